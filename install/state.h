@@ -1,0 +1,148 @@
+/*
+ * The install state: the one global record `cb` that every screen and step
+ * of an installation run reads and writes instead of passing arguments.
+ * It is zero-filled at start and lives until the process ends.
+ *
+ * Integers are 16-bit unless noted; text fields are NUL-terminated code
+ * page 850 strings in buffers of the stated size; pointers refer to blocks
+ * from `allocate` (memory.h). Drive strings are "X:"; directory strings
+ * carry neither the drive nor a leading backslash ("" is the root).
+ *
+ * Fields used by one step only are declared by that step beside the others
+ * at the end, grouped by the step that owns them.
+ */
+#pragma once
+
+#include "os2.h"
+
+/* Navigation codes returned by screens and by wait_key. */
+enum : USHORT {
+    F1 = 1,    /* help (handled inside the screen) */
+    ENTER = 2, /* continue */
+    ESC = 3,   /* back */
+    F3 = 4,    /* quit (handled inside the screen through the quit question) */
+};
+
+/* Bits of cb.Options */
+enum : USHORT {
+    OPT_MONO = 0x0001,      /* the word MONO was on the command line */
+    OPT_KEEPDIRS = 0x0004,  /* keep the work directories of the settings file found */
+    OPT_NOSYSHELP = 0x0008, /* the system help message file was not found */
+};
+
+/* Capacities */
+enum {
+    INSTEXT_COUNT = 242, /* numbers 0..241 are loaded; the table has room for 243 */
+    INSHELP_COUNT = 46,
+    INSERROR_COUNT = 73,
+    INSINT_COUNT = 185,
+    BUF_COUNT = 5,
+    BUF_SIZE = 1000,
+    SAVED_ROWS = 62,
+    SAVED_ROW_BYTES = 320,
+    ATTR_COUNT = 18,
+    ENV_MAX = 50,
+    PACKED_MAX = 512,
+};
+
+/* One item of the settings file: a type, a length and that many bytes. */
+struct SettingsItem {
+    USHORT Type;
+    USHORT Length;
+    BYTE* Data;
+};
+
+/* One environment entry of the settings file: name = value. */
+struct EnvEntry {
+    char* Name;
+    char* Value;
+};
+
+struct SettingsTable {
+    USHORT Count;
+    USHORT WriteAll; /* 1: items of types 31 and 32 are written back too */
+    SettingsItem* Items;
+    BYTE Item18[4];
+    USHORT EnvCount;
+    EnvEntry* Envs; /* room for ENV_MAX entries */
+    char NameBuf[PACKED_MAX];
+    char ValueBuf[PACKED_MAX];
+    USHORT NameLen;
+    USHORT ValueLen;
+};
+
+struct InstallState {
+    /* Run and product */
+    USHORT InstallType;
+    USHORT Options;
+    USHORT GraphicsOnSource;
+
+    /* Source: where Install runs from */
+    USHORT SourceDriveNum;
+    char SourceDrive[3];
+    char SourceDir[255];
+    char SourcePath[300];
+    USHORT SourceIsDiskette;
+
+    /* Target: the program directory */
+    USHORT TargetDriveNum;
+    char TargetDrive[3];
+    char ProgramDir[255];
+    char ChdirPath[302];
+
+    /* Existing installation found at start */
+    USHORT ExistingDriveNum;
+    char ExistingDrive[3];
+    char ExistingDir[255];
+
+    /* System information */
+    GINFOSEG* GlobalInfo;
+    LINFOSEG* LocalInfo;
+    char SysMsgPath[300];
+    char SysHelpPath[300];
+
+    /* Screen, set once at start */
+    VIOMODEINFO ModeInfo;
+    USHORT TextWidth;
+    USHORT HeadingRow;
+    USHORT BodyRow;
+    VIOCURSORINFO CursorShape;
+    VIOCURSORINFO HiddenCursor;
+    USHORT SavedRow;
+    USHORT SavedCol;
+    BYTE SavedScreen[SAVED_ROWS][SAVED_ROW_BYTES];
+    BYTE ColourDisplay;
+    BYTE Attr[ATTR_COUNT];
+
+    /* Message tables: entry n is text n of the catalogue */
+    char* InsText[INSTEXT_COUNT + 1];
+    char* InsHelp[INSHELP_COUNT];
+    char* InsError[INSERROR_COUNT];
+    char* InsInt[INSINT_COUNT];
+    char* InsWait[1];
+
+    /* Scratch buffers, BUF_SIZE bytes each; Buf[0] names the object of an error report */
+    char* Buf[BUF_COUNT];
+
+    /* Settings file */
+    SettingsTable Table;
+    USHORT PrevEnvCount;
+    EnvEntry* PrevEnvs; /* room for ENV_MAX entries */
+
+    /* Open-file slots of the copy steps */
+    HFILE CopySrcHandle;
+    char CopySrcName[300];
+    USHORT CopySrcOpen;
+    HFILE CopyDstHandle;
+    char CopyDstName[300];
+    USHORT CopyDstOpen;
+
+    /* ---- Fields owned by single steps ---------------------------------- */
+};
+
+extern InstallState cb;
+
+/* An installed copy was found on a local drive at start. */
+extern USHORT ExistingFound;
+/* Bit 1: a settings file read holds the spreadsheet's entry; bit 2: the graphics entry. */
+extern USHORT ExistingProducts;

@@ -1,0 +1,84 @@
+/*
+ * The machine the layer runs on: machine.toml as loaded at the first OS/2
+ * call, plus the state that changes while the process runs (which disk is
+ * in which floppy drive). Every area of the layer reads its settings from
+ * here; nothing outside os2/ includes this header except the layer's own
+ * tools and tests.
+ */
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace os2 {
+
+enum class DriveKind { None, Fixed, Remote, Floppy };
+
+struct DriveConfig {
+    DriveKind kind = DriveKind::None;
+    std::string root;               /* fixed and remote: absolute host folder */
+    uint64_t capacity = 0;          /* bytes of allocation space */
+    uint32_t cluster = 0;           /* allocation unit in bytes */
+    std::vector<std::string> disks; /* floppy: absolute host paths (folders or images) */
+    int inserted = -1;              /* floppy: index into disks, -1 = empty */
+};
+
+struct MachineConfig {
+    std::string dir;       /* absolute host path of the machine folder */
+    int version_major = 20; /* 20 for "20.00" */
+    int version_minor = 0;  /* 0 for "20.00", 10 for "20.10" */
+    char boot = 'C';
+    int country = 1;
+    std::vector<int> codepages{850, 437};
+    std::string display = "VGA"; /* MONO, CGA, EGA, VGA, 8514 */
+    int rows = 25;
+    int cols = 80;
+    std::vector<std::string> modules;                       /* loaded system modules */
+    std::vector<std::pair<std::string, std::string>> env;   /* in file order */
+    DriveConfig drives[26];                                  /* index 0 = A: */
+};
+
+/*
+ * Reads DIR/machine.toml into out. On failure returns false with a message
+ * "FILE:LINE: KEY: what is wrong" in err and touches no file.
+ */
+bool machine_load(const std::string& dir, MachineConfig& out, std::string& err);
+
+/* Writes cfg back to cfg.dir/machine.toml (os2vm insert and eject). */
+bool machine_save(const MachineConfig& cfg, std::string& err);
+
+/*
+ * The machine of this process, loaded from $OS2_MACHINE on first use. A
+ * missing variable or a bad machine.toml writes the message to standard
+ * error and ends the process with exit code 1.
+ */
+MachineConfig& machine();
+
+/* True once machine() has loaded (for code that must not force a load). */
+bool machine_loaded();
+
+/* Puts disk `index` of the drive's changer in (-1 empties the drive), as a
+ * disk swap does; the next call on that drive sees the new disk. */
+void machine_insert_disk(int drive_index, int index);
+
+/* Ctrl+F4: the next disk of the first floppy drive's changer, the last
+ * wrapping to the first. Returns the index now inserted, -1 without a changer. */
+int machine_next_disk();
+
+/*
+ * Hooks every OS/2 call of the layer goes through.
+ *
+ * call_fault: the fault rules of $OS2_FAULTS. `name` is the call's file,
+ * directory or drive name ("A:"), or null. Returns true with *code set
+ * when a rule makes this call fail; a rule with code `kill` ends the
+ * process at once, before the call does anything.
+ *
+ * call_trace: one line to $OS2_TRACE: the call's name, its arguments as
+ * the caller formatted them, and the return code.
+ */
+bool call_fault(const char* call, const char* name, uint16_t* code);
+void call_trace(const char* call, const std::string& args, uint16_t rc);
+
+} // namespace os2
