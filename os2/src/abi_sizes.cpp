@@ -4,8 +4,11 @@
  */
 #include "os2.h"
 
+#include <cstddef>
+
 static_assert(sizeof(FDATE) == 2 && sizeof(FTIME) == 2);
-static_assert(sizeof(FILEFINDBUF) == 36);
+static_assert(sizeof(FILEFINDBUF) == 23 + CCHMAXPATHCOMP);
+static_assert(offsetof(FILEFINDBUF, achName) == 23);
 static_assert(sizeof(FILESTATUS) == 22);
 static_assert(sizeof(FSALLOCATE) == 18);
 static_assert(sizeof(FSINFO) == 17);

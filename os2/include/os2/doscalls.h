@@ -5,7 +5,7 @@
  *
  * Every call returns an OS/2 return code (os2def.h). Structures that a
  * program reads byte by byte are packed and have the sizes of the 16-bit
- * system (FILEFINDBUF 36 bytes, FILESTATUS 22, FSALLOCATE 18, FSINFO 17).
+ * system (FILEFINDBUF 23 bytes and the name, FILESTATUS 22, FSALLOCATE 18, FSINFO 17).
  */
 #pragma once
 
@@ -78,6 +78,8 @@ typedef struct {
 
 /* ---- Directory search ------------------------------------------------- */
 
+#define CCHMAXPATH 260     /* a full path with its NUL */
+#define CCHMAXPATHCOMP 256 /* one name with its NUL */
 #define HDIR_SYSTEM 1      /* the process's own search handle */
 #define HDIR_CREATE 0xFFFF /* ask for a new handle */
 
@@ -92,7 +94,7 @@ typedef struct {
     ULONG cbFileAlloc;
     USHORT attrFile;
     UCHAR cchName;
-    CHAR achName[13];
+    CHAR achName[CCHMAXPATHCOMP]; /* NUL-terminated */
 } FILEFINDBUF;
 typedef FILEFINDBUF* PFILEFINDBUF;
 
