@@ -71,11 +71,11 @@ void art_frame(ResImage& img, int x0, int y0, int x1, int y1, uint8_t colour) {
     art_rect(img, x1 - 1, y0, x1, y1, colour);
 }
 
-/* Fill the disc of radius r around (mx, my). */
+/* Fill the disc of radius r around (mx, my); r * r + r rounds off its rim. */
 void art_disc(ResImage& img, int mx, int my, int r, uint8_t colour) {
     for (int y = my - r; y <= my + r; y++)
         for (int x = mx - r; x <= mx + r; x++)
-            if ((x - mx) * (x - mx) + (y - my) * (y - my) <= r * r)
+            if ((x - mx) * (x - mx) + (y - my) * (y - my) <= r * r + r)
                 art_plot(img, x, y, colour);
 }
 
@@ -84,7 +84,7 @@ void art_sector(ResImage& img, int mx, int my, int r, int a0, int a1, uint8_t co
     for (int y = my - r; y <= my + r; y++)
         for (int x = mx - r; x <= mx + r; x++) {
             int dx = x - mx, dy = y - my;
-            if (dx * dx + dy * dy > r * r)
+            if (dx * dx + dy * dy > r * r + r)
                 continue;
             double deg = std::atan2(double(dy), double(dx)) * 180.0 / 3.14159265358979;
             int a = static_cast<int>(std::lround(deg < 0 ? deg + 360.0 : deg)) % 360;
@@ -106,11 +106,11 @@ ResImage vtl_art_icon(uint16_t size) {
     int base = s - 3 * m;
     int bw = s / 8;
     art_rect(img, 3 * m, base - s / 4, 3 * m + bw, base, RED);
-    art_rect(img, 3 * m + bw + m, base - s / 2, 3 * m + 2 * bw + m, base, LIGHTBLUE);
+    art_rect(img, 3 * m + bw + m, base - s * 3 / 8, 3 * m + 2 * bw + m, base, LIGHTBLUE);
     art_rect(img, 3 * m + 2 * (bw + m), base - s / 3, 3 * m + 3 * bw + 2 * m, base, GREEN);
     art_rect(img, 2 * m, base, s - 2 * m, base + 1, BLACK);
-    /* A pie in the upper right corner. */
-    int r = s / 5;
+    /* A pie in the upper right corner, clear of the bars. */
+    int r = s / 6;
     art_sector(img, s - 2 * m - r, 2 * m + r, r, 0, 120, YELLOW);
     art_sector(img, s - 2 * m - r, 2 * m + r, r, 120, 250, MAGENTA);
     art_sector(img, s - 2 * m - r, 2 * m + r, r, 250, 360, CYAN);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -54,6 +55,7 @@ bool res_parse_directory(const uint8_t* data, size_t size, std::vector<ResEntry>
         err = "the resource directory is cut short";
         return false;
     }
+    std::set<uint32_t> seen;
     for (size_t i = 0; i < count; i++) {
         const uint8_t* p = data + RES_HEADER_SIZE + i * RES_ENTRY_SIZE;
         ResEntry e;
@@ -66,12 +68,11 @@ bool res_parse_directory(const uint8_t* data, size_t size, std::vector<ResEntry>
                   " lies outside the resource section";
             return false;
         }
-        for (const ResEntry& o : out)
-            if (o.type == e.type && o.id == e.id) {
-                err = "resource " + std::to_string(e.type) + ":" + std::to_string(e.id) +
-                      " appears twice";
-                return false;
-            }
+        if (!seen.insert(uint32_t(e.type) << 16 | e.id).second) {
+            err = "resource " + std::to_string(e.type) + ":" + std::to_string(e.id) +
+                  " appears twice";
+            return false;
+        }
         out.push_back(e);
     }
     return true;
