@@ -12,8 +12,24 @@
 
 namespace {
 
-enum class Kind { Product, Module, Messages, Help, Worksheet, Graph, Presentation, Symbols,
-                  Palette, Master, Index, Dictionary, Icon, Resource, Settings, Country };
+enum class Kind {
+    Product,
+    Module,
+    Messages,
+    Help,
+    Worksheet,
+    Graph,
+    Presentation,
+    Symbols,
+    Palette,
+    Master,
+    Index,
+    Dictionary,
+    Icon,
+    Resource,
+    Settings,
+    Country
+};
 
 struct Spec {
     const char* name;
@@ -22,63 +38,38 @@ struct Spec {
 };
 
 const Spec specs[] = {
-    {"KRYX.V20", Kind::Product, 560000},
-    {"VTL.V20", Kind::Product, 520000},
-    {"KV2WAF.DLL", Kind::Module, 1500000},
-    {"KV2NOTE.DLL", Kind::Module, 420000},
-    {"KV2SOLV.DLL", Kind::Module, 600000},
-    {"KV2VTL.DLL", Kind::Module, 1450000},
-    {"KV2GENT.DLL", Kind::Module, 380000},
-    {"KV2ERR.MSG", Kind::Messages, 260000},
-    {"KRYXERR.MSG", Kind::Messages, 300000},
-    {"ZLKERR.MSG", Kind::Messages, 280000},
-    {"KRYX.HLP", Kind::Help, 1700000},
-    {"VTL.HLP", Kind::Help, 900000},
-    {"DEFAULT.QB2", Kind::Worksheet, 24000},
-    {"BUDGET.QB2", Kind::Worksheet, 90000},
-    {"LOAN.QB2", Kind::Worksheet, 60000},
-    {"INVOICE.QB2", Kind::Worksheet, 70000},
-    {"SALES.QB2", Kind::Worksheet, 120000},
-    {"DEFAULT.GPH", Kind::Graph, 16000},
-    {"DEFAULT.PRS", Kind::Presentation, 48000},
-    {"KRYX.DSX", Kind::Index, 6000},
-    {"SAMPLES.DSX", Kind::Index, 4000},
-    {"VTL.DSX", Kind::Index, 7000},
-    {"CUSTOM.SPL", Kind::Dictionary, 36000},
-    {"COUNT.ICO", Kind::Icon, 2174},
-    {"COUNT.RI", Kind::Resource, 5200},
-    {"BLUESKY.MAS", Kind::Master, 150000},
-    {"CLASSIC.MAS", Kind::Master, 140000},
-    {"CORPORAT.MAS", Kind::Master, 160000},
-    {"GRADIENT.MAS", Kind::Master, 170000},
-    {"MODERN.MAS", Kind::Master, 150000},
-    {"SIMPLE.MAS", Kind::Master, 110000},
-    {"STANDARD.PAL", Kind::Palette, 4200},
-    {"BRIGHT.PAL", Kind::Palette, 4200},
-    {"PASTEL.PAL", Kind::Palette, 4200},
-    {"GREY.PAL", Kind::Palette, 4200},
-    {"SLIDES.PAL", Kind::Palette, 4200},
-    {"ARROWS.SYM", Kind::Symbols, 260000},
-    {"BUSINESS.SYM", Kind::Symbols, 330000},
-    {"COMPUTER.SYM", Kind::Symbols, 300000},
-    {"FLAGS.SYM", Kind::Symbols, 350000},
-    {"MAPS.SYM", Kind::Symbols, 420000},
-    {"PEOPLE.SYM", Kind::Symbols, 330000},
-    {"SHAPES.SYM", Kind::Symbols, 240000},
-    {"TRANSPRT.SYM", Kind::Symbols, 300000},
-    {"BORDERS.SYM", Kind::Symbols, 280000},
-    {"CHARTS.SYM", Kind::Symbols, 260000},
-    {"OFFICE.SYM", Kind::Symbols, 320000},
-    {"SCIENCE.SYM", Kind::Symbols, 300000},
-    {"kryx/KRYX.SET", Kind::Settings, 0},
-    {"vtl/KRYX.SET", Kind::Settings, 0},
-    {"KRYXVTL.SET", Kind::Settings, 0},
+    {"KRYX.V20", Kind::Product, 560000},      {"VTL.V20", Kind::Product, 520000},
+    {"KV2WAF.DLL", Kind::Module, 1800000},    {"KV2NOTE.DLL", Kind::Module, 420000},
+    {"KV2SOLV.DLL", Kind::Module, 800000},    {"KV2VTL.DLL", Kind::Module, 1200000},
+    {"KV2GENT.DLL", Kind::Module, 380000},    {"KV2ERR.MSG", Kind::Messages, 260000},
+    {"KRYXERR.MSG", Kind::Messages, 300000},  {"ZLKERR.MSG", Kind::Messages, 280000},
+    {"KRYX.HLP", Kind::Help, 2400000},        {"KRYXTUT.HLP", Kind::Help, 900000},
+    {"VTL.HLP", Kind::Help, 1400000},         {"DEFAULT.QB2", Kind::Worksheet, 24000},
+    {"BUDGET.QB2", Kind::Worksheet, 300000},  {"LOAN.QB2", Kind::Worksheet, 200000},
+    {"INVOICE.QB2", Kind::Worksheet, 250000}, {"SALES.QB2", Kind::Worksheet, 400000},
+    {"DEFAULT.GPH", Kind::Graph, 16000},      {"DEFAULT.PRS", Kind::Presentation, 48000},
+    {"KRYX.DSX", Kind::Index, 6000},          {"SAMPLES.DSX", Kind::Index, 4000},
+    {"VTL.DSX", Kind::Index, 7000},           {"CUSTOM.SPL", Kind::Dictionary, 36000},
+    {"COUNT.ICO", Kind::Icon, 2174},          {"COUNT.RI", Kind::Resource, 5200},
+    {"BLUESKY.MAS", Kind::Master, 225000},    {"CLASSIC.MAS", Kind::Master, 210000},
+    {"CORPORAT.MAS", Kind::Master, 240000},   {"GRADIENT.MAS", Kind::Master, 255000},
+    {"MODERN.MAS", Kind::Master, 225000},     {"SIMPLE.MAS", Kind::Master, 165000},
+    {"STANDARD.PAL", Kind::Palette, 4200},    {"BRIGHT.PAL", Kind::Palette, 4200},
+    {"PASTEL.PAL", Kind::Palette, 4200},      {"GREY.PAL", Kind::Palette, 4200},
+    {"SLIDES.PAL", Kind::Palette, 4200},      {"ARROWS.SYM", Kind::Symbols, 360000},
+    {"BUSINESS.SYM", Kind::Symbols, 450000},  {"COMPUTER.SYM", Kind::Symbols, 400000},
+    {"FLAGS.SYM", Kind::Symbols, 470000},     {"MAPS.SYM", Kind::Symbols, 570000},
+    {"PEOPLE.SYM", Kind::Symbols, 450000},    {"SHAPES.SYM", Kind::Symbols, 340000},
+    {"TRANSPRT.SYM", Kind::Symbols, 480000},  {"BORDERS.SYM", Kind::Symbols, 450000},
+    {"CHARTS.SYM", Kind::Symbols, 420000},    {"OFFICE.SYM", Kind::Symbols, 510000},
+    {"SCIENCE.SYM", Kind::Symbols, 480000},   {"kryx/KRYX.SET", Kind::Settings, 0},
+    {"vtl/KRYX.SET", Kind::Settings, 0},      {"KRYXVTL.SET", Kind::Settings, 0},
     {"VTL.SET", Kind::Settings, 0},
 };
 
-const char* syllables[] = {"ka", "re", "to", "mi", "sa", "lo", "ve", "an", "der", "ist", "on",
-                           "el", "ur", "pro", "gra", "fi", "le", "ta", "ble", "co", "lum",
-                           "ro", "wi", "dow", "sum", "da", "te", "val", "ue", "for", "mat"};
+const char* syllables[] = {"ka", "re",  "to",  "mi",  "sa", "lo",  "ve", "an",  "der", "ist", "on",
+                           "el", "ur",  "pro", "gra", "fi", "le",  "ta", "ble", "co",  "lum", "ro",
+                           "wi", "dow", "sum", "da",  "te", "val", "ue", "for", "mat"};
 
 /* A header line naming the file and its kind. */
 void header(std::vector<uint8_t>& out, const char* magic, const std::string& name) {
@@ -86,13 +77,17 @@ void header(std::vector<uint8_t>& out, const char* magic, const std::string& nam
     out.insert(out.end(), h.begin(), h.end());
 }
 
-/* Records of 16-bit values that wander slowly, as coordinates and cell values do. */
+/* Drawing records: an order code and a point that moves in small steps on
+ * a grid, as the outlines of symbols and the cells of sheets do. */
 void records(DistRandom& rnd, std::vector<uint8_t>& out, size_t bytes, uint32_t spread) {
     size_t end = out.size() + bytes;
-    uint32_t x = rnd.below(1000), y = rnd.below(1000);
-    while (out.size() + 4 <= end) {
-        x = (x + rnd.below(spread) + 1000 - spread / 2) % 4096;
-        y = (y + rnd.below(spread) + 1000 - spread / 2) % 4096;
+    uint32_t x = rnd.below(64) * 16, y = rnd.below(64) * 16;
+    static const int steps[] = {0, 0, 0, 16, -16, 32, -32, 0};
+    while (out.size() + 6 <= end) {
+        uint32_t order = rnd.below(8) < 6 ? 2 : 1 + rnd.below(4);
+        x = (uint32_t)((int)x + steps[rnd.below(8)] * (int)(spread / 16) + 4096) % 4096;
+        y = (uint32_t)((int)y + steps[rnd.below(8)] + 4096) % 4096;
+        distgen_u16(out, order);
         distgen_u16(out, x);
         distgen_u16(out, y);
     }
@@ -233,7 +228,7 @@ bool distgen_make(const std::string& name, std::vector<uint8_t>& out) {
         DistRandom rnd(s.name);
         switch (s.kind) {
         case Kind::Settings:
-            out = distgen_settings(strcasecmp(s.name, "kryx/KRYX.SET") == 0   ? "kryx"
+            out = distgen_settings(strcasecmp(s.name, "kryx/KRYX.SET") == 0 ? "kryx"
                                    : strcasecmp(s.name, "KRYXVTL.SET") == 0 ? "both"
                                                                             : "vtl");
             return true;
@@ -248,9 +243,20 @@ bool distgen_make(const std::string& name, std::vector<uint8_t>& out) {
         default:
             break;
         }
-        static const char* magic[] = {"VORLA PRODUCT", "MZ", "MKMSGF", "HSP", "KRYX/G",
-                                      "VORLA GRAPH", "VISTREL PRES", "VISTREL SYMBOLS", "",
-                                      "VISTREL MASTER", "VORLA INDEX", "VORLA DICT", "", "RI"};
+        static const char* magic[] = {"VORLA PRODUCT",
+                                      "MZ",
+                                      "MKMSGF",
+                                      "HSP",
+                                      "KRYX/G",
+                                      "VORLA GRAPH",
+                                      "VISTREL PRES",
+                                      "VISTREL SYMBOLS",
+                                      "",
+                                      "VISTREL MASTER",
+                                      "VORLA INDEX",
+                                      "VORLA DICT",
+                                      "",
+                                      "RI"};
         header(out, magic[(int)s.kind], s.name);
         body(s.kind, rnd, out, s.size);
         return true;

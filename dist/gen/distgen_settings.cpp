@@ -125,8 +125,10 @@ std::vector<uint8_t> distgen_settings(const std::string& which) {
     if (vtl)
         item(f, 20, message_file("zlkerr.msg", "kv2vtl"));
     std::vector<std::pair<std::string, std::string>> env = {
-        {"vorlaworkdir", dir + "WORK"},     {"vorlatemplate", dir + "TEMPLATE"},
-        {"vorlabackup", dir + "BACKUP"},    {"vorlatemp", dir + "TEMP"},
+        {"vorlaworkdir", dir + "WORK"},
+        {"vorlatemplate", dir + "TEMPLATE"},
+        {"vorlabackup", dir + "BACKUP"},
+        {"vorlatemp", dir + "TEMP"},
         {"startup", kryx ? "Worksheet" : "Presentation"},
     };
     if (vtl) {

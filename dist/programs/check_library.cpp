@@ -8,4 +8,6 @@
 #endif
 
 /* Names the library. */
-extern "C" const char* check_library_name() { return CHECK_NAME; }
+extern "C" const char* check_library_name() {
+    return CHECK_NAME;
+}

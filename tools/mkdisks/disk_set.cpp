@@ -227,8 +227,8 @@ static bool write_folder(const SetDisk& disk, const std::string& dir, std::strin
 /* Writes one disk as a FAT12 image. */
 static bool write_image(const SetDisk& disk, const DiskFormat& fmt, const std::string& path,
                         uint32_t serial, std::string& err) {
-    fat::FatLayout layout = std::strcmp(fmt.name, "1.2") == 0 ? fat::fat_layout_12()
-                                                              : fat::fat_layout_144();
+    fat::FatLayout layout =
+        std::strcmp(fmt.name, "1.2") == 0 ? fat::fat_layout_12() : fat::fat_layout_144();
     uint16_t rc = fat::fat_format(path, layout, disk.label, serial, &err);
     if (rc != 0) {
         err = path + ": cannot be formatted (" + std::to_string(rc) + ") " + err;

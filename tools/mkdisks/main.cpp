@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     std::vector<SetDisk> set;
     if (!disk_set_build(layout, paths, set, err))
         return fail(err);
-    if (!disk_set_check(set, *fmt, err))
+    if (!out.empty() && !disk_set_check(set, *fmt, err))
         return fail(err);
     if (!out.empty() && !disk_set_write(set, product, *fmt, out, images, err))
         return fail(err);
