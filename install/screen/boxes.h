@@ -75,6 +75,9 @@ USHORT message_box(const char* text, USHORT box_kind, USHORT wait_kind);
 /* Shows the system's message for an OS/2 return code, with its help on F1. Returns 1. */
 USHORT error_box(USHORT code);
 
+/* Puts the user's screen back and ends the process with exit code 1. */
+[[noreturn]] void end_install();
+
 /* The F3 question; ends the process with exit code 1 when the user confirms. */
 void confirm_quit();
 

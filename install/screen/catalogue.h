@@ -64,5 +64,12 @@ inline const char* insint(USHORT n) {
 void expand_names(char* dest, const char* src, const char* full_name, const char* short_name,
                   size_t dest_size = BUF_SIZE);
 
+/*
+ * printf into dest of dest_size bytes, cut (never overflowing) when the
+ * result is longer. The format is a catalogue text whose placeholders the
+ * caller fills in order.
+ */
+void format_text(char* dest, size_t dest_size, const char* format, ...);
+
 /* The upper-case form of one code page 850 character (INSINT 2 -> INSINT 3). */
 UCHAR upcase_char(UCHAR c);
