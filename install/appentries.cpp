@@ -151,9 +151,8 @@ USHORT expand_list(const char* text, char* buffer, size_t size) {
 
 USHORT add_application(const char* tag, USHORT main_flag, const char* name, const char* module,
                        const char* short_name, const char* extension, const char* description,
-                       const char* keyword, const char* style, USHORT ext_len,
-                       const char* ext_list, USHORT desc_len, const char* desc_list,
-                       USHORT flag39) {
+                       const char* keyword, const char* style, USHORT ext_len, const char* ext_list,
+                       USHORT desc_len, const char* desc_list, USHORT flag39) {
     BYTE flag[2];
     settings_put16(flag, main_flag);
     BYTE flags39[APP_FLAGS_SIZE] = {};
@@ -226,16 +225,16 @@ USHORT add_spreadsheet_entries() {
     USHORT ret = app_add_listed("KRYX", 1, insint(176), insint(155), insint(168), insint(175),
                                 insint(134), insint(138), "", insint(174), insint(133), 1);
     if (ret == 0)
-        ret = app_add_listed("NOTE", 0, insint(163), insint(153), insint(162), insint(161), "",
-                             "", "", nullptr, nullptr, 0);
+        ret = app_add_listed("NOTE", 0, insint(163), insint(153), insint(162), insint(161), "", "",
+                             "", nullptr, nullptr, 0);
     if (ret == 0)
         ret = app_add_listed("FPIC", 0, insint(146), "", "", insint(141), insint(137), "", "",
                              nullptr, nullptr, 0);
     if (ret == 0)
-        ret = app_add_listed("SLVR", 0, insint(170), insint(154), insint(170), insint(169), "",
-                             "", "", nullptr, nullptr, 0);
+        ret = app_add_listed("SLVR", 0, insint(170), insint(154), insint(170), insint(169), "", "",
+                             "", nullptr, nullptr, 0);
     if (ret == 0)
-        ret = app_add_listed("BSLV", 0, insint(139), insint(154), insint(140), insint(177), "",
-                             "", "", nullptr, nullptr, 0);
+        ret = app_add_listed("BSLV", 0, insint(139), insint(154), insint(140), insint(177), "", "",
+                             "", nullptr, nullptr, 0);
     return ret;
 }

@@ -192,7 +192,8 @@ int settings_read_items(HFILE hf, const char* name, int* names, int* values) {
         if (settings_read(hf, item.Data, item.Length, name) < item.Length)
             return 2;
         if (item.Type == ITEM_ITEM18)
-            memcpy(cb.Table.Item18, item.Data, item.Length < ITEM18_SIZE ? item.Length : (USHORT)ITEM18_SIZE);
+            memcpy(cb.Table.Item18, item.Data,
+                   item.Length < ITEM18_SIZE ? item.Length : (USHORT)ITEM18_SIZE);
         else if (item.Type == ITEM_ENV_NAMES)
             *names = i;
         else if (item.Type == ITEM_ENV_VALUES)
@@ -272,8 +273,7 @@ USHORT read_settings() {
         return 0;
     const SettingsItem& n = cb.Table.Items[names];
     const SettingsItem& v = cb.Table.Items[values];
-    rc = parse_environment(n.Data, n.Length, v.Data, v.Length, &cb.Table.EnvCount,
-                           &cb.Table.Envs);
+    rc = parse_environment(n.Data, n.Length, v.Data, v.Length, &cb.Table.EnvCount, &cb.Table.Envs);
     cb.Table.EnvParsed = rc == 0;
     return rc;
 }

@@ -18,34 +18,34 @@
 
 /* Item types the reader, the writer and the application entries know. */
 enum : USHORT {
-    ITEM_PRODUCT = 3,      /* first item of a product record, no data */
-    ITEM_PRODUCTS = 4,     /* 16-bit counter of products */
-    ITEM_PRODUCT_NAME = 5, /* string */
-    ITEM_PRODUCT_TAG = 6,  /* 4 characters */
-    ITEM_COUNTER7 = 7,     /* 16-bit counter */
-    ITEM_APP = 8,          /* first item of an application entry, no data */
-    ITEM_APP_TAG = 9,      /* 4 characters */
-    ITEM_EXT_LIST = 10,    /* NUL-terminated strings */
-    ITEM_MAIN_FLAG = 12,   /* 16-bit: 1 for a product's main application */
-    ITEM_APP_NAME = 13,    /* string */
-    ITEM_MODULE = 14,      /* string */
-    ITEM_SHORT_NAME = 15,  /* string */
-    ITEM_DEFAULT_EXT = 17, /* string */
-    ITEM_ITEM18 = 18,      /* 4 bytes kept in cb.Table.Item18 */
+    ITEM_PRODUCT = 3,        /* first item of a product record, no data */
+    ITEM_PRODUCTS = 4,       /* 16-bit counter of products */
+    ITEM_PRODUCT_NAME = 5,   /* string */
+    ITEM_PRODUCT_TAG = 6,    /* 4 characters */
+    ITEM_COUNTER7 = 7,       /* 16-bit counter */
+    ITEM_APP = 8,            /* first item of an application entry, no data */
+    ITEM_APP_TAG = 9,        /* 4 characters */
+    ITEM_EXT_LIST = 10,      /* NUL-terminated strings */
+    ITEM_MAIN_FLAG = 12,     /* 16-bit: 1 for a product's main application */
+    ITEM_APP_NAME = 13,      /* string */
+    ITEM_MODULE = 14,        /* string */
+    ITEM_SHORT_NAME = 15,    /* string */
+    ITEM_DEFAULT_EXT = 17,   /* string */
+    ITEM_ITEM18 = 18,        /* 4 bytes kept in cb.Table.Item18 */
     ITEM_MSGFILE_COUNT = 19, /* 16-bit: number of type-20 items right after it */
-    ITEM_MSGFILE = 20,     /* 65 bytes: 10, message file (32), module (32) */
-    ITEM_ENV_NAMES = 21,   /* environment names */
-    ITEM_ENV_VALUES = 22,  /* environment values */
-    ITEM_TYPE_DESC = 24,   /* string */
-    ITEM_DESC_LIST = 25,   /* NUL-terminated strings */
-    ITEM_KEYWORD = 30,     /* string */
-    ITEM_COUNTRY31 = 31,   /* written back only while cb.Table.WriteAll is 1 */
+    ITEM_MSGFILE = 20,       /* 65 bytes: 10, message file (32), module (32) */
+    ITEM_ENV_NAMES = 21,     /* environment names */
+    ITEM_ENV_VALUES = 22,    /* environment values */
+    ITEM_TYPE_DESC = 24,     /* string */
+    ITEM_DESC_LIST = 25,     /* NUL-terminated strings */
+    ITEM_KEYWORD = 30,       /* string */
+    ITEM_COUNTRY31 = 31,     /* written back only while cb.Table.WriteAll is 1 */
     ITEM_COUNTRY32 = 32,
-    ITEM_STYLE = 33,         /* string */
-    ITEM_PRODUCT_FILE = 34,  /* string */
-    ITEM_PRODUCT_KIND = 35,  /* 16-bit */
+    ITEM_STYLE = 33,          /* string */
+    ITEM_PRODUCT_FILE = 34,   /* string */
+    ITEM_PRODUCT_KIND = 35,   /* 16-bit */
     ITEM_PRODUCT_VALUES = 36, /* 16-bit values */
-    ITEM_APP_FLAGS = 39,     /* two 16-bit values and 8 zero bytes */
+    ITEM_APP_FLAGS = 39,      /* two 16-bit values and 8 zero bytes */
 };
 
 /* Sizes of the file format */
@@ -55,7 +55,7 @@ enum {
     MSGFILE_SIZE = 65,
     MSGFILE_NAME_SIZE = 32,
     APP_FLAGS_SIZE = 12,
-    APP_ITEM_COUNT = 13, /* items of one application entry */
+    APP_ITEM_COUNT = 13,   /* items of one application entry */
     ENV_VALUE_BLOCK = 100, /* a value read from the file gets at least this block */
 };
 
@@ -112,9 +112,8 @@ USHORT add_spreadsheet_entries();
  */
 USHORT add_application(const char* tag, USHORT main_flag, const char* name, const char* module,
                        const char* short_name, const char* extension, const char* description,
-                       const char* keyword, const char* style, USHORT ext_len,
-                       const char* ext_list, USHORT desc_len, const char* desc_list,
-                       USHORT flag39);
+                       const char* keyword, const char* style, USHORT ext_len, const char* ext_list,
+                       USHORT desc_len, const char* desc_list, USHORT flag39);
 
 /*
  * Copies text into buffer (size bytes) turning every "\000" into one NUL

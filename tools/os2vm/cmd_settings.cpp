@@ -21,7 +21,8 @@ int cmd_settings(int argc, char** argv) {
         } else if (path == nullptr && argv[i][0] != '-') {
             path = argv[i];
         } else {
-            fprintf(stderr, "os2vm settings: unexpected '%s'\nusage: os2vm settings FILE [--json]\n",
+            fprintf(stderr,
+                    "os2vm settings: unexpected '%s'\nusage: os2vm settings FILE [--json]\n",
                     argv[i]);
             return 1;
         }

@@ -24,10 +24,10 @@ struct SettingsFileEnv {
 };
 
 struct SettingsFile {
-    std::vector<SettingsFileItem> items;  /* the whole items, in file order */
+    std::vector<SettingsFileItem> items; /* the whole items, in file order */
     std::vector<SettingsFileEnv> environment;
-    bool cut = false;                     /* the file ends inside an item */
-    size_t cut_offset = 0;                /* where that item begins */
+    bool cut = false;      /* the file ends inside an item */
+    size_t cut_offset = 0; /* where that item begins */
 };
 
 /* Splits the bytes of a settings file into items and environment entries. */
