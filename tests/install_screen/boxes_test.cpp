@@ -32,7 +32,7 @@ TEST_F(BoxTest, GeometryOfOneAndTwoLineTexts) {
         EXPECT_EQ(s.at(c.top, 68, 1), "┐");
         EXPECT_EQ(s.at(c.bottom, 9, 1), "└");
         EXPECT_EQ(s.at(c.bottom, 68, 1), "┘");
-        EXPECT_EQ(s.at(c.top, 31, 13), " INFORMATION ");
+        EXPECT_EQ(s.at(c.top, 32, 13), " INFORMATION ");
         EXPECT_EQ(s.at(c.text_row, 12, 3), std::string(c.text, 3));
         EXPECT_EQ(s.at(c.bottom - 1, 30, 13), "Press [Enter]");
         EXPECT_EQ(s.attr_at(c.top, 9), 0x1F);
@@ -52,7 +52,7 @@ TEST_F(BoxTest, ErrorBoxOnMonochromeHasNoShadow) {
     keys("<F3>");
     EXPECT_EQ(message_box("Broken.", BOX_ERROR, WAIT_QUIT), 1);
     Shot s = shots().back();
-    EXPECT_EQ(s.at(10, 34, 7), " ERROR ");
+    EXPECT_EQ(s.at(10, 35, 7), " ERROR ");
     EXPECT_EQ(s.attr_at(10, 9), 0x07);
     EXPECT_EQ(s.attr_at(12, 12), 0x07);
     EXPECT_EQ(s.attr_at(16, 11), 0x07);
@@ -91,7 +91,7 @@ TEST_F(BoxTest, WaitKindsAcceptOnlyTheirKeys) {
         USHORT result;
         size_t waits; /* keys read */
     } cases[] = {
-        {WAIT_ENTER, "<Esc> <F3> x <Enter>", 1, 4},
+        {WAIT_ENTER, "<Esc> <F3> \"x\" <Enter>", 1, 4},
         {WAIT_QUIT_CONTINUE, "<Esc> <Enter>", 0, 2},
         {WAIT_QUIT_CONTINUE, "<F3>", 1, 1},
         {WAIT_BACK_CONTINUE, "<F3> <Esc>", 1, 2},

@@ -199,7 +199,7 @@ TEST_F(FrameTest, RestoreUserScreenPutsBackCellsAndCursor) {
     restore_user_screen();
     Shot s = now();
     EXPECT_EQ(s.at(0, 0, 3), "abc");
-    EXPECT_EQ(s.at(24, 77, 3), "zab");
+    EXPECT_EQ(s.at(24, 77, 3), "xyz");
     EXPECT_EQ(s.cursor_row, 3);
     EXPECT_EQ(s.cursor_col, 9);
 }

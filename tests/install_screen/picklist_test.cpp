@@ -102,12 +102,14 @@ TEST_F(PickListTest, PagingTable) {
             ASSERT_LT(k, shots_.size());
             const Shot& sh = shots_[k];
             std::string at = std::to_string(c.count) + " entries after " + s.key;
-            EXPECT_EQ(sh.at(row, column + 1, 8), items.text[s.top].substr(0, 8)) << at;
+            const std::string& first = items.text[s.top];
+            EXPECT_EQ(sh.at(row, column + 1, (int)first.size() + 1), first + " ") << at;
             EXPECT_EQ(bar_row(sh, row, 5, column), row + s.sel - s.top) << at;
             EXPECT_EQ(sh.text[row - 1].find(up_marker) != std::string::npos, s.up) << at;
             EXPECT_EQ(sh.text[row + 5].find(down_marker) != std::string::npos, s.down) << at;
-            if (!s.up)
+            if (!s.up) {
                 EXPECT_NE(sh.text[row - 1].find("──────────"), std::string::npos) << at;
+            }
         }
     }
 }
@@ -159,8 +161,7 @@ TEST_F(PickListTest, EntriesLongerThanTheWidthStayInsideTheBox) {
     pick_list(items.ptr.data(), 2, 10, 20, 8, "help");
     Shot s = shots().back();
     EXPECT_EQ(s.at(9, 21, 10), items.text[1].substr(0, 10));
-    EXPECT_EQ(s.at(9, 31, 2), "  ");
-    EXPECT_EQ(s.at(9, 32, 1), "│");
+    EXPECT_EQ(s.at(9, 31, 2), " │") << "the inside's last cell, then the frame";
 }
 
 TEST_F(PickListTest, EscIgnoredAndQuitReturnsToTheList) {

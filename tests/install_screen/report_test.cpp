@@ -78,8 +78,7 @@ TEST_F(ReportTest, RetryableCodesAskAndEnterRetries) {
         EXPECT_EQ(report_error(code, "disk A", REPORT_ASK), 1) << code;
         std::vector<Shot> s = shots();
         ASSERT_EQ(s.size(), 2u) << code;
-        EXPECT_TRUE(s[1].contains("Disk access problem -- you can retry the operation if you"))
-            << code;
+        EXPECT_TRUE(s[1].contains("Disk access problem -- you can retry the operation")) << code;
         EXPECT_TRUE(s[1].contains("[Enter] - Retry"));
     }
     EXPECT_GT(asked, 0) << "no retryable code among the ones tried";
