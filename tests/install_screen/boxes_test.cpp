@@ -5,11 +5,15 @@
  * the one-letter prompts.
  */
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "screen/boxes.h"
 #include "screen/catalogue.h"
 #include "screen/frame.h"
 #include "screen_fixture.h"
+#include "msg/msgfile.h"
 #include "state.h"
 
 class BoxTest : public ScreenTest {};
@@ -250,4 +254,59 @@ TEST_F(BoxTest, ErrorBoxWithoutMessageFileShowsTheFallbackText) {
     EXPECT_EQ(s[0].at(14, 22, 11), "[F3] - Quit") << "the key line without help";
     EXPECT_EQ(s[0].attr_at(12, 12), 0x70);
     EXPECT_EQ(cells(), before);
+}
+
+/* System message files of our own on the machine's drive C. */
+static void write_system_files(bool with_help) {
+    std::vector<std::optional<std::string>> texts(40), help(40);
+    texts[19] = "SYS0019: The disk in the drive is write protected.\r\n"
+                "Remove the tab and try again.\r\n"
+                "Third line.\r\n";
+    help[19] = "SYS0019: EXPLANATION: The disk cannot be written to.\r\n"
+               "ACTION: Remove the write protection.\r\n";
+    std::string dir = machine_dir() + "/drives/C/OS2/SYSTEM/";
+    std::ofstream(dir + "OSO001.MSG", std::ios::binary) << msgfile_build(texts);
+    std::filesystem::remove(dir + "OSO001H.MSG");
+    if (with_help)
+        std::ofstream(dir + "OSO001H.MSG", std::ios::binary) << msgfile_build(help);
+}
+
+TEST_F(BoxTest, ErrorBoxShowsTheSystemTextAndItsHelp) {
+    struct Case {
+        bool help_file;
+        USHORT options;
+        const char* script;
+        size_t waits;
+        int key_column;
+        const char* key_line;
+    } cases[] = {
+        {true, 0, "<F1> <Enter> <Enter>", 3, 14, "[F1]  - Help"},
+        {false, 0, "<F1> <Enter>", 2, 22, "[F3] - Quit"},
+        {true, OPT_NOSYSHELP, "<F1> <Enter>", 2, 22, "[F3] - Quit"},
+    };
+    for (const Case& c : cases) {
+        write_system_files(c.help_file);
+        start();
+        draw_frame(0);
+        cb.Options = c.options;
+        snprintf(cb.SysMsgPath, sizeof cb.SysMsgPath, "C:\\OS2\\SYSTEM\\OSO001.MSG");
+        snprintf(cb.SysHelpPath, sizeof cb.SysHelpPath, "C:\\OS2\\SYSTEM\\OSO001H.MSG");
+        std::vector<BYTE> before = cells();
+        keys(c.script);
+        EXPECT_EQ(error_box(ERROR_WRITE_PROTECT), 1);
+        std::vector<Shot> s = shots();
+        ASSERT_EQ(s.size(), c.waits) << c.script;
+        /* Three lines of text: rows 11..13 of a box from row 9 to 16. */
+        EXPECT_EQ(s[0].at(11, 12, 20), "The disk in the driv") << "SYS0019: is cut";
+        EXPECT_EQ(s[0].at(12, 12, 13), "Remove the ta");
+        EXPECT_EQ(s[0].at(13, 12, 11), "Third line.");
+        EXPECT_EQ(s[0].at(15, c.key_column, (int)strlen(c.key_line)), c.key_line);
+        if (c.waits == 3) {
+            EXPECT_TRUE(s[1].contains(" HELP "));
+            EXPECT_TRUE(s[1].contains("EXPLANATION: The disk cannot be written to."));
+            EXPECT_FALSE(s[1].contains("SYS0019"));
+            EXPECT_EQ(s[2].text, s[0].text) << "back to the error box";
+        }
+        EXPECT_EQ(cells(), before);
+    }
 }

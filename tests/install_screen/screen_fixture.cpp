@@ -5,7 +5,10 @@
  */
 #include "screen_fixture.h"
 
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "catalogue_source.h"
@@ -78,7 +81,49 @@ void fill_table(char** table, int count, const char* name) {
     }
 }
 
+/*
+ * One machine per test process, in a fresh temporary folder: drive C with
+ * an OS2\SYSTEM folder for message files. The layer reads it on the first
+ * call that needs a machine.
+ */
+class MachineEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        std::string base = std::filesystem::temp_directory_path().string() + "/kit-machine-XXXXXX";
+        std::vector<char> tmpl(base.begin(), base.end());
+        tmpl.push_back('\0');
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl.data();
+        std::filesystem::create_directories(dir_ + "/drives/C/OS2/SYSTEM");
+        std::ofstream toml(dir_ + "/machine.toml");
+        toml << "[system]\nversion = \"20.00\"\nboot = \"C\"\ncountry = 1\n"
+                "codepages = [850, 437]\ndisplay = \"VGA\"\nrows = 25\ncols = 80\n"
+                "modules = []\n\n[env]\nPATH = \"C:\\\\OS2\"\n"
+                "DPATH = \"C:\\\\OS2\\\\SYSTEM\"\n\n"
+                "[drive.C]\nkind = \"fixed\"\nroot = \"drives/C\"\n"
+                "capacity = 20971520\ncluster = 2048\n";
+        toml.close();
+        setenv("OS2_MACHINE", dir_.c_str(), 1);
+        machine_dir() = dir_;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+private:
+    std::string dir_;
+};
+
+[[maybe_unused]] ::testing::Environment* const machine_environment =
+    ::testing::AddGlobalTestEnvironment(new MachineEnvironment);
+
 } // namespace
+
+std::string& machine_dir() {
+    static std::string dir;
+    return dir;
+}
 
 std::string Shot::at(int row, int col, int n) const {
     if (row < 0 || row >= (int)text.size())

@@ -46,5 +46,8 @@ class ScreenTest : public ::testing::Test {
     void TearDown() override;
 };
 
+/* Host folder of the test process's machine (drive C is drives/C in it). */
+std::string& machine_dir();
+
 /* The catalogues loaded from their sources into the install state. */
 void fill_catalogues_from_sources();
