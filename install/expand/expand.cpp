@@ -38,7 +38,7 @@ USHORT obtain(unsigned char** block, unsigned size) {
     if (rc != NO_ERROR)
         return rc;
     *block = static_cast<unsigned char*>(MAKEP(sel, 0));
-    return NO_ERROR;
+    return *block != nullptr ? NO_ERROR : ERROR_NOT_ENOUGH_MEMORY;
 }
 
 } // namespace
