@@ -12,6 +12,14 @@
 #include "os2.h"
 #include "state.h"
 
+/*
+ * Rewrites the line-drawing texts for a code page before the first screen:
+ * under 932 the box characters of INSINT 29..34 become the bytes 6, 5, 1,
+ * 3, 2, 4, the rule INSTEXT 78 becomes bytes 6 and the markers INSTEXT 54
+ * and 55 read " More ". Other code pages change nothing.
+ */
+void catalogue_adapt_codepage(USHORT codepage);
+
 /* Which memory table catalogue_text reads. */
 enum Catalogue : USHORT {
     CAT_INSTEXT = 0,
@@ -63,6 +71,13 @@ inline const char* insint(USHORT n) {
  */
 void expand_names(char* dest, const char* src, const char* full_name, const char* short_name,
                   size_t dest_size = BUF_SIZE);
+
+/*
+ * printf into dest of dest_size bytes, cut (never overflowing) when the
+ * result is longer. The format is a catalogue text whose placeholders the
+ * caller fills in order.
+ */
+void format_text(char* dest, size_t dest_size, const char* format, ...);
 
 /* The upper-case form of one code page 850 character (INSINT 2 -> INSINT 3). */
 UCHAR upcase_char(UCHAR c);

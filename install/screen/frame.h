@@ -69,5 +69,18 @@ USHORT wait_shown();
 /* Releases the settings-file tables and puts back the screen, cursor shape and position. */
 void restore_user_screen();
 
-/* Writes one cell (character, attribute) at (row, column). */
-void put_cell(UCHAR ch, BYTE attr, USHORT row, USHORT column);
+/*
+ * Low-level writes used by every drawing routine of the kit. Each is cut
+ * at the end of its row and does nothing outside the screen, so a box or
+ * list near an edge never runs on into the next row.
+ */
+void screen_put_cells(const BYTE* cells, USHORT n, int row, int column);
+void screen_put_chars(const char* text, USHORT n, int row, int column, BYTE attr);
+void screen_fill(UCHAR ch, BYTE attr, USHORT n, int row, int column);
+void screen_fill_attr(BYTE attr, USHORT n, int row, int column);
+/* Reads n cells (2n bytes) of one row into cells; cells outside the screen are left as they are. */
+void screen_get_cells(BYTE* cells, USHORT n, int row, int column);
+
+/* Screen rows and columns as read at start (cb.ModeInfo). */
+USHORT screen_rows();
+USHORT screen_cols();
