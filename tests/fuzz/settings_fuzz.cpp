@@ -93,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<std::string> bytes;
         for (const SettingsItem& item : first)
             bytes.emplace_back((const char*)item.Data, item.Data != nullptr ? item.Length : 0);
-        pack_environment(cb.Table.NameBuf, &cb.Table.NameLen, cb.Table.ValueBuf,
-                         &cb.Table.ValueLen, cb.Table.EnvCount, cb.Table.Envs);
+        pack_environment(cb.Table.NameBuf, &cb.Table.NameLen, cb.Table.ValueBuf, &cb.Table.ValueLen,
+                         cb.Table.EnvCount, cb.Table.Envs);
         bool parsed = cb.Table.EnvParsed != 0;
         write_settings("C:\\KRYX.SET");
         fuzz_release();

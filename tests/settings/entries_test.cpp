@@ -18,7 +18,7 @@
 namespace {
 
 class Entries : public SettingsTest {
-protected:
+  protected:
     /* Puts the file as KRYX.SET and reads it. */
     void load(const Bytes& f) {
         put("KRYX.SET", f);
@@ -97,8 +97,8 @@ TEST_F(Entries, TheSpreadsheetJoinsAGraphicsFile) {
                   {30, str("autokryx")},
                   {33, str("")},
                   {10, raw("qb1\0qbs\0qc1\0qc3\0qr1\0", 20)},
-                  {25, strings({"Kryx/G (.QB1)", "Kryx/1a (.QBS)", "Kryx/2 (.QC1)",
-                                "Kryx/3 (.QC3)", "Orvane (.QR1)"},
+                  {25, strings({"Kryx/G (.QB1)", "Kryx/1a (.QBS)", "Kryx/2 (.QC1)", "Kryx/3 (.QC3)",
+                                "Orvane (.QR1)"},
                                false)},
                   {39, flags11}},
                  cb.Table.Items + first, "KRYX");

@@ -21,7 +21,7 @@
 namespace {
 
 class SettingsKill : public ::testing::Test {
-protected:
+  protected:
     std::string dir, kryx;
     void SetUp() override {
         char tmpl[] = "/tmp/settings-kill-XXXXXX";
@@ -66,9 +66,9 @@ TEST_F(SettingsKill, AnEndAtAnyCallLeavesTheOldOrTheCompleteNewFile) {
     ASSERT_NE(fresh, old);
     ASSERT_GT(fresh.size(), old.size());
 
-    const char* calls[] = {"DosOpen",  "DosRead",        "DosChgFilePtr", "DosQFileInfo",
-                           "DosWrite", "DosSetFileInfo", "DosClose",      "DosDelete",
-                           "DosMove"};
+    const char* calls[] = {"DosOpen",      "DosRead",   "DosChgFilePtr",
+                           "DosQFileInfo", "DosWrite",  "DosSetFileInfo",
+                           "DosClose",     "DosDelete", "DosMove"};
     int kills_total = 0, missing = 0;
     for (const char* call : calls) {
         int kills = 0;

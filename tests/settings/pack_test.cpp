@@ -71,8 +71,7 @@ TEST_F(EnvTest, ListsPastTheLimitTakeTheAssertionExit) {
     USHORT rc;
     cb.Table.Envs = static_cast<EnvEntry*>(allocate(&rc, ENV_MAX * sizeof(EnvEntry)));
     set_env({{"a", std::string(400, 'x')}, {"b", std::string(200, 'y')}});
-    EXPECT_EXIT(pack(), testing::ExitedWithCode(3),
-                "vcnt <= 512.*\nReturned value was 602\\.");
+    EXPECT_EXIT(pack(), testing::ExitedWithCode(3), "vcnt <= 512.*\nReturned value was 602\\.");
 }
 
 TEST_F(EnvTest, UpdateStopsBeforeWritingWhenAListIsTooLong) {

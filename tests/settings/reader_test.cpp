@@ -18,12 +18,12 @@ namespace {
 const char FILE_NAME[] = "C:\\KRYX\\KRYX.SET";
 
 class SettingsReader : public SettingsTest {
-protected:
+  protected:
     /* Reads KRYX.SET, packs the table and writes it back to its place. */
     void round_trip() {
         ASSERT_EQ(read_settings(), 0);
-        pack_environment(cb.Table.NameBuf, &cb.Table.NameLen, cb.Table.ValueBuf,
-                         &cb.Table.ValueLen, cb.Table.EnvCount, cb.Table.Envs);
+        pack_environment(cb.Table.NameBuf, &cb.Table.NameLen, cb.Table.ValueBuf, &cb.Table.ValueLen,
+                         cb.Table.EnvCount, cb.Table.Envs);
         ASSERT_EQ(write_settings(FILE_NAME), 0);
     }
     std::string name(int j) { return cb.Table.Envs[j].Name; }
@@ -160,13 +160,15 @@ TEST_F(SettingsReader, EmptyListsAndCutItemsFailTheRead) {
         const char* what;
         Bytes tail;
     } cases[] = {
-        {"names item of length 0", [] {
+        {"names item of length 0",
+         [] {
              Bytes b;
              put_item(b, 21, {});
              put_item(b, 22, strings({"x"}));
              return b;
          }()},
-        {"values item of length 0", [] {
+        {"values item of length 0",
+         [] {
              Bytes b;
              put_item(b, 21, strings({"WORK"}));
              put_item(b, 22, {});

@@ -100,12 +100,15 @@ inline Bytes prepared_file(bool graphics) {
     put_item(f, 7, u16s({graphics ? 1u : 10u}));
     put_item(f, 19, u16s({2}));
     put_item(f, 20, message_file("kv2err.msg", "kv2core"));
-    put_item(f, 20, graphics ? message_file("zlkerr.msg", "kv2vtl")
-                             : message_file("kryxerr.msg", "kv2waf"));
+    put_item(f, 20,
+             graphics ? message_file("zlkerr.msg", "kv2vtl")
+                      : message_file("kryxerr.msg", "kv2waf"));
     std::string dir = graphics ? "C:\\VTL\\" : "C:\\KRYX\\";
     std::vector<std::pair<std::string, std::string>> env = {
-        {"vorlaworkdir", dir + "WORK"}, {"vorlatemplate", dir + "TEMPLATE"},
-        {"vorlabackup", dir + "BACKUP"}, {"vorlatemp", dir + "TEMP"},
+        {"vorlaworkdir", dir + "WORK"},
+        {"vorlatemplate", dir + "TEMPLATE"},
+        {"vorlabackup", dir + "BACKUP"},
+        {"vorlatemp", dir + "TEMP"},
         {"startup", graphics ? "Presentation" : "Worksheet"},
     };
     if (graphics) {

@@ -24,9 +24,9 @@ void settings_release_table();
 void settings_make_machine(const std::string& dir);
 
 class SettingsTest : public ::testing::Test {
-protected:
-    std::string dir;   /* the machine folder */
-    std::string kryx;  /* host folder of C:\KRYX */
+  protected:
+    std::string dir;  /* the machine folder */
+    std::string kryx; /* host folder of C:\KRYX */
 
     void SetUp() override;
     void TearDown() override;

@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
         return 1;
     if (strcmp(argv[1], "write") == 0) {
         add_spreadsheet_entries();
-        pack_environment(cb.Table.NameBuf, &cb.Table.NameLen, cb.Table.ValueBuf,
-                         &cb.Table.ValueLen, cb.Table.EnvCount, cb.Table.Envs);
+        pack_environment(cb.Table.NameBuf, &cb.Table.NameLen, cb.Table.ValueBuf, &cb.Table.ValueLen,
+                         cb.Table.EnvCount, cb.Table.Envs);
         write_settings("C:\\KRYX\\KRYX.SET");
     }
     return 0;
