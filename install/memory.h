@@ -13,6 +13,8 @@ void* allocate(USHORT* rc, unsigned size);
 USHORT release(void** ptr);
 /* Changes the block's size to `size` bytes; returns the system's code, shows nothing. */
 USHORT resize(unsigned size, void* ptr);
+/* As allocate, but a failure is only returned in *rc, never shown (for the boxes themselves). */
+void* allocate_quiet(USHORT* rc, unsigned size);
 /* A copy of `text` in a block of its length + 1, or null. */
 char* copy_string(const char* text);
 

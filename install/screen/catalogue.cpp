@@ -1,0 +1,145 @@
+/*
+ * Message catalogues: texts are retrieved one number at a time with
+ * DosGetMessage (the catalogues bound into the program come first, then
+ * the files on disk), their stored line breaks are joined, and each text
+ * is kept in a block of its own that lives until the process ends.
+ */
+#include "catalogue.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "boxes.h"
+#include "memory.h"
+
+void catalogue_postprocess(char* text) {
+    size_t before = strlen(text);
+    size_t joined = 0;
+    size_t len = before;
+    for (size_t i = 0; i < len; i++) {
+        if (text[i] != '\r')
+            continue;
+        text[i] = ' ';
+        /* Close up over the LF; a CR at the very end has nothing to remove. */
+        if (i + 1 < len) {
+            memmove(text + i + 1, text + i + 2, len - (i + 1));
+            len--;
+        }
+        joined++;
+    }
+    size_t keep = before > joined ? before - joined - 1 : 0;
+    if (keep < len)
+        text[keep] = '\0';
+}
+
+USHORT load_catalogue(char** table, USHORT count, const char* file_name) {
+    USHORT rc = 0;
+    char* scratch = static_cast<char*>(allocate(&rc, CATALOGUE_TEXT_MAX));
+    if (scratch == nullptr)
+        return 1;
+
+    for (USHORT n = 0; n < count; n++) {
+        memset(scratch, 0, CATALOGUE_TEXT_MAX);
+        USHORT len = 0;
+        /* One byte less than the buffer, so the text always stays terminated. */
+        rc = DosGetMessage(nullptr, 0, scratch, CATALOGUE_TEXT_MAX - 1, n, file_name, &len);
+        if (rc != NO_ERROR) {
+            release(&scratch);
+            return rc;
+        }
+        catalogue_postprocess(scratch);
+        char* copy = copy_string(scratch);
+        if (copy == nullptr)
+            return 1;
+        table[n] = copy;
+    }
+
+    if (release(&scratch) != NO_ERROR)
+        return 1;
+    return 0;
+}
+
+const char* catalogue_text(Catalogue catalogue, USHORT n) {
+    const char* text = nullptr;
+    switch (catalogue) {
+    case CAT_INSTEXT:
+        text = n < INSTEXT_COUNT + 1 ? cb.InsText[n] : nullptr;
+        break;
+    case CAT_INSHELP:
+        text = n < INSHELP_COUNT ? cb.InsHelp[n] : nullptr;
+        break;
+    case CAT_INSERROR:
+        text = n < INSERROR_COUNT ? cb.InsError[n] : nullptr;
+        break;
+    case CAT_INSINT:
+        text = n < INSINT_COUNT ? cb.InsInt[n] : nullptr;
+        break;
+    case CAT_INSWAIT:
+        text = n < 1 ? cb.InsWait[n] : nullptr;
+        break;
+    }
+    return text != nullptr ? text : "";
+}
+
+void expand_names(char* dest, const char* src, const char* full_name, const char* short_name,
+                  size_t dest_size) {
+    if (dest_size == 0)
+        return;
+    size_t room = dest_size - 1;
+    size_t out = 0;
+    auto put = [&](const char* s, size_t n) {
+        if (n > room - out)
+            n = room - out;
+        memcpy(dest + out, s, n);
+        out += n;
+    };
+    for (const char* p = src; *p != '\0' && out < room; p++) {
+        if (*p != '~') {
+            put(p, 1);
+            continue;
+        }
+        char next = p[1];
+        if (next == 'f' || next == 'F') {
+            put(full_name, strlen(full_name));
+            p++;
+        } else if (next == 't' || next == 'T') {
+            put(short_name, strlen(short_name));
+            p++;
+        } else if (next == '\0') {
+            put(p, 1);
+        } else {
+            put(p, 2);
+            p++;
+        }
+    }
+    dest[out] = '\0';
+}
+
+void format_text(char* dest, size_t dest_size, const char* format, ...) {
+    if (dest_size == 0)
+        return;
+    va_list args;
+    va_start(args, format);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    int n = vsnprintf(dest, dest_size, format, args);
+#pragma GCC diagnostic pop
+    va_end(args);
+    if (n < 0)
+        dest[0] = '\0';
+}
+
+UCHAR upcase_char(UCHAR c) {
+    const char* lower = insint(2);
+    const char* upper = insint(3);
+    size_t n = strlen(lower);
+    size_t m = strlen(upper);
+    if (c == 0)
+        return c;
+    const void* hit = memchr(lower, c, n);
+    if (hit == nullptr)
+        return c;
+    size_t i = (size_t)(static_cast<const char*>(hit) - lower);
+    return i < m ? (UCHAR)upper[i] : c;
+}

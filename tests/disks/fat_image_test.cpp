@@ -1,0 +1,408 @@
+/*
+ * The FAT image library: formatting diskettes, files and directories
+ * written and read back (also after reopening the image), a full disk,
+ * labels and dates, write protection, and images exchanged with mtools
+ * in both directions.
+ */
+#include "fat/fat_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace fat;
+
+namespace {
+
+/* A fresh temporary folder, removed with its contents at the end. */
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char tmpl[] = "/tmp/fattestXXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+/* Runs a shell command and returns its standard output; *status gets the exit status. */
+std::string run(const std::string& cmd, int* status = nullptr) {
+    std::string out;
+    FILE* p = popen(("MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1 " + cmd).c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    int st = pclose(p);
+    if (status)
+        *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+}
+
+/* Deterministic test data of n bytes. */
+std::string pattern(size_t n, unsigned seed = 1) {
+    std::string s(n, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < n; i++) {
+        x = x * 1103515245u + 12345u;
+        s[i] = (char)(x >> 16);
+    }
+    return s;
+}
+
+std::string read_host(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+/* Formats and opens a 1.44 MB image. */
+std::unique_ptr<FatImage> new_image(const std::string& path, const std::string& label = "TEST",
+                                    FatLayout layout = fat_layout_144()) {
+    EXPECT_EQ(fat_format(path, layout, label, 0x12345678), 0);
+    std::unique_ptr<FatImage> img;
+    EXPECT_EQ(FatImage::open(path, img), 0);
+    return img;
+}
+
+/* Creates a file holding data; returns the number of bytes written. */
+uint32_t put_file(FatImage& img, const std::string& path, const std::string& data) {
+    FatEntry e;
+    EXPECT_EQ(img.create(path, 0, fat_stamp_from_time(1700000000), e), 0) << path;
+    uint32_t done = 0;
+    EXPECT_EQ(img.write(e, 0, data.data(), (uint32_t)data.size(), &done), 0);
+    return done;
+}
+
+/* The whole content of a file. */
+std::string get_file(const FatImage& img, const std::string& path) {
+    FatEntry e;
+    if (img.stat(path, e) != 0)
+        return "<missing>";
+    std::string s(e.size, '\0');
+    uint32_t got = 0;
+    EXPECT_EQ(img.read(e, 0, s.data(), e.size, &got), 0);
+    EXPECT_EQ(got, e.size);
+    return s;
+}
+
+} // namespace
+
+TEST(FatFormat, DiskettesHaveTheirAllocationSpaceAndLabel) {
+    TempDir t;
+    struct Case {
+        FatLayout layout;
+        uint64_t image_bytes;
+        uint64_t space;
+    } cases[] = {{fat_layout_144(), 1474560, 1457664}, {fat_layout_12(), 1228800, 1213952}};
+    for (const Case& c : cases) {
+        auto img = new_image(t / "d.img", "System 1", c.layout);
+        struct stat st;
+        ASSERT_EQ(stat((t / "d.img").c_str(), &st), 0);
+        EXPECT_EQ((uint64_t)st.st_size, c.image_bytes);
+        EXPECT_FALSE(img->is_fat16());
+        EXPECT_EQ((uint64_t)img->cluster_count() * img->cluster_bytes(), c.space);
+        EXPECT_EQ((uint64_t)img->free_clusters() * img->cluster_bytes(), c.space);
+        EXPECT_EQ(img->label(), "SYSTEM 1");
+        EXPECT_EQ(img->serial(), 0x12345678u);
+        EXPECT_EQ(run("mdir -i '" + (t / "d.img") + "' ::").find("Volume in drive : is SYSTEM 1") !=
+                      std::string::npos,
+                  true);
+    }
+}
+
+TEST(FatFormat, RejectsBadLabelsAndLayouts) {
+    TempDir t;
+    EXPECT_EQ(fat_format(t / "a.img", fat_layout_144(), "TWELVE CHARS", 1), 123);
+    EXPECT_EQ(fat_format(t / "a.img", fat_layout_144(), "A*B", 1), 123);
+    FatLayout bad = fat_layout_144();
+    bad.total_sectors = 20;
+    EXPECT_EQ(fat_format(t / "a.img", bad, "", 1), 87);
+    EXPECT_NE(access((t / "a.img").c_str(), F_OK), 0) << "no half image left behind";
+}
+
+TEST(FatOpen, RefusesWhatIsNoFatVolume) {
+    TempDir t;
+    std::ofstream(t / "junk.img") << std::string(4096, 'x');
+    std::unique_ptr<FatImage> img;
+    EXPECT_EQ(FatImage::open(t / "junk.img", img), 26);
+    EXPECT_EQ(FatImage::open(t / "missing.img", img), 110);
+}
+
+TEST(FatNames, EightDotThreeRules) {
+    struct Case {
+        const char* name;
+        uint16_t rc;
+        const char* stored;
+    } cases[] = {
+        {"a.txt", 0, "A.TXT"},   {"KRYX.V!0", 0, "KRYX.V!0"},
+        {"README", 0, "README"}, {"x_1-2~$.{}", 0, "X_1-2~$.{}"},
+        {"NAME.", 0, "NAME"},    {"TOOLONGNA.TXT", 206, ""},
+        {"A.TEXT", 206, ""},     {"A*B", 123, ""},
+        {"A B", 123, ""},        {".X", 123, ""},
+        {"A.B.C", 123, ""},      {"", 123, ""},
+        {"A+B", 123, ""},        {"A;B", 123, ""},
+    };
+    for (const Case& c : cases) {
+        uint8_t raw[11];
+        EXPECT_EQ(fat_name_to_raw(c.name, raw), c.rc) << c.name;
+        if (c.rc == 0) {
+            EXPECT_EQ(fat_raw_to_name(raw), c.stored) << c.name;
+        }
+    }
+}
+
+TEST(FatFiles, WrittenFilesReadBackAfterReopening) {
+    TempDir t;
+    const uint32_t sizes[] = {0, 1, 511, 512, 513, 64000, 200001};
+    {
+        auto img = new_image(t / "f.img");
+        for (uint32_t n : sizes)
+            EXPECT_EQ(put_file(*img, "F" + std::to_string(n) + ".DAT", pattern(n, n)), n);
+    }
+    std::unique_ptr<FatImage> img;
+    ASSERT_EQ(FatImage::open(t / "f.img", img), 0);
+    for (uint32_t n : sizes)
+        EXPECT_EQ(get_file(*img, "f" + std::to_string(n) + ".dat"), pattern(n, n)) << n;
+    std::vector<FatEntry> list;
+    ASSERT_EQ(img->list("\\", list), 0);
+    ASSERT_EQ(list.size(), std::size(sizes)) << "the label entry is not listed";
+    EXPECT_EQ(list[0].name, "F0.DAT");
+    EXPECT_EQ(list[0].cluster, 0u);
+    EXPECT_TRUE(list[0].attr & FAT_ATTR_ARCHIVE);
+    uint32_t used = 0;
+    for (uint32_t n : sizes)
+        used += (n + 511) / 512;
+    EXPECT_EQ(img->free_clusters(), 2847 - used);
+}
+
+TEST(FatFiles, WritesInPiecesGapsAndTruncation) {
+    TempDir t;
+    auto img = new_image(t / "f.img");
+    FatEntry e;
+    ASSERT_EQ(img->create("A.BIN", 0, FatStamp{}, e), 0);
+    uint32_t done;
+    std::string a = pattern(700, 3);
+    ASSERT_EQ(img->write(e, 0, a.data(), 700, &done), 0);
+    /* Writing past the end leaves a gap that reads as zeros. */
+    ASSERT_EQ(img->write(e, 2000, "XYZ", 3, &done), 0);
+    std::string want = a + std::string(1300, '\0') + "XYZ";
+    EXPECT_EQ(get_file(*img, "A.BIN"), want);
+    /* Overwrite across a cluster boundary. */
+    ASSERT_EQ(img->write(e, 510, "0123", 4, &done), 0);
+    want.replace(510, 4, "0123");
+    EXPECT_EQ(get_file(*img, "A.BIN"), want);
+    uint32_t before = img->free_clusters();
+    ASSERT_EQ(img->truncate(e, 100), 0);
+    EXPECT_EQ(get_file(*img, "A.BIN"), want.substr(0, 100));
+    EXPECT_EQ(img->free_clusters(), before + 3);
+    /* Growing again must not bring back the old bytes. */
+    ASSERT_EQ(img->truncate(e, 1500), 0);
+    EXPECT_EQ(get_file(*img, "A.BIN"), want.substr(0, 100) + std::string(1400, '\0'));
+    ASSERT_EQ(img->truncate(e, 0), 0);
+    EXPECT_EQ(e.cluster, 0u);
+    EXPECT_EQ(img->free_clusters(), 2847u);
+}
+
+TEST(FatFiles, FullDiskWritesWhatFits) {
+    TempDir t;
+    auto img = new_image(t / "f.img");
+    std::string big = pattern(1600000);
+    FatEntry e;
+    ASSERT_EQ(img->create("BIG", 0, FatStamp{}, e), 0);
+    uint32_t done = 0;
+    ASSERT_EQ(img->write(e, 0, big.data(), (uint32_t)big.size(), &done), 0);
+    EXPECT_EQ(done, 1457664u);
+    EXPECT_EQ(img->free_clusters(), 0u);
+    EXPECT_EQ(img->write(e, done, "x", 1, &done), 0);
+    EXPECT_EQ(done, 0u);
+    FatEntry e2;
+    ASSERT_EQ(img->create("SMALL", 0, FatStamp{}, e2), 0) << "an empty file needs no cluster";
+    EXPECT_EQ(img->write(e2, 0, "x", 1, &done), 0);
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(img->truncate(e2, 10), 112);
+    EXPECT_EQ(get_file(*img, "BIG"), big.substr(0, 1457664));
+    ASSERT_EQ(img->remove("BIG"), 0);
+    EXPECT_EQ(img->free_clusters(), 2847u);
+}
+
+TEST(FatDirs, SubdirectoriesGrowAndOnlyEmptyOnesGo) {
+    TempDir t;
+    auto img = new_image(t / "d.img");
+    FatStamp s = fat_stamp_from_time(1700000000);
+    ASSERT_EQ(img->mkdir("SUB", s), 0);
+    ASSERT_EQ(img->mkdir("sub\\deeper", s), 0);
+    EXPECT_EQ(img->mkdir("SUB", s), 5);
+    EXPECT_EQ(img->mkdir("NONE\\X", s), 3);
+    /* 40 files need three clusters of 16 entries each. */
+    for (int i = 0; i < 40; i++)
+        put_file(*img, "SUB\\FILE" + std::to_string(i), "content " + std::to_string(i));
+    std::vector<FatEntry> list;
+    ASSERT_EQ(img->list("SUB", list), 0);
+    ASSERT_EQ(list.size(), 43u);
+    EXPECT_EQ(list[0].name, ".");
+    EXPECT_EQ(list[1].name, "..");
+    EXPECT_EQ(list[2].name, "DEEPER");
+    EXPECT_TRUE(list[2].is_dir());
+    EXPECT_EQ(get_file(*img, "/sub/file39"), "content 39");
+    EXPECT_EQ(get_file(*img, "SUB\\DEEPER\\..\\.\\FILE7"), "content 7");
+    EXPECT_EQ(img->list("SUB\\FILE1", list), 3);
+    EXPECT_EQ(img->rmdir("SUB"), 5);
+    EXPECT_EQ(img->rmdir("SUB\\FILE1"), 5);
+    EXPECT_EQ(img->remove("SUB"), 5);
+    EXPECT_EQ(img->rmdir("SUB\\DEEPER"), 0);
+    for (int i = 0; i < 40; i++)
+        ASSERT_EQ(img->remove("SUB\\FILE" + std::to_string(i)), 0);
+    EXPECT_EQ(img->rmdir("SUB"), 0);
+    EXPECT_EQ(img->free_clusters(), 2847u);
+    EXPECT_EQ(img->stat("SUB", list.emplace_back()), 2);
+}
+
+TEST(FatDirs, CreateAndRenameConflicts) {
+    TempDir t;
+    auto img = new_image(t / "d.img");
+    FatEntry e;
+    ASSERT_EQ(img->mkdir("A", FatStamp{}), 0);
+    ASSERT_EQ(img->mkdir("A\\B", FatStamp{}), 0);
+    put_file(*img, "X.TXT", "x");
+    EXPECT_EQ(img->create("x.txt", 0, FatStamp{}, e), 80);
+    EXPECT_EQ(img->create("A", 0, FatStamp{}, e), 5);
+    EXPECT_EQ(img->create("NODIR\\F", 0, FatStamp{}, e), 3);
+    EXPECT_EQ(img->create("X.TXT\\F", 0, FatStamp{}, e), 3);
+    EXPECT_EQ(img->rename("X.TXT", "A"), 5);
+    EXPECT_EQ(img->rename("A", "A\\B\\C"), 5);
+    EXPECT_EQ(img->rename("MISSING", "Y"), 2);
+    EXPECT_EQ(img->rename("X.TXT", "x.txt"), 0) << "renaming onto itself";
+    ASSERT_EQ(img->rename("X.TXT", "A\\B\\Y.TXT"), 0);
+    EXPECT_EQ(get_file(*img, "A\\B\\Y.TXT"), "x");
+    EXPECT_EQ(img->stat("X.TXT", e), 2);
+    /* A moved directory's ".." points at its new parent. */
+    ASSERT_EQ(img->rename("A\\B", "B2"), 0);
+    EXPECT_EQ(get_file(*img, "B2\\Y.TXT"), "x");
+    std::string out = run("mdir -i '" + (t / "d.img") + "' ::/B2/..");
+    EXPECT_NE(out.find("B2"), std::string::npos) << out;
+    EXPECT_NE(out.find("A "), std::string::npos) << out;
+}
+
+TEST(FatAttributes, LabelsStampsAndReadOnlyFiles) {
+    TempDir t;
+    auto img = new_image(t / "d.img", "");
+    EXPECT_EQ(img->label(), "");
+    ASSERT_EQ(img->set_label("symbols 1"), 0);
+    EXPECT_EQ(img->label(), "SYMBOLS 1");
+    EXPECT_EQ(img->set_label("A.B"), 123);
+    put_file(*img, "F", "abc");
+    FatEntry e;
+    ASSERT_EQ(img->stat("F", e), 0);
+    FatStamp s = fat_stamp_from_time(1700000001);
+    EXPECT_EQ(fat_stamp_to_time(s), 1700000000) << "two-second resolution";
+    e.written = s;
+    e.attr = FAT_ATTR_READONLY | FAT_ATTR_HIDDEN;
+    ASSERT_EQ(img->update(e), 0);
+    FatEntry back;
+    ASSERT_EQ(img->stat("F", back), 0);
+    EXPECT_EQ(back.written.date, s.date);
+    EXPECT_EQ(back.written.time, s.time);
+    EXPECT_EQ(back.attr, FAT_ATTR_READONLY | FAT_ATTR_HIDDEN);
+    EXPECT_EQ(img->remove("F"), 5);
+    ASSERT_EQ(img->set_label(""), 0);
+    EXPECT_EQ(img->label(), "");
+    ASSERT_EQ(img->set_label("INSTALL"), 0);
+    img.reset();
+    std::string out = run("mdir -a -i '" + (t / "d.img") + "' ::");
+    EXPECT_NE(out.find("is INSTALL"), std::string::npos) << out;
+    char date[32];
+    time_t tt = 1700000000;
+    struct tm tm;
+    localtime_r(&tt, &tm);
+    strftime(date, sizeof date, "%Y-%m-%d", &tm);
+    EXPECT_NE(out.find(date), std::string::npos) << out;
+}
+
+TEST(FatAttributes, ImageWithoutWritePermissionIsWriteProtected) {
+    TempDir t;
+    new_image(t / "d.img");
+    {
+        std::unique_ptr<FatImage> img;
+        ASSERT_EQ(FatImage::open(t / "d.img", img), 0);
+        put_file(*img, "KEEP", "kept");
+    }
+    chmod((t / "d.img").c_str(), 0444);
+    std::unique_ptr<FatImage> img;
+    ASSERT_EQ(FatImage::open(t / "d.img", img), 0);
+    EXPECT_TRUE(img->write_protected());
+    FatEntry e;
+    EXPECT_EQ(img->create("NEW", 0, FatStamp{}, e), 19);
+    EXPECT_EQ(img->mkdir("D", FatStamp{}), 19);
+    EXPECT_EQ(img->remove("KEEP"), 19);
+    EXPECT_EQ(img->rename("KEEP", "K2"), 19);
+    EXPECT_EQ(img->set_label("X"), 19);
+    ASSERT_EQ(img->stat("KEEP", e), 0);
+    uint32_t done = 1;
+    EXPECT_EQ(img->write(e, 0, "x", 1, &done), 19);
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(get_file(*img, "KEEP"), "kept");
+}
+
+TEST(FatMtools, MtoolsReadsOurImages) {
+    TempDir t;
+    std::string data = pattern(150000, 9);
+    for (FatLayout layout : {fat_layout_144(), fat_layout_fat16(8)}) {
+        {
+            auto img = new_image(t / "o.img", "SYSTEM 2", layout);
+            put_file(*img, "KRYX.V!0", data);
+            ASSERT_EQ(img->mkdir("PALETTES", FatStamp{}), 0);
+            for (int i = 0; i < 20; i++)
+                put_file(*img, "PALETTES\\P" + std::to_string(i) + ".PAL", pattern(1000 + i, i));
+        }
+        int st = 0;
+        run("mcopy -n -i '" + (t / "o.img") + "' '::KRYX.V!0' '" + (t / "out.bin") + "'", &st);
+        ASSERT_EQ(st, 0);
+        EXPECT_EQ(read_host(t / "out.bin"), data);
+        run("mcopy -n -i '" + (t / "o.img") + "' ::PALETTES/P19.PAL '" + (t / "p.bin") + "'", &st);
+        ASSERT_EQ(st, 0);
+        EXPECT_EQ(read_host(t / "p.bin"), pattern(1019, 19));
+        std::string dir = run("mdir -i '" + (t / "o.img") + "' ::PALETTES");
+        EXPECT_NE(dir.find("22 files"), std::string::npos) << dir;
+        std::string info = run("minfo -i '" + (t / "o.img") + "' ::");
+        EXPECT_NE(
+            info.find(layout.total_sectors > 65535 || layout.media == 0xF8 ? "FAT16" : "FAT12"),
+            std::string::npos)
+            << info;
+        unlink((t / "out.bin").c_str());
+        unlink((t / "p.bin").c_str());
+    }
+}
+
+TEST(FatMtools, WeReadImagesMtoolsMade) {
+    TempDir t;
+    std::string img_path = t / "m.img";
+    std::ofstream(t / "one.txt") << "hello from mtools\r\n";
+    std::ofstream(t / "two.bin", std::ios::binary) << pattern(70000, 5);
+    int st = 0;
+    run("mformat -C -i '" + img_path + "' -f 1440 -v 'SYMBOLS 3' ::", &st);
+    ASSERT_EQ(st, 0);
+    run("mmd -i '" + img_path + "' ::DATA", &st);
+    ASSERT_EQ(st, 0);
+    run("mcopy -i '" + img_path + "' '" + (t / "one.txt") + "' ::ONE.TXT", &st);
+    ASSERT_EQ(st, 0);
+    run("mcopy -i '" + img_path + "' '" + (t / "two.bin") + "' ::DATA/TWO.BIN", &st);
+    ASSERT_EQ(st, 0);
+    std::unique_ptr<FatImage> img;
+    ASSERT_EQ(FatImage::open(img_path, img), 0);
+    EXPECT_EQ(img->label(), "SYMBOLS 3");
+    EXPECT_EQ(get_file(*img, "ONE.TXT"), "hello from mtools\r\n");
+    EXPECT_EQ(get_file(*img, "DATA\\TWO.BIN"), pattern(70000, 5));
+    /* Our changes stay readable for mtools. */
+    ASSERT_EQ(img->remove("ONE.TXT"), 0);
+    put_file(*img, "DATA\\THREE", "3");
+    img.reset();
+    std::string dir = run("mdir -b -/ -i '" + img_path + "' ::");
+    EXPECT_EQ(dir.find("ONE.TXT"), std::string::npos) << dir;
+    EXPECT_NE(dir.find("THREE"), std::string::npos) << dir;
+}

@@ -1,0 +1,52 @@
+/*
+ * Host files for the lzw tool: reading a whole input, writing an output
+ * that replaces its target only once complete, and the reader and writer
+ * that run the expander core on host file descriptors.
+ */
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "expand/expand_core.h"
+
+/* A host file descriptor as the expander core's reader or writer; err keeps the last errno. */
+struct HostFile {
+    int fd = -1;
+    int err = 0;
+};
+
+/* The two files of one expansion. */
+struct HostPair {
+    HostFile source;
+    HostFile target;
+};
+
+/* The reader (of pair->source) and writer (of pair->target) callbacks; ctx is a HostPair. */
+USHORT host_read(void* ctx, void* buf, USHORT size, USHORT* got);
+USHORT host_write(void* ctx, const void* buf, USHORT size, USHORT* written);
+
+/* Reads the whole of `path` into data; false with a message in err. */
+bool host_read_file(const std::string& path, std::vector<unsigned char>& data, std::string& err);
+
+/*
+ * An output file that takes the place of `path` only when committed: the
+ * bytes go to a new file beside it, renamed over `path` by commit() and
+ * removed by abandon() (or the destructor). A target that exists and is not
+ * a regular file (a device such as /dev/null) is written directly.
+ */
+struct HostOutput {
+    std::string path;
+    std::string temp; /* empty when writing the target directly */
+    HostFile file;
+
+    ~HostOutput();
+    /* Opens the output; false with a message in err. */
+    bool open(const std::string& target, std::string& err);
+    /* Writes all of data; false with a message in err (a full disk included). */
+    bool write_all(const unsigned char* data, size_t size, std::string& err);
+    /* Closes the output and puts it in place; false with a message in err. */
+    bool commit(std::string& err);
+    /* Closes and removes an uncommitted output. */
+    void abandon();
+};

@@ -1,0 +1,156 @@
+/*
+ * lzw: one stored file of the distribution set.
+ *
+ *   lzw pack IN OUT [BYTE]   writes BYTE, then the code stream of IN
+ *   lzw unpack IN OUT        expands a stored file (its first byte skipped)
+ *
+ * BYTE is the character of the installed name that the stored name
+ * replaces with "!": one character ("2"), or a byte value written 0xHH.
+ * Without it, when OUT's name has a "!" and IN's name is as long, the
+ * character of IN's name at that place is taken (pack KRYX.V20 KRYX.V!0
+ * stores "2"); otherwise the last character of IN's name.
+ *
+ * Exit code 0 when done, 1 with a message on standard error for any
+ * failure; OUT is replaced only by a complete file.
+ */
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "expand/expand_core.h"
+#include "lzw_hostio.h"
+#include "lzw_pack.h"
+
+namespace {
+
+/* The decoder's buffers: fixed blocks, the same for every file. */
+alignas(16) unsigned char input_block[EXPAND_INPUT_SIZE];
+alignas(16) unsigned char output_block[EXPAND_OUTPUT_SIZE];
+alignas(16) unsigned char table_block[EXPAND_TABLE_SIZE];
+
+/* Prints the usage text and returns exit code 1. */
+int usage() {
+    std::fprintf(stderr, "usage: lzw pack IN OUT [BYTE]\n"
+                         "       lzw unpack IN OUT\n");
+    return 1;
+}
+
+/* Prints "lzw: MESSAGE" and returns exit code 1. */
+int fail(const std::string& message) {
+    std::fprintf(stderr, "lzw: %s\n", message.c_str());
+    return 1;
+}
+
+/* The last component of a host path. */
+std::string base_name(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+/* Parses BYTE: one character, or 0xHH. */
+bool parse_byte(const char* text, unsigned char* byte) {
+    size_t len = std::strlen(text);
+    if (len == 1) {
+        *byte = static_cast<unsigned char>(text[0]);
+        return true;
+    }
+    if (len >= 3 && len <= 4 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        char* end = nullptr;
+        unsigned long v = std::strtoul(text + 2, &end, 16);
+        if (*end == '\0' && v <= 255) {
+            *byte = static_cast<unsigned char>(v);
+            return true;
+        }
+    }
+    return false;
+}
+
+/* The name byte when none is given (see the header comment); false for an empty name. */
+bool default_byte(const std::string& in, const std::string& out, unsigned char* byte) {
+    std::string from = base_name(in);
+    std::string to = base_name(out);
+    if (from.empty())
+        return false;
+    size_t bang = to.find('!');
+    if (bang != std::string::npos && to.size() == from.size())
+        *byte = static_cast<unsigned char>(from[bang]);
+    else
+        *byte = static_cast<unsigned char>(from.back());
+    return true;
+}
+
+/* lzw pack IN OUT [BYTE] */
+int pack(int argc, char** argv) {
+    std::string in = argv[2], out = argv[3];
+    unsigned char byte = 0;
+    if (argc == 5 ? !parse_byte(argv[4], &byte) : !default_byte(in, out, &byte))
+        return argc == 5
+                   ? fail(std::string("bad BYTE \"") + argv[4] + "\": give one character or 0xHH")
+                   : fail(in + ": no name character to store; give BYTE");
+    std::vector<unsigned char> data;
+    std::string err;
+    if (!host_read_file(in, data, err))
+        return fail(err);
+    std::vector<unsigned char> stream = lzw_pack_stream(data.data(), data.size());
+    HostOutput output;
+    if (!output.open(out, err) || !output.write_all(&byte, 1, err) ||
+        !output.write_all(stream.data(), stream.size(), err) || !output.commit(err))
+        return fail(err);
+    return 0;
+}
+
+/* lzw unpack IN OUT */
+int unpack(const std::string& in, const std::string& out) {
+    HostPair files;
+    files.source.fd = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    if (files.source.fd < 0)
+        return fail(in + ": cannot open: " + std::strerror(errno));
+    if (::lseek(files.source.fd, 1, SEEK_SET) != 1) {
+        int e = errno;
+        ::close(files.source.fd);
+        return fail(in + ": cannot read: " + std::strerror(e));
+    }
+    HostOutput output;
+    std::string err;
+    if (!output.open(out, err)) {
+        ::close(files.source.fd);
+        return fail(err);
+    }
+    files.target = output.file;
+    ExpandIo io{&files, host_read, host_write};
+    ExpandBuffers buffers{input_block, output_block, table_block};
+    USHORT rc = expand_stream(&io, &buffers);
+    ::close(files.source.fd);
+    switch (rc) {
+    case NO_ERROR:
+        break;
+    case ERROR_INVALID_DATA:
+        return fail(in + ": not a valid compressed file (bad or truncated code stream)");
+    case ERROR_DISK_FULL:
+        return fail(out + ": cannot write: disk full");
+    case ERROR_READ_FAULT:
+        return fail(in + ": cannot read: " + std::strerror(files.source.err));
+    case ERROR_WRITE_FAULT:
+        return fail(out + ": cannot write: " + std::strerror(files.target.err));
+    default:
+        return fail(in + ": expansion failed with code " + std::to_string(rc));
+    }
+    if (!output.commit(err))
+        return fail(err);
+    return 0;
+}
+
+} // namespace
+
+/* Runs one command; see the header comment. */
+int main(int argc, char** argv) {
+    if (argc >= 4 && argc <= 5 && std::strcmp(argv[1], "pack") == 0)
+        return pack(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "unpack") == 0)
+        return unpack(argv[2], argv[3]);
+    return usage();
+}

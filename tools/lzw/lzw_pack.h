@@ -1,0 +1,19 @@
+/*
+ * The packer of the distribution set's compressed files: turns a block of
+ * bytes into the variable-width LZW code stream that the installer's
+ * expander reads (9- to 12-bit codes, least significant bit first, clear
+ * code 256, end code 257, dictionary codes 258-4095). mkdisks and the lzw
+ * tool use it; the installer itself contains no packer.
+ */
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+/*
+ * The code stream for `size` bytes at `data` (the stored file without its
+ * leading name byte). It starts with the clear code, so its first byte is
+ * 0x00, and ends with the end code. An empty input gives the clear code
+ * followed by the end code, which the expander turns back into nothing.
+ */
+std::vector<unsigned char> lzw_pack_stream(const unsigned char* data, size_t size);
