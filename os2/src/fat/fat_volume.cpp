@@ -1,0 +1,255 @@
+/*
+ * A FAT12/FAT16 image as a volume of the file system calls: the Volume and
+ * VolFile operations mapped onto one FatImage that every open file of the
+ * volume shares. FAT dates and times are local times; they are turned into
+ * host times and back here. Writing to a file stamps its last-write time,
+ * as the host does for a folder's files. FAT keeps no extended attributes:
+ * a file's list is empty and setting one answers 282.
+ */
+#include "fat/fat_image.h"
+#include "fs/volume.h"
+
+#include <ctime>
+#include <sys/stat.h>
+
+namespace os2 {
+
+namespace {
+
+/* Host time of a FAT stamp, and the stamp of a host time. */
+int64_t to_host(fat::FatStamp s) {
+    return fat::fat_stamp_to_time(s);
+}
+fat::FatStamp to_fat(int64_t t) {
+    return fat::fat_stamp_from_time(t);
+}
+
+/* The volume entry of a FAT entry. */
+VolEntry to_vol(const fat::FatEntry& e) {
+    VolEntry v;
+    v.name = e.name;
+    v.attr = (uint8_t)(e.attr & 0x37);
+    v.size = e.size;
+    v.created = to_host(e.created);
+    v.accessed = to_host(fat::FatStamp{e.accessed, 0});
+    v.written = to_host(e.written);
+    return v;
+}
+
+class FatVolFile : public VolFile {
+  public:
+    FatVolFile(std::shared_ptr<fat::FatImage> img, const fat::FatEntry& e, bool write)
+        : img_(std::move(img)), entry_(e), write_(write) {}
+
+    /* Reads up to len bytes at off. */
+    uint16_t read(uint64_t off, void* buf, uint32_t len, uint32_t* got) override {
+        *got = 0;
+        if (off >= UINT32_MAX)
+            return 0;
+        return img_->read(entry_, (uint32_t)off, buf, len, got);
+    }
+
+    /* Writes len bytes at off and stamps the last-write time. */
+    uint16_t write(uint64_t off, const void* buf, uint32_t len, uint32_t* done) override {
+        *done = 0;
+        if (!write_)
+            return 5;
+        if (off >= UINT32_MAX)
+            return 112;
+        uint16_t rc = img_->write(entry_, (uint32_t)off, buf, len, done);
+        if (rc == 0 && *done > 0) {
+            entry_.written = to_fat((int64_t)time(nullptr));
+            rc = img_->update(entry_);
+        }
+        return rc;
+    }
+
+    /* Sets the size. */
+    uint16_t truncate(uint64_t size) override {
+        if (!write_)
+            return 5;
+        if (size > UINT32_MAX)
+            return 112;
+        return img_->truncate(entry_, (uint32_t)size);
+    }
+
+    /* The current size. */
+    uint64_t size() override {
+        img_->refresh(entry_);
+        return entry_.size;
+    }
+
+    /* The file's entry as it is now. */
+    uint16_t stat(VolEntry& out) override {
+        uint16_t rc = img_->refresh(entry_);
+        if (rc == 0)
+            out = to_vol(entry_);
+        return rc;
+    }
+
+  private:
+    std::shared_ptr<fat::FatImage> img_;
+    fat::FatEntry entry_;
+    bool write_;
+};
+
+class FatVolume : public Volume {
+  public:
+    FatVolume(std::shared_ptr<fat::FatImage> img, std::string host_path, ino_t ino, dev_t dev)
+        : img_(std::move(img)), host_path_(std::move(host_path)), ino_(ino), dev_(dev) {}
+
+    /* The entries of a directory without "." and "..". */
+    uint16_t list(const std::string& dir, std::vector<VolEntry>& out) override {
+        out.clear();
+        std::vector<fat::FatEntry> entries;
+        uint16_t rc = img_->list(dir, entries);
+        if (rc != 0)
+            return rc == 2 ? 3 : rc;
+        for (const fat::FatEntry& e : entries)
+            if (e.name != "." && e.name != "..")
+                out.push_back(to_vol(e));
+        return 0;
+    }
+
+    /* One entry; the root answers a directory named "". */
+    uint16_t stat(const std::string& path, VolEntry& out) override {
+        fat::FatEntry e;
+        uint16_t rc = img_->stat(path, e);
+        if (rc == 0)
+            out = to_vol(e);
+        return rc;
+    }
+
+    /* Opens an existing file. */
+    uint16_t open(const std::string& path, bool write, std::unique_ptr<VolFile>& out) override {
+        fat::FatEntry e;
+        uint16_t rc = img_->stat(path, e);
+        if (rc != 0)
+            return rc;
+        if (e.is_dir())
+            return 5;
+        if (write && img_->write_protected())
+            return 19;
+        out = std::make_unique<FatVolFile>(img_, e, write);
+        return 0;
+    }
+
+    /* Creates a new empty file, opened for reading and writing. */
+    uint16_t create(const std::string& path, uint8_t attr, std::unique_ptr<VolFile>& out) override {
+        fat::FatEntry e;
+        uint16_t rc = img_->create(path, attr, to_fat((int64_t)time(nullptr)), e);
+        if (rc != 0)
+            return rc;
+        out = std::make_unique<FatVolFile>(img_, e, true);
+        return 0;
+    }
+
+    uint16_t mkdir(const std::string& path) override {
+        return img_->mkdir(path, to_fat((int64_t)time(nullptr)));
+    }
+
+    /* Removes an empty directory; a missing leaf answers 2. */
+    uint16_t rmdir(const std::string& path) override {
+        fat::FatEntry e;
+        uint16_t rc = img_->stat(path, e);
+        if (rc != 0)
+            return rc;
+        return img_->rmdir(path);
+    }
+
+    uint16_t remove(const std::string& path) override { return img_->remove(path); }
+
+    uint16_t rename(const std::string& from, const std::string& to) override {
+        return img_->rename(from, to);
+    }
+
+    /* Sets the three times; -1 keeps one. */
+    uint16_t set_times(const std::string& path, int64_t created, int64_t accessed,
+                       int64_t written) override {
+        fat::FatEntry e;
+        uint16_t rc = img_->stat(path, e);
+        if (rc != 0)
+            return rc;
+        if (img_->write_protected())
+            return 19;
+        if (e.loc.index == UINT32_MAX)
+            return 5;
+        if (created != -1)
+            e.created = to_fat(created);
+        if (accessed != -1)
+            e.accessed = to_fat(accessed).date;
+        if (written != -1)
+            e.written = to_fat(written);
+        return img_->update(e);
+    }
+
+    /* Sets the attributes; the directory bit stays as it is. */
+    uint16_t set_attr(const std::string& path, uint8_t attr) override {
+        fat::FatEntry e;
+        uint16_t rc = img_->stat(path, e);
+        if (rc != 0)
+            return rc;
+        if (img_->write_protected())
+            return 19;
+        if (e.loc.index == UINT32_MAX)
+            return 5;
+        e.attr = attr;
+        return img_->update(e);
+    }
+
+    /* FAT keeps no extended attributes: every list is empty. */
+    uint16_t ea_list(const std::string& path, std::vector<VolEa>& out) override {
+        out.clear();
+        fat::FatEntry e;
+        return img_->stat(path, e);
+    }
+
+    /* Setting one answers 282, as FAT without extended attribute support does. */
+    uint16_t ea_set(const std::string& path, const VolEa&) override {
+        fat::FatEntry e;
+        uint16_t rc = img_->stat(path, e);
+        return rc != 0 ? rc : 282;
+    }
+
+    std::string label() override { return img_->label(); }
+    uint32_t serial() override { return img_->serial(); }
+    uint64_t capacity() override { return (uint64_t)img_->cluster_count() * img_->cluster_bytes(); }
+    uint32_t cluster() override { return img_->cluster_bytes(); }
+    uint64_t used() override {
+        return (uint64_t)(img_->cluster_count() - img_->free_clusters()) * img_->cluster_bytes();
+    }
+    bool read_only() override { return img_->write_protected(); }
+
+    /* True while the image file is still the one that was opened. */
+    bool present() override {
+        struct stat st;
+        return ::stat(host_path_.c_str(), &st) == 0 && st.st_ino == ino_ && st.st_dev == dev_;
+    }
+
+  private:
+    std::shared_ptr<fat::FatImage> img_;
+    std::string host_path_;
+    ino_t ino_;
+    dev_t dev_;
+};
+
+} // namespace
+
+/* A FAT12/FAT16 image file as a volume. */
+std::unique_ptr<Volume> open_image_volume(const std::string& host_path, std::string& err) {
+    std::unique_ptr<fat::FatImage> img;
+    std::string why;
+    if (fat::FatImage::open(host_path, img, &why) != 0) {
+        err = why.empty() ? host_path + ": no FAT12 or FAT16 image" : why;
+        return nullptr;
+    }
+    struct stat st;
+    if (::stat(host_path.c_str(), &st) != 0) {
+        err = host_path + ": gone";
+        return nullptr;
+    }
+    return std::make_unique<FatVolume>(std::shared_ptr<fat::FatImage>(std::move(img)), host_path,
+                                       st.st_ino, st.st_dev);
+}
+
+} // namespace os2

@@ -1,0 +1,123 @@
+/*
+ * Headless back end (see vio_headless.h): key scripts in, transcripts out.
+ */
+#include "vio/vio_headless.h"
+
+#include "machine.h"
+#include "nls/codepage.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+std::string vio_format_screen(const VioState& st, int n) {
+    int cp = os2_current_codepage();
+    std::string out = "=== screen " + std::to_string(n) + "\n";
+    for (int r = 0; r < st.rows; r++) {
+        for (int c = 0; c < st.cols; c++) {
+            uint8_t ch = st.cells[(static_cast<size_t>(r) * st.cols + c) * 2];
+            utf8_append(out, ch == 0 ? U' ' : cp_to_unicode(cp, ch));
+        }
+        out += '\n';
+    }
+    out += "--- attr\n";
+    static const char hex[] = "0123456789abcdef";
+    for (int r = 0; r < st.rows; r++) {
+        for (int c = 0; c < st.cols; c++) {
+            uint8_t a = st.cells[(static_cast<size_t>(r) * st.cols + c) * 2 + 1];
+            out += hex[a >> 4];
+            out += hex[a & 15];
+        }
+        out += '\n';
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "--- cursor %d %d %s\n", st.cur_row, st.cur_col,
+                  st.cursor.attr == 0xFFFF ? "off" : "on");
+    return out + buf;
+}
+
+HeadlessBackend::HeadlessBackend(std::vector<KeyEvent> keys, std::string transcript_path,
+                                 bool test_mode)
+    : keys_(std::move(keys)), path_(std::move(transcript_path)), test_mode_(test_mode) {}
+
+void HeadlessBackend::set_keys(std::vector<KeyEvent> keys) {
+    keys_ = std::move(keys);
+    next_ = 0;
+}
+
+void HeadlessBackend::append(const std::string& text) {
+    if (test_mode_)
+        captured_ += text;
+    if (path_.empty())
+        return;
+    /* Opened for each piece so that a run that is killed keeps what it wrote. */
+    if (FILE* f = std::fopen(path_.c_str(), "ab")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+}
+
+void HeadlessBackend::snapshot() {
+    append(vio_format_screen(vio_state(), ++screens_));
+    dirty_ = false;
+}
+
+/* Puts a disk in or out of a floppy drive as the script says. */
+static void apply_disk_event(const KeyEvent& ev) {
+    os2::MachineConfig& m = os2::machine();
+    const os2::DriveConfig& d = m.drives[ev.drive];
+    if (d.kind != os2::DriveKind::Floppy) {
+        std::fprintf(stderr,
+                     "install: the key script changes the disk in %c:, which is not a "
+                     "diskette drive\n",
+                     'A' + ev.drive);
+        std::exit(1);
+    }
+    if (ev.kind == KeyEvent::Insert && static_cast<size_t>(ev.disk) >= d.disks.size()) {
+        std::fprintf(stderr, "install: the key script inserts disk %d into %c:, which has %zu\n",
+                     ev.disk, 'A' + ev.drive, d.disks.size());
+        std::exit(1);
+    }
+    os2::machine_insert_disk(ev.drive, ev.kind == KeyEvent::Insert ? ev.disk : -1);
+}
+
+bool HeadlessBackend::read_key(KBDKEYINFO* key, bool wait) {
+    /* Script keys are meant for waits: a poll finds none. */
+    if (!wait)
+        return false;
+    snapshot();
+    while (next_ < keys_.size() && keys_[next_].kind != KeyEvent::Key) {
+        const KeyEvent& ev = keys_[next_++];
+        disk_events_.push_back(ev);
+        if (!test_mode_)
+            apply_disk_event(ev);
+    }
+    if (next_ >= keys_.size()) {
+        if (test_mode_)
+            throw VioKeysExhausted();
+        finished_ = true;
+        std::fprintf(stderr, "install: the key script has no more keys\n");
+        std::fflush(stderr);
+        std::exit(125);
+    }
+    const KbdKey& k = keys_[next_++].key;
+    key->chChar = k.ch;
+    key->chScan = k.scan;
+    key->fbStatus = 0x40; /* final character received */
+    key->bNlsShift = 0;
+    key->fsState = 0;
+    key->time = static_cast<ULONG>(next_ * 100);
+    return true;
+}
+
+void HeadlessBackend::beep(unsigned frequency, unsigned duration) {
+    append("=== beep " + std::to_string(frequency) + " " + std::to_string(duration) + "\n");
+}
+
+void HeadlessBackend::finish() {
+    if (finished_)
+        return;
+    finished_ = true;
+    if (dirty_)
+        snapshot();
+}

@@ -1,0 +1,123 @@
+/*
+ * Starting the session's screen: the grid from the machine's display, the
+ * back end from the environment (OS2_KEYS: headless with the OS2_SCREENS
+ * transcript, otherwise the terminal), and its end when the process ends.
+ *
+ * A key script is read and checked when the program starts, before main,
+ * so that a script that does not parse stops the run before the program
+ * writes anything.
+ */
+#include "vio/vio_state.h"
+
+#include "machine.h"
+#include "vio/vio_display.h"
+#include "vio/vio_headless.h"
+#include "vio/vio_terminal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+VioState& vio_state() {
+    static VioState st;
+    return st;
+}
+
+void vio_reset_grid(VioState& st, int rows, int cols) {
+    st.rows = rows;
+    st.cols = cols;
+    st.cells.assign(static_cast<size_t>(rows) * cols * 2, 0);
+    for (size_t i = 0; i < st.cells.size(); i += 2) {
+        st.cells[i] = ' ';
+        st.cells[i + 1] = 0x07;
+    }
+    st.cur_row = 0;
+    st.cur_col = 0;
+    st.cursor = VIOCURSORINFO{14, 15, 1, 0};
+}
+
+USHORT vio_adapter_for(const std::string& display) {
+    if (display == "MONO")
+        return DISPLAY_MONOCHROME;
+    if (display == "CGA")
+        return DISPLAY_CGA;
+    if (display == "EGA")
+        return DISPLAY_EGA;
+    if (display == "8514")
+        return DISPLAY_8514A;
+    return DISPLAY_VGA;
+}
+
+/* The parsed OS2_KEYS script, read once at start. */
+static bool keys_loaded = false;
+static std::vector<KeyEvent> keys_events;
+
+/* Reads and parses $OS2_KEYS; a bad script ends the process with code 1. */
+static void load_key_script() {
+    if (keys_loaded)
+        return;
+    keys_loaded = true;
+    const char* path = std::getenv("OS2_KEYS");
+    if (!path)
+        return;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "install: cannot read the key script %s: %s\n", path,
+                     std::strerror(errno));
+        std::exit(1);
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    KeyScriptError err;
+    if (!keyscript_parse(text.str(), keys_events, err)) {
+        std::fprintf(stderr, "%s:%d:%d: key script: expected %s\n", path, err.line, err.column,
+                     err.expected.c_str());
+        std::exit(1);
+    }
+}
+
+/* Runs before main in every program that uses the screen. */
+static const bool keys_checked_at_start = (load_key_script(), true);
+
+void vio_finish() {
+    VioState& st = vio_state();
+    if (st.backend)
+        st.backend->finish();
+}
+
+static void vio_finish_at_exit() {
+    vio_finish();
+}
+
+VioState& vio_session() {
+    VioState& st = vio_state();
+    if (st.started)
+        return st;
+    (void)keys_checked_at_start;
+    load_key_script();
+    os2::MachineConfig& m = os2::machine();
+    int rows = m.rows > 0 && m.rows <= 255 ? m.rows : 25;
+    int cols = m.cols > 0 && m.cols <= 255 ? m.cols : 80;
+    vio_reset_grid(st, rows, cols);
+    st.adapter = vio_adapter_for(m.display);
+    st.mono = st.adapter == DISPLAY_MONOCHROME;
+    st.started = true;
+    if (std::getenv("OS2_KEYS")) {
+        const char* screens = std::getenv("OS2_SCREENS");
+        st.backend = std::make_unique<HeadlessBackend>(keys_events, screens ? screens : "", false);
+    } else {
+        const char* nc = std::getenv("NO_COLOR");
+        if (nc && *nc)
+            st.mono = true;
+        const char* rec = std::getenv("OS2_RECORD");
+        st.backend = vio_terminal_new(st, rec ? rec : "");
+    }
+    std::atexit(vio_finish_at_exit);
+    return st;
+}
+
+bool vio_monochrome() {
+    return vio_session().mono;
+}

@@ -1,0 +1,89 @@
+/* The probe program run headless: key scripts in, transcripts out, the
+ * exit code 125 when the keys run out, and a bad script stopping the run
+ * before the program writes anything. */
+#include "run_util.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+size_t count(const std::string& s, const std::string& what) {
+    size_t n = 0;
+    for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1))
+        n++;
+    return n;
+}
+
+struct Probe {
+    TempDir dir;
+    RunResult run(const std::string& script) {
+        write_file(dir.file("keys"), script);
+        return run_program({VIO_PROBE},
+                           {{"OS2_MACHINE", dir.path},
+                            {"OS2_KEYS", dir.file("keys")},
+                            {"OS2_SCREENS", dir.file("screens")}},
+                           dir.path);
+    }
+    std::string screens() { return read_file(dir.file("screens")); }
+};
+
+TEST(HeadlessRun, ExitCodesFollowTheKeys) {
+    struct Case {
+        const char* script;
+        int code;
+    } cases[] = {
+        {"\"ab\" <Enter>", 0}, {"<Esc>", 1}, {"<F3>", 3}, {"<F5>", 2}, {"<Up> <F3>", 3},
+    };
+    for (const Case& c : cases) {
+        Probe p;
+        RunResult r = p.run(c.script);
+        EXPECT_EQ(r.exit_code, c.code) << c.script << "\n" << r.err;
+        EXPECT_EQ(r.out, "probe start\n") << c.script;
+    }
+}
+
+TEST(HeadlessRun, EveryWaitAppendsTheScreen) {
+    Probe p;
+    RunResult r = p.run("\"ab\" <F2> <Enter>");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string s = p.screens();
+    EXPECT_EQ(count(s, "=== screen "), 4u);
+    EXPECT_EQ(count(s, "--- attr\n"), 4u);
+    EXPECT_NE(s.find("=== screen 1\n Probe ä"), std::string::npos);
+    EXPECT_NE(s.find("--- cursor 1 1 on\n=== screen 2"), std::string::npos);
+    EXPECT_NE(s.find("\n ab       "), std::string::npos);
+    EXPECT_NE(s.find("--- cursor 1 3 on\n=== beep 440 100\n=== screen 4\n"), std::string::npos);
+    /* Row 0: black on cyan, the title bright white on cyan. */
+    EXPECT_NE(s.find("--- attr\n303f3f3f3f3f3f3f3030"), std::string::npos);
+}
+
+TEST(HeadlessRun, NoKeysLeftEndsWith125AfterTheScreen) {
+    Probe p;
+    RunResult r = p.run("\"x\"");
+    EXPECT_EQ(r.exit_code, 125);
+    EXPECT_EQ(r.err, "install: the key script has no more keys\n");
+    std::string s = p.screens();
+    EXPECT_EQ(count(s, "=== screen "), 2u);
+    EXPECT_NE(s.find("\n x        "), std::string::npos);
+}
+
+TEST(HeadlessRun, BadScriptStopsBeforeTheProgramWrites) {
+    Probe p;
+    RunResult r = p.run("<Enter>\n  \"ok\" <Entr>\n");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind(p.dir.file("keys") + ":2:9: key script: expected a key name", 0), 0u)
+        << r.err;
+    EXPECT_EQ(p.screens(), "");
+}
+
+TEST(HeadlessRun, MissingScriptFileIsAnError) {
+    TempDir dir;
+    RunResult r = run_program(
+        {VIO_PROBE}, {{"OS2_MACHINE", dir.path}, {"OS2_KEYS", dir.file("none")}}, dir.path);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("cannot read the key script"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+/*
+ * Stand-in for the machine interface of machine.h while the layer's own
+ * loader is not part of the build: a default machine (25 x 80 VGA, code
+ * pages 850 and 437, no drives), no fault rules, no trace. It is linked
+ * after the layer, so the layer's real definitions always win.
+ */
+#include "machine.h"
+
+namespace os2 {
+
+static MachineConfig fallback_machine;
+static bool fallback_loaded = false;
+
+__attribute__((weak)) MachineConfig& machine() {
+    fallback_loaded = true;
+    return fallback_machine;
+}
+
+__attribute__((weak)) bool machine_loaded() {
+    return fallback_loaded;
+}
+
+__attribute__((weak)) void machine_insert_disk(int drive_index, int index) {
+    if (drive_index >= 0 && drive_index < 26)
+        fallback_machine.drives[drive_index].inserted = index;
+}
+
+__attribute__((weak)) int machine_next_disk() {
+    return -1;
+}
+
+__attribute__((weak)) bool call_fault(const char*, const char*, uint16_t*) {
+    return false;
+}
+
+__attribute__((weak)) void call_trace(const char*, const std::string&, uint16_t) {}
+
+} // namespace os2
+
+#include "os2.h"
+
+#include <cstdlib>
+
+/* Ends the process as the layer's DosExit does once it is built. */
+__attribute__((weak)) VOID DosExit(USHORT, USHORT usExitCode) {
+    std::exit(usExitCode);
+}

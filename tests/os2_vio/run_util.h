@@ -1,0 +1,29 @@
+/* Running a test program with its own environment and reading what it left. */
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct RunResult {
+    int exit_code = -1; /* -1 when killed by a signal */
+    int signal = 0;
+    std::string out;
+    std::string err;
+};
+
+/* A fresh folder under $TMPDIR (or /tmp), removed by the destructor. */
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    std::string path;
+    std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+void write_file(const std::string& path, const std::string& text);
+std::string read_file(const std::string& path);
+
+/* Runs argv with the environment plus env (NAME, VALUE), stdin from /dev/null. */
+RunResult run_program(const std::vector<std::string>& argv,
+                      const std::vector<std::pair<std::string, std::string>>& env,
+                      const std::string& workdir);

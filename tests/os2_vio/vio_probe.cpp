@@ -1,0 +1,49 @@
+/*
+ * A small screen program for the layer's tests: it prints a line before
+ * it touches the screen, draws a title and a field, and then reads keys:
+ * a typed character goes into the field, Enter ends with 0, Esc with 1,
+ * F3 with 3, F2 beeps, F5 ends through DosExit with 2, F9 crashes.
+ */
+#include "os2.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+int main() {
+    std::printf("probe start\n");
+    std::fflush(stdout);
+    VIOMODEINFO mode{};
+    mode.cb = sizeof mode;
+    VioGetMode(&mode, 0);
+    BYTE blank[2] = {' ', 0x30};
+    VioWrtNCell(blank, static_cast<USHORT>(mode.row * mode.col), 0, 0, 0);
+    const char* title = "Probe \x84";
+    BYTE bright = 0x3F;
+    VioWrtCharStrAtt(title, static_cast<USHORT>(std::strlen(title)), 0, 1, &bright, 0);
+    BYTE field = 0x1F;
+    USHORT width = static_cast<USHORT>(mode.col > 12 ? 10 : mode.col - 2);
+    VioWrtNAttr(&field, width, 1, 1, 0);
+    USHORT col = 1;
+    VioSetCurPos(1, col, 0);
+    for (;;) {
+        KBDKEYINFO key{};
+        KbdCharIn(&key, IO_WAIT, 0);
+        if (key.chChar == 0x0D)
+            return 0;
+        if (key.chChar == 0x1B)
+            return 1;
+        if (key.chChar == 0 && key.chScan == 0x3D)
+            return 3;
+        if (key.chChar == 0 && key.chScan == 0x3C)
+            DosBeep(440, 100);
+        if (key.chChar == 0 && key.chScan == 0x3F)
+            DosExit(EXIT_PROCESS, 2);
+        if (key.chChar == 0 && key.chScan == 0x43)
+            std::raise(SIGSEGV);
+        if (key.chChar >= 0x20 && key.chChar != 0xE0 && col < width) {
+            VioWrtCharStrAtt(reinterpret_cast<const char*>(&key.chChar), 1, 1, col, &field, 0);
+            VioSetCurPos(1, ++col, 0);
+        }
+    }
+}
