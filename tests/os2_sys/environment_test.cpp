@@ -130,8 +130,9 @@ TEST(EnvironmentSearch, SearchesListsVariablesAndTheCurrentDirectory) {
         std::memset(buf, 0, sizeof buf);
         EXPECT_EQ(DosSearchPath(c.flags, c.path, c.file, buf, sizeof buf), c.rc)
             << c.path << " " << c.file;
-        if (c.result != nullptr)
+        if (c.result != nullptr) {
             EXPECT_STREQ(reinterpret_cast<char*>(buf), c.result) << c.path << " " << c.file;
+        }
     }
 }
 

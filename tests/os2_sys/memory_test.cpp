@@ -52,8 +52,9 @@ TEST(Segments, SelectorsAreDistinctNonZeroAndReusedAfterFree) {
     ASSERT_EQ(DosAllocSeg(16, &again, 0), NO_ERROR);
     EXPECT_TRUE(all_zero(MAKEP(again, 0), 16));
     for (SEL s : sels)
-        if (s != freed)
+        if (s != freed) {
             EXPECT_EQ(DosFreeSeg(s), NO_ERROR);
+        }
     EXPECT_EQ(DosFreeSeg(again), NO_ERROR);
 }
 

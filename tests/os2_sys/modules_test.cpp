@@ -47,8 +47,9 @@ TEST(ModuleTable, LibpathIsTheFirstLibpathStatement) {
         {"LIBPATH=C:\\LAST", {"C:\\LAST"}},
         {"", {}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(mod_libpath(c.text), c.dirs) << c.text;
+    }
 }
 
 TEST(ModuleHandle, SystemModulesAreFoundByNameWithoutRegardToCase) {
@@ -119,8 +120,9 @@ TEST(ModuleLoad, MissingModulesNameTheFailingModule) {
         HMODULE h = 0;
         EXPECT_EQ(DosLoadModule(fail, c.cb, c.name, &h), ERROR_FILE_NOT_FOUND) << c.name;
         EXPECT_STREQ(fail, c.fail) << c.name;
-        if (c.cb < sizeof fail)
+        if (c.cb < sizeof fail) {
             EXPECT_EQ(fail[c.cb], 'z') << "written past the failing-name buffer: " << c.name;
+        }
     }
 }
 

@@ -88,8 +88,9 @@ TEST(Os2vmNew, DefaultMachineLoadsWithItsDrivesAndSystemFiles) {
     for (const char* f : {"drives/C/CONFIG.SYS", "drives/C/OS2/KEYBOARD.DCP",
                           "drives/C/OS2/VIOTBL.DCP", "drives/C/OS2/INSTALL/SYSLEVEL.OS2"})
         EXPECT_TRUE(fs::is_regular_file(dir + "/" + f)) << f;
-    for (const char* d : {"drives/C/OS2/DLL", "drives/C/OS2/SYSTEM"})
+    for (const char* d : {"drives/C/OS2/DLL", "drives/C/OS2/SYSTEM"}) {
         EXPECT_TRUE(fs::is_directory(dir + "/" + d)) << d;
+    }
     EXPECT_FALSE(fs::exists(dir + "/drives/C/STARTUP.CMD"));
 }
 
@@ -192,8 +193,9 @@ TEST(Os2vmNew, OptionsReachMachineTomlAndConfigSys) {
         EXPECT_EQ(cfg.cols, c.cols);
         std::vector<std::string> lines;
         ASSERT_TRUE(crlf_lines(sys_read_file(dir + "/drives/C/CONFIG.SYS"), lines));
-        for (const std::string& l : c.config_lines)
+        for (const std::string& l : c.config_lines) {
             EXPECT_TRUE(has(lines, l)) << l;
+        }
     }
 }
 
@@ -239,8 +241,9 @@ TEST(Os2vmNew, BadOptionsAndExistingFoldersFail) {
     fs::create_directories(base + "/empty");
     EXPECT_EQ(os2vm({"new", base + "/empty"}).status, 0);
     EXPECT_TRUE(fs::exists(base + "/empty/machine.toml"));
-    for (const auto& e : fs::directory_iterator(base))
+    for (const auto& e : fs::directory_iterator(base)) {
         EXPECT_EQ(e.path().filename().string().find(".new-"), std::string::npos) << e.path();
+    }
 }
 
 TEST(Os2vmInsertEject, RoundTripThroughMachineToml) {
@@ -282,29 +285,38 @@ TEST(Os2vmInsertEject, RoundTripThroughMachineToml) {
 
 TEST(Os2vmRun, PassesMachineProgramDirectoryAndWords) {
     std::string dir = new_machine();
-    fs::create_directories(dir + "/drives/C/Apps");
-    fs::copy_file(SYS_PROBE_BIN, dir + "/drives/C/Apps/probe.exe");
+    fs::create_directories(dir + "/drives/C/APPS");
+    fs::copy_file(SYS_PROBE_BIN, dir + "/drives/C/APPS/probe.exe");
     struct {
         std::vector<std::string> args;
+        const char* program; /* as given, drive letter in capitals and "\" separators */
         const char* cwd;
         const char* curdir;
     } cases[] = {
-        {{"run", dir, "C:\\APPS\\PROBE.EXE", "MONO", "two words"}, "(unset)", "C:\\APPS"},
-        {{"run", dir, "--cwd", "c:\\", "c:/apps/Probe.exe", "MONO", "two words"}, "C:\\", "C:\\"},
+        {{"run", dir, "C:\\APPS\\PROBE.EXE", "MONO", "two words"},
+         "C:\\APPS\\PROBE.EXE",
+         "(unset)",
+         "C:\\APPS"},
+        {{"run", dir, "--cwd", "c:\\", "c:/apps/Probe.exe", "MONO", "two words"},
+         "C:\\apps\\Probe.exe",
+         "C:\\",
+         "C:\\"},
     };
     for (const auto& c : cases) {
         RunResult r = os2vm(c.args, {"OS2_CWD=A:\\STALE"});
         ASSERT_EQ(r.status, 0) << r.err;
         std::string machine = fs::absolute(dir).lexically_normal().string();
         for (const std::string& line :
-             {"machine=" + machine, std::string("program=C:\\APPS\\PROBE.EXE"),
-              std::string("cwd=") + c.cwd, std::string("arg=MONO"), std::string("arg=two words"),
-              std::string("block.program=C:\\APPS\\PROBE.EXE"),
-              std::string("block.cmdline=C:\\APPS\\PROBE.EXE|MONO two words"),
-              std::string("curdir=") + c.curdir})
+             {"machine=" + machine, std::string("program=") + c.program,
+              std::string("argv0=") + c.program, std::string("cwd=") + c.cwd,
+              std::string("arg=MONO"), std::string("arg=two words"),
+              std::string("block.program=") + c.program,
+              std::string("block.cmdline=") + c.program + "|MONO two words",
+              std::string("curdir=") + c.curdir}) {
             EXPECT_NE(("\n" + r.out).find("\n" + line + "\n"), std::string::npos)
                 << line << " missing in\n"
                 << r.out << r.err;
+        }
     }
 }
 

@@ -94,9 +94,9 @@ int main(int argc, char** argv) {
         raise(SIGINT);
         PFNSIGHANDLER prev = nullptr;
         USHORT prev_action = 99;
-        std::printf("reset=%u prev=%s action=%u\n",
-                    DosSetSigHandler(nullptr, &prev, &prev_action, SIGA_KILL, SIG_CTRLC),
-                    prev == probe_handler ? "handler" : "other", prev_action);
+        USHORT rc = DosSetSigHandler(nullptr, &prev, &prev_action, SIGA_KILL, SIG_CTRLC);
+        std::printf("reset=%u prev=%s action=%u\n", rc, prev == probe_handler ? "handler" : "other",
+                    prev_action);
         std::fflush(stdout);
         raise(SIGINT); /* the default again: the process ends */
         std::printf("survived=1\n");

@@ -1,25 +1,19 @@
 /*
  * DosSetCp and DosGetCp over the machine's prepared code pages
- * (machine.toml `codepages`, the first current at start).
+ * (machine.toml `codepages`, the first current at start). The current
+ * one is kept where the screen and message areas read it (nls/codepage.h).
  */
-#include "proc/codepage_state.h"
+#include "nls/codepage.h"
 #include "proc/proc_call.h"
 
 #include <algorithm>
 
 namespace {
 
-int current_cp = 0; /* 0 = not yet set: the first prepared one */
-
-} // namespace
-
-/* The process's current code page. */
+/* The process's current code page (the first prepared one until DosSetCp). */
 int proc_current_codepage() {
-    if (current_cp == 0) {
-        const std::vector<int>& cps = os2::machine().codepages;
-        current_cp = cps.empty() ? 850 : cps.front();
-    }
-    return current_cp;
+    os2::machine(); /* the first prepared one needs the machine */
+    return os2_current_codepage();
 }
 
 /* Makes cp the current code page; false when it is not prepared. */
@@ -27,9 +21,11 @@ bool proc_set_codepage(int cp) {
     const std::vector<int>& cps = os2::machine().codepages;
     if (std::find(cps.begin(), cps.end(), cp) == cps.end())
         return false;
-    current_cp = cp;
+    os2_set_current_codepage(cp);
     return true;
 }
+
+} // namespace
 
 /* Makes one of the prepared code pages the process's current one. */
 USHORT DosSetCp(USHORT usCodePage, USHORT usReserved) {

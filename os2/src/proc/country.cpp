@@ -7,7 +7,7 @@
  * Time format: bit 0 the 24-hour clock.
  */
 #include "proc/country.h"
-#include "proc/codepage_state.h"
+#include "nls/codepage.h"
 #include "proc/proc_call.h"
 
 #include <cstring>
@@ -92,12 +92,13 @@ USHORT DosGetCtryInfo(USHORT cbBuf, PCOUNTRYCODE pctryc, PCOUNTRYINFO pctryi, PU
         return proc::done("DosGetCtryInfo", args, rc);
     if (pctryc == nullptr || pctryi == nullptr || pcbCtryInfo == nullptr)
         return proc::done("DosGetCtryInfo", args, ERROR_INVALID_PARAMETER);
+    const os2::MachineConfig& m = os2::machine();
     COUNTRYINFO info;
     USHORT country = pctryc->country;
     if (country == 0) {
         /* The machine's own country is always answered, in the formats of
          * the United States when the table has no entry for it. */
-        country = static_cast<USHORT>(os2::machine().country);
+        country = static_cast<USHORT>(m.country);
         if (!country_info(country, &info))
             country_info(1, &info);
         info.country = country;
@@ -105,7 +106,7 @@ USHORT DosGetCtryInfo(USHORT cbBuf, PCOUNTRYCODE pctryc, PCOUNTRYINFO pctryi, PU
         return proc::done("DosGetCtryInfo", args, ERROR_NLS_NO_COUNTRY_FILE);
     }
     info.codepage =
-        pctryc->codepage != 0 ? pctryc->codepage : static_cast<USHORT>(proc_current_codepage());
+        pctryc->codepage != 0 ? pctryc->codepage : static_cast<USHORT>(os2_current_codepage());
     if (info.codepage == 932 && std::strcmp(info.szCurrency, "\xBE") == 0)
         country_put(info.szCurrency, sizeof info.szCurrency, "\\"); /* the yen sign of 932 */
     size_t n = cbBuf < sizeof info ? cbBuf : sizeof info;

@@ -1,10 +1,12 @@
 /*
  * DosDevConfig: what the machine has attached. Items 0 to 2 (printers,
  * serial ports, diskette drives) are 16-bit counts; the others one byte.
- * Item 6 is 0 for a monochrome-compatible display (machine.toml MONO).
+ * Item 6 is 0 for a monochrome-compatible display (machine.toml MONO, or
+ * a terminal without colours).
  */
 #include "proc/proc_call.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -16,6 +18,16 @@ USHORT dev_floppies() {
         if (d.kind == os2::DriveKind::Floppy)
             n++;
     return n;
+}
+
+/* Monochrome as the screen area decides it (vio_monochrome), worked out
+ * here without starting the screen: asking for the device configuration
+ * must not take over the terminal. */
+bool dev_monochrome() {
+    if (proc::same_text(os2::machine().display, "MONO"))
+        return true;
+    const char* nc = std::getenv("NO_COLOR");
+    return std::getenv("OS2_KEYS") == nullptr && nc != nullptr && *nc != '\0';
 }
 
 } // namespace
@@ -49,7 +61,7 @@ USHORT DosDevConfig(PVOID pDevInfo, USHORT usItem, USHORT usReserved) {
         value = 0xFC; /* AT-class machine */
         break;
     case DEVINFO_ADAPTER:
-        value = proc::same_text(os2::machine().display, "MONO") ? 0 : 1;
+        value = dev_monochrome() ? 0 : 1;
         break;
     default:
         return proc::done("DosDevConfig", args, ERROR_INVALID_PARAMETER);
