@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -109,6 +110,17 @@ bool host_path_of(const os2::MachineConfig& cfg, const std::string& os2path, std
             return false;
         }
         path += "/" + found;
+    }
+    /* A link must not lead the program out of its drive. */
+    char* real_root = realpath(root.c_str(), nullptr);
+    char* real_path = realpath(path.c_str(), nullptr);
+    bool inside = real_root != nullptr && real_path != nullptr &&
+                  std::string(real_path).rfind(std::string(real_root) + "/", 0) == 0;
+    std::free(real_root);
+    std::free(real_path);
+    if (!inside) {
+        err = "'" + p + "' leads out of its drive";
+        return false;
     }
     host = path;
     return true;

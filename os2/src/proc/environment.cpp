@@ -6,6 +6,7 @@
  * in one segment loses its last variables, never its program path.
  */
 #include "proc/environment.h"
+#include "nls/codepage.h"
 #include "proc/proc_call.h"
 #include "proc/selectors.h"
 
@@ -35,6 +36,22 @@ std::vector<std::string> env_host_args() {
         pos = end;
     }
     return args;
+}
+
+/* Text of machine.toml (UTF-8) as code page 850 bytes; kept as it is when
+ * it has a character the code page lacks. */
+std::string env_cp850(const std::string& utf8) {
+    std::string out;
+    size_t bad = 0;
+    return utf8_to_cp(850, utf8, out, &bad) ? out : utf8;
+}
+
+/* The machine's [env] in the code page of OS/2 programs. */
+std::vector<std::pair<std::string, std::string>> env_machine_vars() {
+    std::vector<std::pair<std::string, std::string>> vars;
+    for (const auto& [name, value] : os2::machine().env)
+        vars.emplace_back(env_cp850(name), env_cp850(value));
+    return vars;
 }
 
 } // namespace
@@ -80,7 +97,7 @@ SEL env_selector(USHORT* cmd_offset) {
         const char* program = std::getenv("OS2_PROGRAM");
         size_t cmd = 0;
         std::string block =
-            env_block_build(os2::machine().env, program ? program : "", env_host_args(), &cmd);
+            env_block_build(env_machine_vars(), program ? program : "", env_host_args(), &cmd);
         SEL sel = sel_create(block.size());
         if (sel == 0)
             return 0;
