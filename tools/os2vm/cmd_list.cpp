@@ -10,10 +10,14 @@
 #include "machine.h"
 #include "os2.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,8 +34,16 @@ const char* list_kind(os2::DriveKind k) {
     }
 }
 
-/* Prints the entries of an OS/2 directory and, indented, its subdirectories. */
-void list_tree(const std::string& dir, int depth) {
+/* One entry of a listed directory. */
+struct ListEntry {
+    std::string name;
+    bool dir;
+    unsigned long size;
+};
+
+/* The entries of an OS/2 directory, files first, each group by name. */
+std::vector<ListEntry> list_entries(const std::string& dir) {
+    std::vector<ListEntry> out;
     std::string spec = dir + "\\*.*";
     HDIR hdir = HDIR_CREATE;
     FILEFINDBUF fb;
@@ -40,22 +52,37 @@ void list_tree(const std::string& dir, int depth) {
         DosFindFirst(spec.c_str(), &hdir,
                      FILE_DIRECTORY | FILE_HIDDEN | FILE_SYSTEM | FILE_READONLY | FILE_ARCHIVED,
                      &fb, sizeof fb, &count, 0);
+    if (rc != NO_ERROR)
+        return out;
     while (rc == NO_ERROR && count == 1) {
         std::string name = fb.achName;
-        if (name != "." && name != "..") {
-            if (fb.attrFile & FILE_DIRECTORY) {
-                std::printf("%*s%s\\\n", 4 + 2 * depth, "", name.c_str());
-                list_tree(dir + "\\" + name, depth + 1);
-            } else {
-                std::printf("%*s%-*s %10lu\n", 4 + 2 * depth, "",
-                            24 - 2 * depth > 12 ? 24 - 2 * depth : 12, name.c_str(),
-                            static_cast<unsigned long>(fb.cbFile));
-            }
-        }
+        if (name != "." && name != "..")
+            out.push_back(
+                {name, (fb.attrFile & FILE_DIRECTORY) != 0, static_cast<unsigned long>(fb.cbFile)});
         count = 1;
         rc = DosFindNext(hdir, &fb, sizeof fb, &count);
     }
     DosFindClose(hdir);
+    std::sort(out.begin(), out.end(), [](const ListEntry& a, const ListEntry& b) {
+        if (a.dir != b.dir)
+            return !a.dir;
+        return strcasecmp(a.name.c_str(), b.name.c_str()) < 0;
+    });
+    return out;
+}
+
+/* Prints the entries of an OS/2 directory and, indented, its subdirectories. */
+void list_tree(const std::string& dir, int depth) {
+    int indent = 4 + 2 * depth;
+    int width = 40 - indent > 12 ? 40 - indent : 12;
+    for (const ListEntry& e : list_entries(dir)) {
+        if (e.dir) {
+            std::printf("%*s%s\\\n", indent, "", e.name.c_str());
+            list_tree(dir + "\\" + e.name, depth + 1);
+        } else {
+            std::printf("%*s%-*s %10lu\n", indent, "", width, e.name.c_str(), e.size);
+        }
+    }
 }
 
 /* Prints the free space, label and files of the volume now in a drive. */
