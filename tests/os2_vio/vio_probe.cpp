@@ -2,7 +2,8 @@
  * A small screen program for the layer's tests: it prints a line before
  * it touches the screen, draws a title and a field, and then reads keys:
  * a typed character goes into the field, Enter ends with 0, Esc with 1,
- * F3 with 3, F2 beeps, F5 ends through DosExit with 2, F9 crashes.
+ * F3 with 3, F2 beeps, F5 ends through DosExit with 2, F6 fills the
+ * whole screen with new cells, F9 crashes.
  */
 #include "os2.h"
 
@@ -39,6 +40,10 @@ int main() {
             DosBeep(440, 100);
         if (key.chChar == 0 && key.chScan == 0x3F)
             DosExit(EXIT_PROCESS, 2);
+        if (key.chChar == 0 && key.chScan == 0x40) {
+            BYTE fill[2] = {0xB1, 0x1E};
+            VioWrtNCell(fill, static_cast<USHORT>(mode.row * mode.col), 0, 0, 0);
+        }
         if (key.chChar == 0 && key.chScan == 0x43)
             std::raise(SIGSEGV);
         if (key.chChar >= 0x20 && key.chChar != 0xE0 && col < width) {
