@@ -86,7 +86,8 @@ TEST(Os2vmNew, DefaultMachineLoadsWithItsDrivesAndSystemFiles) {
     }
     EXPECT_TRUE(path && dpath);
     for (const char* f : {"drives/C/CONFIG.SYS", "drives/C/OS2/KEYBOARD.DCP",
-                          "drives/C/OS2/VIOTBL.DCP", "drives/C/OS2/INSTALL/SYSLEVEL.OS2"})
+                          "drives/C/OS2/VIOTBL.DCP", "drives/C/OS2/INSTALL/SYSLEVEL.OS2",
+                          "drives/C/OS2/SYSTEM/OSO001.MSG", "drives/C/OS2/SYSTEM/OSO001H.MSG"})
         EXPECT_TRUE(fs::is_regular_file(dir + "/" + f)) << f;
     for (const char* d : {"drives/C/OS2/DLL", "drives/C/OS2/SYSTEM"}) {
         EXPECT_TRUE(fs::is_directory(dir + "/" + d)) << d;

@@ -10,6 +10,8 @@
  */
 #include "new_machine.h"
 
+#include "msg/sysmsg.h"
+
 #include <unistd.h>
 
 #include <cctype>
@@ -153,17 +155,21 @@ bool part_syslevel(const fs::path& root, const NewMachine& m, std::string& err) 
     return new_write_file(root / "drives/C/OS2/INSTALL/SYSLEVEL.OS2", new_syslevel(m), err);
 }
 
-/* The parts of a new machine, in the order they are written. The system
- * message files (\OS2\SYSTEM\OSO001.MSG, OSO001H.MSG) and the profiles
- * (\OS2\OS2.INI, OS2SYS.INI) are written by the areas that own those
- * formats: their writers belong in this table. */
+bool part_system_messages(const fs::path& root, const NewMachine&, std::string& err) {
+    return write_system_message_files((root / "drives/C/OS2/SYSTEM").string(), err);
+}
+
+/* The parts of a new machine, in the order they are written. Areas that
+ * own a system file's format add their writer here: the system message
+ * files come from the message area; the profiles \OS2\OS2.INI and
+ * OS2SYS.INI belong here too once their writer exists. */
 const struct {
     const char* what;
     PartWriter write;
 } new_parts[] = {
     {"machine settings", part_machine_toml}, {"directories", part_tree},
     {"CONFIG.SYS", part_config_sys},         {"code-page tables", part_code_page_tables},
-    {"service level", part_syslevel},
+    {"service level", part_syslevel},        {"system message files", part_system_messages},
 };
 
 } // namespace
