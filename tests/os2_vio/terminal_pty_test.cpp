@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <sys/wait.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 
 namespace {
@@ -79,6 +80,81 @@ TEST(TerminalPty, TerminalIsGivenBackOnEveryWayOut) {
         EXPECT_TRUE(t.c_lflag & ICANON) << k.what;
         close(c.fd);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(TerminalPty, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
+    TempDir dir;
+    PtyChild c =
+        pty_spawn({VIO_PROBE}, {{"TERM", "xterm-256color"}, {"OS2_MACHINE", dir.path}}, 20, 60);
+    std::string out = pty_read(c, "at least 80 x 25");
+    EXPECT_NE(out.find("it is 60 x 20"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Probe"), std::string::npos);
+    struct winsize ws {};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    ioctl(c.fd, TIOCSWINSZ, &ws); /* the kernel sends SIGWINCH */
+    out = pty_read(c, "Probe");
+    EXPECT_NE(out.find("Probe"), std::string::npos);
+    pty_type(c, "\r");
+    pty_read(c, alt_off);
+    int st = pty_wait(c);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    close(c.fd);
+}
+
+TEST(TerminalPty, NoColorMakesTheDisplayMonochrome) {
+    for (bool no_color : {false, true}) {
+        TempDir dir;
+        std::vector<std::pair<std::string, std::string>> env = {{"TERM", "xterm-256color"},
+                                                                {"OS2_MACHINE", dir.path}};
+        if (no_color)
+            env.push_back({"NO_COLOR", "1"});
+        PtyChild c = pty_spawn({VIO_PROBE}, env, 25, 80);
+        std::string out = pty_read(c, "adapter");
+        EXPECT_NE(out.find(no_color ? "mono adapter 0" : "colour adapter 3"), std::string::npos)
+            << no_color;
+        /* Without colour no colour sequences are sent. */
+        EXPECT_EQ(out.find("\x1b[46m") == std::string::npos, no_color);
+        pty_type(c, "\r");
+        pty_read(c, alt_off);
+        pty_wait(c);
+        close(c.fd);
+    }
+}
+
+TEST(TerminalPty, RecordedKeysReplayTheSameRun) {
+    TempDir dir;
+    PtyChild c = pty_spawn({VIO_PROBE},
+                           {{"TERM", "xterm-256color"},
+                            {"OS2_MACHINE", dir.path},
+                            {"OS2_RECORD", dir.file("rec.keys")}},
+                           25, 80);
+    pty_read(c, "Probe");
+    for (const char* k : {"a", "\xC3\xBC", "\x1bOA", "\x1bOQ", "\"", "\x1bOR"}) {
+        pty_type(c, k);
+        pty_read(c, "", 150);
+    }
+    int st = pty_wait(c);
+    close(c.fd);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 3);
+    std::string rec = read_file(dir.file("rec.keys"));
+    EXPECT_NE(rec.find("\"a\"\n\"ü\"\n<Up>\n<F2>\n\"\\\"\"\n<F3>\n"), std::string::npos) << rec;
+
+    /* The same keys headless end the same way with the same field. */
+    RunResult r = run_program({VIO_PROBE},
+                              {{"OS2_MACHINE", dir.path},
+                               {"OS2_KEYS", dir.file("rec.keys")},
+                               {"OS2_SCREENS", dir.file("screens")}},
+                              dir.path);
+    EXPECT_EQ(r.exit_code, 3) << r.err;
+    std::string s = read_file(dir.file("screens"));
+    EXPECT_NE(s.find("\n aü\"      "), std::string::npos);
+    EXPECT_NE(s.find("=== beep 440 100"), std::string::npos);
 }
 
 } // namespace
