@@ -36,7 +36,7 @@ USHORT completion_text(USHORT code);
 
 /*
  * Ends a run that reached a step this build does not have: puts back the
- * user's screen, writes "install: this build has no NAME yet" to standard
- * error and ends with exit code 1.
+ * user's screen, writes "install: this build has no NAME yet (install
+ * type N)" to standard error and ends with exit code 1.
  */
 [[noreturn]] void step_not_built(const char* name);

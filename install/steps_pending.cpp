@@ -8,15 +8,18 @@
 #include <cstdlib>
 
 #include "screen/frame.h"
+#include "state.h"
 #include "steps.h"
 
 namespace {
 
 const char* pending_name = "";
+USHORT pending_type = 0;
 
 /* Writes the notice once the layer has put the terminal back. */
 void pending_notice() {
-    fprintf(stderr, "install: this build has no %s yet\n", pending_name);
+    fprintf(stderr, "install: this build has no %s yet (install type %u)\n", pending_name,
+            (unsigned)pending_type);
     fflush(stderr);
 }
 
@@ -25,6 +28,7 @@ void pending_notice() {
 void step_not_built(const char* name) {
     restore_user_screen();
     pending_name = name;
+    pending_type = cb.InstallType;
     std::atexit(pending_notice);
     DosExit(EXIT_PROCESS, 1);
 }
