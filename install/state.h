@@ -64,11 +64,13 @@ struct SettingsTable {
     SettingsItem* Items;
     BYTE Item18[4];
     USHORT EnvCount;
-    EnvEntry* Envs; /* room for ENV_MAX entries */
-    char NameBuf[PACKED_MAX];
-    char ValueBuf[PACKED_MAX];
+    EnvEntry* Envs; /* room for ENV_MAX entries; replaced by a larger array when needed */
+    char NameBuf[PACKED_MAX + 1]; /* PACKED_MAX bytes of strings and the list's final NUL */
+    char ValueBuf[PACKED_MAX + 1];
     USHORT NameLen;
     USHORT ValueLen;
+    FILESTATUS Status; /* dates, times, size, attributes of the file when it was read */
+    USHORT EnvParsed;  /* 1: Envs holds the file's items 21 and 22, written back packed */
 };
 
 struct InstallState {

@@ -39,10 +39,10 @@ struct Spec {
 
 const Spec specs[] = {
     {"KRYX.V20", Kind::Product, 560000},      {"VTL.V20", Kind::Product, 520000},
-    {"KV2WAF.DLL", Kind::Module, 1800000},    {"KV2NOTE.DLL", Kind::Module, 420000},
+    {"KV2WAF.DLL", Kind::Module, 1600000},    {"KV2NOTE.DLL", Kind::Module, 420000},
     {"KV2SOLV.DLL", Kind::Module, 800000},    {"KV2VTL.DLL", Kind::Module, 1200000},
-    {"KV2GENT.DLL", Kind::Module, 380000},    {"KV2ERR.MSG", Kind::Messages, 260000},
-    {"KRYXERR.MSG", Kind::Messages, 300000},  {"ZLKERR.MSG", Kind::Messages, 280000},
+    {"KV2GENT.DLL", Kind::Module, 200000},    {"KV2ERR.MSG", Kind::Messages, 200000},
+    {"KRYXERR.MSG", Kind::Messages, 220000},  {"ZLKERR.MSG", Kind::Messages, 280000},
     {"KRYX.HLP", Kind::Help, 2400000},        {"KRYXTUT.HLP", Kind::Help, 900000},
     {"VTL.HLP", Kind::Help, 1400000},         {"DEFAULT.QB2", Kind::Worksheet, 24000},
     {"BUDGET.QB2", Kind::Worksheet, 300000},  {"LOAN.QB2", Kind::Worksheet, 200000},

@@ -28,11 +28,18 @@ constexpr unsigned NO_CODE = 0xFFFF;
 /* A code starting at or past this byte may not have its three bytes in the window. */
 constexpr unsigned REFILL_BYTE = EXPAND_WINDOW - 3;
 
-/* The dictionary's three arrays inside the table block. */
+/*
+ * One dictionary entry, 16 bytes at code * 16 of the table block: the last
+ * piece of the string (8 bytes, unused bytes zero), the string length and
+ * the code of the string before the piece. One entry is one aligned load.
+ */
+constexpr unsigned ENTRY_PIECE = 0;
+constexpr unsigned ENTRY_LENGTH = 8;
+constexpr unsigned ENTRY_BEFORE = 10;
+
 struct Dictionary {
-    unsigned char* pieces; /* EXPAND_CODES x 8 bytes: the last piece of each string */
-    unsigned char* before; /* EXPAND_CODES x 16-bit: code of the string before the piece */
-    unsigned char* length; /* EXPAND_CODES x 16-bit: string length */
+    unsigned char* table;
+    unsigned char* entry(unsigned code) const { return table + 16 * static_cast<size_t>(code); }
 };
 
 inline uint64_t load64(const unsigned char* p) {
@@ -61,77 +68,67 @@ inline uint32_t load32le(const unsigned char* p) {
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-/* The decoder's working state for one call. */
-struct Decoder {
-    const ExpandIo* io;
-    unsigned char* in;
-    unsigned char* out;
-    Dictionary dict;
-    uint32_t avail = 0;  /* bytes of the window that came from the file */
-    uint32_t bitpos = 0; /* next code's bit position in the window */
-    bool eof = false;    /* the reader has said the file ends */
-    uint32_t fill = 0;   /* expanded bytes in the output window */
-    unsigned width = 9;
-    unsigned next = CODE_FIRST_FREE;
-};
-
 /* Makes entries 0-255 the one-byte strings. */
-void init_literals(Dictionary& d) {
+void init_literals(const Dictionary& d) {
     for (unsigned c = 0; c < 256; c++) {
-        store64(d.pieces + 8 * c, c);
-        store16(d.before + 2 * c, NO_CODE);
-        store16(d.length + 2 * c, 1);
+        store64(d.entry(c) + ENTRY_PIECE, c);
+        store16(d.entry(c) + ENTRY_LENGTH, 1);
+        store16(d.entry(c) + ENTRY_BEFORE, NO_CODE);
     }
 }
 
+/* The input window between refills. */
+struct Window {
+    uint32_t avail;  /* bytes of the window that came from the file */
+    uint32_t bitpos; /* the next code's bit position in the window */
+    bool eof;        /* the reader has said the file ends */
+};
+
 /*
  * Moves the unread bytes of the window to its front and reads behind
- * them until the code at the bit position is complete or the file ends.
- * Returns 0, the reader's code, or ERROR_INVALID_DATA when the file ended
- * inside the code.
+ * them until the code of `width` bits at the bit position is complete or
+ * the file ends. Returns 0, the reader's code, or ERROR_INVALID_DATA when
+ * the file ended inside the code. Kept out of line: the decoding loop
+ * holds its state in registers and hands it over only here.
  */
-USHORT refill(Decoder& s) {
-    if (!s.eof) {
-        uint32_t b = s.bitpos >> 3;
-        uint32_t keep = s.avail - b;
-        std::memmove(s.in, s.in + b, keep);
-        s.avail = keep;
-        s.bitpos &= 7;
+[[gnu::noinline]] USHORT refill(const ExpandIo* io, unsigned char* in, Window* w, unsigned width) {
+    if (!w->eof) {
+        uint32_t b = w->bitpos >> 3;
+        uint32_t keep = w->avail - b;
+        std::memmove(in, in + b, keep);
+        w->avail = keep;
+        w->bitpos &= 7;
         do {
-            USHORT ask = static_cast<USHORT>(EXPAND_WINDOW - s.avail);
+            USHORT ask = static_cast<USHORT>(EXPAND_WINDOW - w->avail);
             USHORT got = 0;
-            USHORT rc = s.io->read(s.io->ctx, s.in + s.avail, ask, &got);
+            USHORT rc = io->read(io->ctx, in + w->avail, ask, &got);
             if (rc != NO_ERROR)
                 return rc;
             if (got > ask)
                 got = ask;
             if (got == 0)
-                s.eof = true;
-            s.avail += got;
-        } while (s.bitpos + s.width > s.avail * 8 && !s.eof);
+                w->eof = true;
+            w->avail += got;
+        } while (w->bitpos + width > w->avail * 8 && !w->eof);
     }
-    if (s.bitpos + s.width > s.avail * 8)
+    if (w->bitpos + width > w->avail * 8)
         return ERROR_INVALID_DATA;
     return NO_ERROR;
 }
 
-/* Reads the next code into *code. Returns 0, the reader's code or ERROR_INVALID_DATA. */
-inline USHORT read_code(Decoder& s, unsigned* code) {
-    if (s.bitpos >= REFILL_BYTE * 8 || s.bitpos + s.width > s.avail * 8) {
-        USHORT rc = refill(s);
-        if (rc != NO_ERROR)
-            return rc;
-    }
-    uint32_t v = load32le(s.in + (s.bitpos >> 3)) >> (s.bitpos & 7);
-    *code = v & ((1u << s.width) - 1);
-    s.bitpos += s.width;
-    return NO_ERROR;
+/*
+ * The bit position below which any code lies within the window's file
+ * bytes and before the refill point: its 12 bits at most end by avail.
+ */
+inline uint32_t safe_end(uint32_t avail) {
+    uint32_t end = avail * 8 >= 11 ? avail * 8 - 11 : 0;
+    return end < REFILL_BYTE * 8 ? end : REFILL_BYTE * 8;
 }
 
 /* Writes `size` bytes of the output window. Returns 0, the writer's code or ERROR_DISK_FULL. */
-USHORT write_out(Decoder& s, uint32_t size) {
+[[gnu::noinline]] USHORT write_out(const ExpandIo* io, const unsigned char* out, uint32_t size) {
     USHORT written = 0;
-    USHORT rc = s.io->write(s.io->ctx, s.out, static_cast<USHORT>(size), &written);
+    USHORT rc = io->write(io->ctx, out, static_cast<USHORT>(size), &written);
     if (rc != NO_ERROR)
         return rc;
     if (written < size)
@@ -140,120 +137,142 @@ USHORT write_out(Decoder& s, uint32_t size) {
 }
 
 /*
- * Appends the string of `code` to the output window and returns its first
- * byte. A full window is written once a byte follows its 8192nd, so an
- * output of exactly 8192 bytes is one write at the end code.
+ * Writes the string of `code` at `at`, sets *first to its first byte and
+ * returns its length. Up to 7 bytes behind the string may be overwritten.
  */
-inline USHORT put_string(Decoder& s, unsigned code, unsigned* first) {
-    const Dictionary& d = s.dict;
-    unsigned len = load16(d.length + 2 * code);
-    unsigned char* at = s.out + s.fill;
-    if (len <= 8) {
-        store64(at, load64(d.pieces + 8 * code));
-    } else {
-        unsigned pos = len - (((len - 1) & 7) + 1);
-        store64(at + pos, load64(d.pieces + 8 * code));
-        code = load16(d.before + 2 * code);
-        while (pos > 0) {
+inline unsigned put_string(const Dictionary& d, unsigned code, unsigned char* at, unsigned* first) {
+    const unsigned char* e = d.entry(code);
+    unsigned len = load16(e + ENTRY_LENGTH);
+    uint64_t piece = load64(e + ENTRY_PIECE);
+    store64(at + ((len - 1) & ~7u), piece);
+    if (len > 8) {
+        unsigned pos = (len - 1) & ~7u;
+        do {
+            e = d.entry(load16(e + ENTRY_BEFORE));
             pos -= 8;
-            store64(at + pos, load64(d.pieces + 8 * code));
-            code = load16(d.before + 2 * code);
-        }
+            piece = load64(e + ENTRY_PIECE);
+            store64(at + pos, piece);
+        } while (pos > 0);
     }
-    *first = at[0];
-    s.fill += len;
-    if (s.fill > EXPAND_WINDOW) {
-        USHORT rc = write_out(s, EXPAND_WINDOW);
-        if (rc != NO_ERROR)
-            return rc;
-        s.fill -= EXPAND_WINDOW;
-        std::memmove(s.out, s.out + EXPAND_WINDOW, s.fill);
-    }
-    return NO_ERROR;
+    /* The piece stored last is the string's front. */
+    *first = static_cast<unsigned char>(piece);
+    return len;
 }
 
-/* Defines entry s.next as the string of `prev` followed by `byte`. */
-inline void add_entry(Decoder& s, unsigned prev, unsigned byte) {
-    Dictionary& d = s.dict;
-    unsigned n = s.next++;
-    unsigned len = load16(d.length + 2 * prev);
-    unsigned piece = ((len - 1) & 7) + 1;
-    if (piece == 8) {
-        store64(d.pieces + 8 * n, byte);
-        store16(d.before + 2 * n, prev);
+/* Defines entry n as the string of `prev` followed by `byte`. */
+inline void add_entry(const Dictionary& d, unsigned n, unsigned prev, unsigned byte) {
+    const unsigned char* p = d.entry(prev);
+    unsigned char* e = d.entry(n);
+    unsigned len = load16(p + ENTRY_LENGTH);
+    unsigned piece = len & 7; /* bytes in prev's last piece, 0 for a full one */
+    if (piece == 0) {
+        store64(e + ENTRY_PIECE, byte);
+        store16(e + ENTRY_BEFORE, prev);
     } else {
-        store64(d.pieces + 8 * n, load64(d.pieces + 8 * prev) | static_cast<uint64_t>(byte)
-                                                                    << (8 * piece));
-        store16(d.before + 2 * n, load16(d.before + 2 * prev));
+        store64(e + ENTRY_PIECE, load64(p + ENTRY_PIECE) | static_cast<uint64_t>(byte)
+                                                               << (8 * piece));
+        store16(e + ENTRY_BEFORE, load16(p + ENTRY_BEFORE));
     }
-    store16(d.length + 2 * n, len + 1);
-}
-
-/* Writes what the output window holds and ends the stream. */
-USHORT finish(Decoder& s) {
-    if (s.fill == 0)
-        return NO_ERROR;
-    return write_out(s, s.fill);
+    store16(e + ENTRY_LENGTH, len + 1);
 }
 
 } // namespace
 
 USHORT expand_stream(const ExpandIo* io, const ExpandBuffers* buffers) {
-    Decoder s;
-    s.io = io;
-    s.in = buffers->input;
-    s.out = buffers->output;
-    s.dict.pieces = buffers->table;
-    s.dict.before = buffers->table + 8 * EXPAND_CODES;
-    s.dict.length = buffers->table + 10 * EXPAND_CODES;
-    init_literals(s.dict);
-    std::memset(s.in, 0, EXPAND_INPUT_SIZE);
+    unsigned char* const in = buffers->input;
+    unsigned char* const out = buffers->output;
+    const Dictionary dict{buffers->table};
+    init_literals(dict);
+    std::memset(in, 0, EXPAND_INPUT_SIZE);
 
     USHORT got = 0;
-    USHORT rc = io->read(io->ctx, s.in, EXPAND_WINDOW, &got);
+    USHORT rc = io->read(io->ctx, in, EXPAND_WINDOW, &got);
     if (rc != NO_ERROR)
         return rc;
-    s.avail = got > EXPAND_WINDOW ? EXPAND_WINDOW : got;
-    if (s.avail == 0 || s.in[0] != 0)
+    uint32_t avail = got > EXPAND_WINDOW ? EXPAND_WINDOW : got;
+    if (avail == 0 || in[0] != 0)
         return ERROR_INVALID_DATA;
 
-    unsigned prev = NO_CODE; /* none until the first clear code */
+    /* The loop's state lives in locals so that the compiler keeps it in registers. */
+    enum Mode { NORMAL, START, AFTER_CLEAR, FULL };
+    Mode mode = START; /* NORMAL: a previous code and room for an entry */
+    uint32_t bitpos = 0;
+    uint32_t fast_end = safe_end(avail); /* codes starting before this bit need no check */
+    bool eof = false;
+    unsigned width = 9;
+    unsigned mask = 0x1FF;
+    unsigned limit = 512; /* 2^width */
+    unsigned next = CODE_FIRST_FREE;
+    unsigned defined = 0;    /* next in NORMAL mode, else 0: codes below it are defined */
+    uint32_t fill = 0;       /* expanded bytes in the output window */
+    unsigned prev = NO_CODE; /* the code before */
     unsigned first = 0;      /* first byte of the string last written */
+
     for (;;) {
-        unsigned code;
-        if ((rc = read_code(s, &code)) != NO_ERROR)
-            return rc;
-        if (code == CODE_END)
-            return finish(s);
-        if (code == CODE_CLEAR) {
-            s.width = 9;
-            s.next = CODE_FIRST_FREE;
-            if ((rc = read_code(s, &code)) != NO_ERROR)
-                return rc;
-            /* A clear code directly before the end code is the empty stream. */
-            if (code == CODE_END)
-                return finish(s);
-            if (code > 255)
-                return ERROR_INVALID_DATA;
-            if ((rc = put_string(s, code, &first)) != NO_ERROR)
-                return rc;
-            prev = code;
-            continue;
+        /* Read one code; one that may reach past the window's file bytes goes the slow way. */
+        if (bitpos >= fast_end) {
+            if (bitpos >= REFILL_BYTE * 8 || bitpos + width > avail * 8) {
+                Window w{avail, bitpos, eof};
+                if ((rc = refill(io, in, &w, width)) != NO_ERROR)
+                    return rc;
+                avail = w.avail;
+                bitpos = w.bitpos;
+                eof = w.eof;
+            }
+            fast_end = safe_end(avail);
         }
-        if (prev == NO_CODE || code > s.next || s.next >= EXPAND_CODES)
-            return ERROR_INVALID_DATA;
-        if (code < s.next) {
-            if ((rc = put_string(s, code, &first)) != NO_ERROR)
-                return rc;
-            add_entry(s, prev, first);
-        } else {
+        unsigned code = (load32le(in + (bitpos >> 3)) >> (bitpos & 7)) & mask;
+        bitpos += width;
+
+        unsigned len;
+        if (code < defined && code - CODE_CLEAR > 1u) {
+            len = put_string(dict, code, out + fill, &first);
+            add_entry(dict, next++, prev, first);
+        } else if (code == next && mode == NORMAL) {
             /* The code being defined right now: previous string + its own first byte. */
-            add_entry(s, prev, first);
-            if ((rc = put_string(s, code, &first)) != NO_ERROR)
-                return rc;
+            add_entry(dict, next++, prev, first);
+            len = put_string(dict, code, out + fill, &first);
+        } else if (code == CODE_CLEAR && mode != AFTER_CLEAR) {
+            width = 9;
+            mask = 0x1FF;
+            limit = 512;
+            next = CODE_FIRST_FREE;
+            mode = AFTER_CLEAR;
+            defined = 0;
+            continue;
+        } else if (code == CODE_END && mode != START) {
+            break; /* right after a clear code, the end of the empty stream */
+        } else if (code < 256 && mode == AFTER_CLEAR) {
+            out[fill] = static_cast<unsigned char>(code);
+            first = code;
+            len = 1;
+            mode = NORMAL;
+        } else {
+            /* An undefined code, no clear code first or after a full dictionary. */
+            return ERROR_INVALID_DATA;
         }
         prev = code;
-        if (s.next >= (1u << s.width) && s.width < 12)
-            s.width++;
+        fill += len;
+        if (fill > EXPAND_WINDOW) {
+            if ((rc = write_out(io, out, EXPAND_WINDOW)) != NO_ERROR)
+                return rc;
+            fill -= EXPAND_WINDOW;
+            std::memmove(out, out + EXPAND_WINDOW, fill);
+        }
+        defined = next;
+        if (next >= limit) {
+            if (width < 12) {
+                width++;
+                limit <<= 1;
+                mask = limit - 1;
+            } else if (next == EXPAND_CODES) {
+                mode = FULL;
+                defined = 0;
+            }
+        }
     }
+    /* The end code: write what the output window holds. */
+    if (fill == 0)
+        return NO_ERROR;
+    return write_out(io, out, fill);
 }

@@ -16,12 +16,13 @@
 /* The output window: 8192 bytes, plus the longest string and an 8-byte store behind it. */
 #define EXPAND_OUTPUT_SIZE (EXPAND_WINDOW + 4096 + 16)
 /*
- * The dictionary: for each of the 4096 codes its string length, the last
- * 1 to 8 bytes of its string (a whole string of up to 8 bytes) and the code
- * of the string that precedes those bytes, a multiple of 8 bytes long.
+ * The dictionary: for each of the 4096 codes, in 16 bytes, its string
+ * length, the last 1 to 8 bytes of its string (a whole string of up to 8
+ * bytes) and the code of the string that precedes those bytes, a multiple
+ * of 8 bytes long. 64 KB, one whole segment.
  */
 #define EXPAND_CODES 4096
-#define EXPAND_TABLE_SIZE (EXPAND_CODES * (8 + 2 + 2))
+#define EXPAND_TABLE_SIZE (EXPAND_CODES * 16)
 
 /*
  * Where the core reads and writes. read fills at most `size` bytes and

@@ -206,12 +206,9 @@ USHORT box_wait(USHORT wait_kind) {
     }
 }
 
-/*
- * A system text ready for the renderer, in dest: the "SYSnnnn: " message
- * number cut off, the final line break dropped and the other line breaks
- * written as " ~l".
- */
-void prepare_system_text(char* dest, size_t size, const char* src) {
+} // namespace
+
+void error_text_prepare(char* dest, size_t size, const char* src) {
     const char* prefix = insint(14);
     size_t plen = strlen(prefix);
     if (plen > 0 && strncmp(src, prefix, plen) == 0) {
@@ -236,6 +233,8 @@ void prepare_system_text(char* dest, size_t size, const char* src) {
     }
     dest[out] = '\0';
 }
+
+namespace {
 
 /* Retrieves text code of a system message file into buf (NUL-terminated); false on failure. */
 bool system_text(char* buf, USHORT max, USHORT code, const char* path, const char* fallback) {
@@ -316,14 +315,14 @@ USHORT error_box(USHORT code) {
     char raw[TEXT_MAX + 1], message[TEXT_MAX], help[TEXT_MAX];
 
     if (system_text(raw, MESSAGE_MAX, code, cb.SysMsgPath, insint(12)))
-        prepare_system_text(message, sizeof message, raw);
+        error_text_prepare(message, sizeof message, raw);
     else
         format_text(message, sizeof message, inserror(33), (unsigned)code);
 
     bool have_help = (cb.Options & OPT_NOSYSHELP) == 0 &&
                      system_text(raw, TEXT_MAX, code, cb.SysHelpPath, insint(13));
     if (have_help)
-        prepare_system_text(help, sizeof help, raw);
+        error_text_prepare(help, sizeof help, raw);
 
     OpenBox box;
     if (!box_open(&box, message, BOX_ERROR,

@@ -6,6 +6,8 @@
  */
 #pragma once
 
+#include <cstddef>
+
 #include "os2.h"
 #include "state.h"
 
@@ -71,6 +73,13 @@ void read_key(KBDKEYINFO* key);
  * there was no memory to save the area (nothing drawn).
  */
 USHORT message_box(const char* text, USHORT box_kind, USHORT wait_kind);
+
+/*
+ * A system message or help text made ready for a box, into dest of size
+ * bytes: a leading "SYSnnnn: " identifier is cut, the final line break is
+ * dropped and every other CR LF becomes " ~l" (a line break of the renderer).
+ */
+void error_text_prepare(char* dest, size_t size, const char* src);
 
 /* Shows the system's message for an OS/2 return code, with its help on F1. Returns 1. */
 USHORT error_box(USHORT code);

@@ -143,3 +143,23 @@ UCHAR upcase_char(UCHAR c) {
     size_t i = (size_t)(static_cast<const char*>(hit) - lower);
     return i < m ? (UCHAR)upper[i] : c;
 }
+
+void catalogue_adapt_codepage(USHORT codepage) {
+    if (codepage != 932)
+        return;
+    static const char line_bytes[] = {6, 5, 1, 3, 2, 4};
+    for (USHORT i = 0; i < 6; i++)
+        if (cb.InsInt[29 + i] != nullptr && cb.InsInt[29 + i][0] != '\0')
+            cb.InsInt[29 + i][0] = line_bytes[i];
+    if (cb.InsText[78] != nullptr)
+        for (char* p = cb.InsText[78]; *p != '\0'; p++)
+            *p = 6;
+    for (USHORT n = 54; n <= 55; n++) {
+        char* text = cb.InsText[n];
+        if (text == nullptr || text[0] == '\0')
+            continue;
+        memmove(text, text + 1, strlen(text));
+        if (strlen(text) > 6)
+            text[6] = '\0';
+    }
+}

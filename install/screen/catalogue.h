@@ -12,6 +12,14 @@
 #include "os2.h"
 #include "state.h"
 
+/*
+ * Rewrites the line-drawing texts for a code page before the first screen:
+ * under 932 the box characters of INSINT 29..34 become the bytes 6, 5, 1,
+ * 3, 2, 4, the rule INSTEXT 78 becomes bytes 6 and the markers INSTEXT 54
+ * and 55 read " More ". Other code pages change nothing.
+ */
+void catalogue_adapt_codepage(USHORT codepage);
+
 /* Which memory table catalogue_text reads. */
 enum Catalogue : USHORT {
     CAT_INSTEXT = 0,

@@ -226,8 +226,19 @@ TEST(FatFiles, FullDiskWritesWhatFits) {
     EXPECT_EQ(img->write(e2, 0, "x", 1, &done), 0);
     EXPECT_EQ(done, 0u);
     EXPECT_EQ(img->truncate(e2, 10), 112);
-    EXPECT_EQ(get_file(*img, "BIG"), big.substr(0, 1457664));
+    ASSERT_EQ(img->truncate(e, 1457664 - 512), 0);
+    /* Only one cluster is free: a write far past the end changes nothing. */
+    EXPECT_EQ(img->write(e2, 100000, "x", 1, &done), 0);
+    EXPECT_EQ(done, 0u);
+    ASSERT_EQ(img->refresh(e2), 0);
+    EXPECT_EQ(e2.size, 0u);
+    EXPECT_EQ(img->free_clusters(), 1u);
+    ASSERT_EQ(img->write(e2, 0, big.data(), 2000, &done), 0);
+    EXPECT_EQ(done, 512u);
+    EXPECT_EQ(get_file(*img, "BIG"), big.substr(0, 1457664 - 512));
+    EXPECT_EQ(get_file(*img, "SMALL"), big.substr(0, 512));
     ASSERT_EQ(img->remove("BIG"), 0);
+    ASSERT_EQ(img->remove("SMALL"), 0);
     EXPECT_EQ(img->free_clusters(), 2847u);
 }
 

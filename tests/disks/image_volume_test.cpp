@@ -151,3 +151,34 @@ TEST(ImageVolume, NoFatLayoutIsRefused) {
     EXPECT_FALSE(err.empty());
     EXPECT_FALSE(open_image_volume(t / "none.img", err));
 }
+
+TEST(ImageVolume, TwoVolumesOnOneImageShareItsTable) {
+    TempDir t;
+    auto a = fresh(t / "a.img");
+    std::string err;
+    auto b = open_image_volume(t / "a.img", err);
+    ASSERT_TRUE(b) << err;
+    std::unique_ptr<VolFile> f, g;
+    ASSERT_EQ(a->create("ONE", 0, f), 0);
+    ASSERT_EQ(b->create("TWO", 0, g), 0);
+    std::string one(5000, '1'), two(5000, '2');
+    uint32_t done;
+    ASSERT_EQ(f->write(0, one.data(), 5000, &done), 0);
+    ASSERT_EQ(g->write(0, two.data(), 5000, &done), 0);
+    a.reset();
+    b.reset();
+    f.reset();
+    g.reset();
+    /* Reopened from the host file: neither file took the other's clusters. */
+    std::unique_ptr<fat::FatImage> img;
+    ASSERT_EQ(fat::FatImage::open(t / "a.img", img), 0);
+    for (auto [name, want] : {std::pair{"ONE", one}, std::pair{"TWO", two}}) {
+        fat::FatEntry e;
+        ASSERT_EQ(img->stat(name, e), 0);
+        std::string data(e.size, '\0');
+        uint32_t got;
+        ASSERT_EQ(img->read(e, 0, data.data(), e.size, &got), 0);
+        EXPECT_EQ(data, want) << name;
+    }
+    EXPECT_EQ(img->free_clusters(), 2847u - 20);
+}

@@ -56,9 +56,27 @@ std::string slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-/* mkdisks with a stand-in installer. */
+/* A stand-in installer of a real installer's size (any file serves). */
+const std::string& stand_in_installer() {
+    static TempDir dir;
+    static std::string path = [] {
+        std::string p = dir / "INSTALL.EXE";
+        std::ofstream out(p, std::ios::binary);
+        uint32_t x = 7;
+        for (int i = 0; i < 400000; i++) {
+            x = x * 1103515245u + 12345u;
+            out.put((char)(x >> 24));
+        }
+        return p;
+    }();
+    return path;
+}
+
+/* mkdisks with the stand-in installer. */
 int mkdisks(const std::string& args, std::string* err = nullptr) {
-    return run(std::string("'") + MKDISKS + "' " + args + " --installer '" + MKDISKS + "'", err);
+    return run(std::string("'") + MKDISKS + "' " + args + " --installer '" + stand_in_installer() +
+                   "'",
+               err);
 }
 
 struct Product {

@@ -45,3 +45,14 @@ __attribute__((weak)) void call_trace(const char*, const std::string&, uint16_t)
 __attribute__((weak)) VOID DosExit(USHORT, USHORT usExitCode) {
     std::exit(usExitCode);
 }
+
+/* Without the layer's file calls no message file is found on disk. */
+__attribute__((weak)) USHORT DosOpen(PCSZ, PHFILE, PUSHORT, ULONG, USHORT, USHORT, USHORT, ULONG) {
+    return ERROR_FILE_NOT_FOUND;
+}
+__attribute__((weak)) USHORT DosRead(HFILE, PVOID, USHORT, PUSHORT) {
+    return ERROR_INVALID_HANDLE;
+}
+__attribute__((weak)) USHORT DosClose(HFILE) {
+    return ERROR_INVALID_HANDLE;
+}

@@ -1,9 +1,50 @@
-/* os2vm settings: not built yet; says so and fails. */
+/*
+ * os2vm settings FILE [--json]: a product settings file (a host path)
+ * decoded, as JSON for programs or as one line per item for a reader.
+ */
 #include "commands.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
-int cmd_settings(int, char**) {
-    std::fprintf(stderr, "os2vm: 'settings' is not available yet\n");
-    return 1;
+#include "settings_decode.h"
+
+int cmd_settings(int argc, char** argv) {
+    const char* path = nullptr;
+    bool json = false;
+    for (int i = 0; i < argc; i++) {
+        if (strcmp(argv[i], "--json") == 0) {
+            json = true;
+        } else if (path == nullptr && argv[i][0] != '-') {
+            path = argv[i];
+        } else {
+            fprintf(stderr,
+                    "os2vm settings: unexpected '%s'\nusage: os2vm settings FILE [--json]\n",
+                    argv[i]);
+            return 1;
+        }
+    }
+    if (path == nullptr) {
+        fprintf(stderr, "usage: os2vm settings FILE [--json]\n");
+        return 1;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        fprintf(stderr, "os2vm settings: cannot read %s: %s\n", path, strerror(errno));
+        return 1;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    SettingsFile file = settings_decode(bytes);
+    std::string out = json ? settings_to_json(file) : settings_to_text(file);
+    fwrite(out.data(), 1, out.size(), stdout);
+    if (file.cut) {
+        fprintf(stderr, "os2vm settings: %s ends inside the item at offset %zu\n", path,
+                file.cut_offset);
+        return 1;
+    }
+    return 0;
 }

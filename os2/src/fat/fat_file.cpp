@@ -83,20 +83,22 @@ uint16_t FatImage::write(FatEntry& file, uint32_t offset, const void* buf, uint3
     std::vector<uint32_t> clusters;
     if ((rc = chain(file.cluster, clusters)) != 0)
         return rc;
+    /* A full disk takes what fits; a write that fits not at all changes nothing. */
+    uint64_t room = ((uint64_t)clusters.size() + free_clusters()) * cluster_bytes_;
+    if (end > room)
+        end = room;
+    if (offset >= end)
+        return 0;
     uint32_t need = clusters_for(std::max<uint64_t>(end, file.size), cluster_bytes_);
     if (need > clusters.size()) {
-        uint32_t more = std::min<uint32_t>(need - (uint32_t)clusters.size(), free_clusters());
         std::vector<uint32_t> added;
-        if (more > 0) {
-            if ((rc = alloc_chain(more, clusters.empty() ? 0 : clusters.back(), added)) != 0)
-                return rc;
-            if (clusters.empty())
-                file.cluster = added[0];
-            clusters.insert(clusters.end(), added.begin(), added.end());
-        }
-        uint64_t room = (uint64_t)clusters.size() * cluster_bytes_;
-        if (end > room)
-            end = room;
+        rc = alloc_chain(need - (uint32_t)clusters.size(), clusters.empty() ? 0 : clusters.back(),
+                         added);
+        if (rc != 0)
+            return rc;
+        if (clusters.empty())
+            file.cluster = added[0];
+        clusters.insert(clusters.end(), added.begin(), added.end());
     }
     /* Bytes between the old end and the write read as zeros. */
     uint32_t gap_end = (uint32_t)std::min<uint64_t>(offset, end);

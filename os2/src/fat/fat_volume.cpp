@@ -5,11 +5,17 @@
  * host times and back here. Writing to a file stamps its last-write time,
  * as the host does for a folder's files. FAT keeps no extended attributes:
  * a file's list is empty and setting one answers 282.
+ *
+ * The FAT of an image lives in memory, so two FatImage objects on one file
+ * would each write their own idea of it: every volume opened on the same
+ * host file while another is alive shares that one's FatImage.
  */
 #include "fat/fat_image.h"
 #include "fs/volume.h"
 
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace os2 {
@@ -233,23 +239,34 @@ class FatVolume : public Volume {
     dev_t dev_;
 };
 
+/* The images open in this process, by host device and inode. */
+std::mutex open_images_lock;
+std::map<std::pair<dev_t, ino_t>, std::weak_ptr<fat::FatImage>> open_images;
+
 } // namespace
 
 /* A FAT12/FAT16 image file as a volume. */
 std::unique_ptr<Volume> open_image_volume(const std::string& host_path, std::string& err) {
-    std::unique_ptr<fat::FatImage> img;
-    std::string why;
-    if (fat::FatImage::open(host_path, img, &why) != 0) {
-        err = why.empty() ? host_path + ": no FAT12 or FAT16 image" : why;
-        return nullptr;
-    }
     struct stat st;
     if (::stat(host_path.c_str(), &st) != 0) {
-        err = host_path + ": gone";
+        err = host_path + ": no such image";
         return nullptr;
     }
-    return std::make_unique<FatVolume>(std::shared_ptr<fat::FatImage>(std::move(img)), host_path,
-                                       st.st_ino, st.st_dev);
+    std::lock_guard<std::mutex> hold(open_images_lock);
+    auto key = std::make_pair(st.st_dev, st.st_ino);
+    std::shared_ptr<fat::FatImage> shared = open_images[key].lock();
+    if (!shared) {
+        std::unique_ptr<fat::FatImage> img;
+        std::string why;
+        if (fat::FatImage::open(host_path, img, &why) != 0) {
+            open_images.erase(key);
+            err = why.empty() ? host_path + ": no FAT12 or FAT16 image" : why;
+            return nullptr;
+        }
+        shared = std::shared_ptr<fat::FatImage>(std::move(img));
+        open_images[key] = shared;
+    }
+    return std::make_unique<FatVolume>(shared, host_path, st.st_ino, st.st_dev);
 }
 
 } // namespace os2

@@ -5,8 +5,6 @@
  */
 #include "nls/codepage.h"
 
-#include "machine.h"
-
 static const char16_t cp437_to_ucs[256] = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642,
     0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
@@ -79,8 +77,6 @@ static const char16_t cp932_to_ucs[256] = {
     0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD,
     0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD,
 };
-
-static int cp_current = 0;
 
 /* Returns the table of cp, falling back to 850. */
 static const char16_t* cp_table(int cp) {
@@ -199,16 +195,4 @@ bool utf8_to_cp(int cp, const std::string& in, std::string& out, size_t* bad_ind
         out += static_cast<char>(b);
     }
     return true;
-}
-
-int os2_current_codepage() {
-    if (cp_current != 0)
-        return cp_current;
-    if (os2::machine_loaded() && !os2::machine().codepages.empty())
-        return os2::machine().codepages.front();
-    return 850;
-}
-
-void os2_set_current_codepage(int cp) {
-    cp_current = cp;
 }

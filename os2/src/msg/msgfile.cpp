@@ -1,0 +1,57 @@
+/*
+ * Writer and reader of the message-file format (see msgfile.h). The
+ * reader trusts nothing in the file: every offset is checked against the
+ * size before it is used.
+ */
+#include "msg/msgfile.h"
+
+#include <cstring>
+
+static const char msgfile_magic[8] = {'O', 'S', '2', 'L', 'M', 'S', 'G', '1'};
+
+static void put32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; i++)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+static uint32_t get32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+std::string msgfile_build(const std::vector<std::optional<std::string>>& texts) {
+    std::string out(msgfile_magic, sizeof msgfile_magic);
+    put32(out, static_cast<uint32_t>(texts.size()));
+    put32(out, 0);
+    uint32_t at = static_cast<uint32_t>(16 + texts.size() * 8);
+    for (const auto& t : texts) {
+        put32(out, t ? at : 0);
+        put32(out, t ? static_cast<uint32_t>(t->size()) : 0);
+        if (t)
+            at += static_cast<uint32_t>(t->size());
+    }
+    for (const auto& t : texts) {
+        if (t)
+            out += *t;
+    }
+    return out;
+}
+
+int msgfile_lookup(const uint8_t* data, size_t size, unsigned n, const uint8_t** text,
+                   size_t* len) {
+    if (size < 16 || std::memcmp(data, msgfile_magic, sizeof msgfile_magic) != 0)
+        return 319;
+    uint32_t count = get32(data + 8);
+    if (count > (size - 16) / 8)
+        return 319;
+    if (n >= count)
+        return 317;
+    uint32_t off = get32(data + 16 + n * 8);
+    uint32_t length = get32(data + 16 + n * 8 + 4);
+    if (off == 0)
+        return 317;
+    if (off > size || length > size - off)
+        return 319;
+    *text = data + off;
+    *len = length;
+    return 0;
+}

@@ -1,0 +1,180 @@
+/*
+ * The error reporter and the memory operations: table texts with the
+ * object's name, the system's own text for other codes, the retry
+ * question for retryable codes and the end of the run for the others,
+ * report-only mode, the assertion exit, and the segment allocator.
+ */
+#include <unistd.h>
+
+#include <cstring>
+
+#include "memory.h"
+#include "report.h"
+#include "screen/frame.h"
+#include "screen_fixture.h"
+#include "state.h"
+
+class ReportTest : public ScreenTest {};
+
+TEST_F(ReportTest, NoCodeShowsNothing) {
+    start();
+    keys("");
+    EXPECT_EQ(report_error(NO_ERROR, "C:\\X", REPORT_ASK), 0);
+    EXPECT_TRUE(shots().empty());
+}
+
+TEST_F(ReportTest, TableCodesNameTheObject) {
+    struct Case {
+        USHORT code;
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {ERROR_WRITE_PROTECT, "disk A", "disk A is write protected"},
+        {ERROR_FILE_NOT_FOUND, "C:\\KRYX\\KRYX.SET", "Cannot find C:\\KRYX\\KRYX.SET"},
+        {ERROR_CANNOT_MAKE, "directory WORK", "Cannot make the directory WORK directory"},
+        {ERROR_DISK_FULL, "C:\\X", "Disk became full while writing or creating C:\\X"},
+    };
+    for (const Case& c : cases) {
+        start();
+        draw_frame(0);
+        std::vector<BYTE> before = cells();
+        keys("<Enter>");
+        EXPECT_EQ(report_error(c.code, c.name, REPORT_ONLY), 1);
+        std::vector<Shot> s = shots();
+        ASSERT_EQ(s.size(), 1u) << "report only: one box, no retry question";
+        EXPECT_TRUE(s[0].contains(c.shown)) << c.shown;
+        EXPECT_TRUE(s[0].contains(" ERROR "));
+        EXPECT_TRUE(s[0].contains("[F3] - Quit         [Enter] - Continue"));
+        EXPECT_EQ(cells(), before);
+    }
+}
+
+TEST_F(ReportTest, ALongNameIsCutNotOverflowed) {
+    start();
+    std::string name(3000, 'n');
+    keys("<Enter>");
+    EXPECT_EQ(report_error(ERROR_WRITE_PROTECT, name.c_str(), REPORT_ONLY), 1);
+}
+
+/* Whether the system recommends trying again after code. */
+static bool retryable(USHORT code) {
+    USHORT cls = 0, action = 0, locus = 0;
+    DosErrClass(code, &cls, &action, &locus);
+    return action == ERRACT_RETRY || action == ERRACT_DLYRET || action == ERRACT_USER ||
+           action == ERRACT_INTRET;
+}
+
+TEST_F(ReportTest, RetryableCodesAskAndEnterRetries) {
+    const USHORT codes[] = {ERROR_NOT_READY, ERROR_SHARING_VIOLATION, ERROR_WRITE_PROTECT,
+                            ERROR_DRIVE_LOCKED};
+    int asked = 0;
+    for (USHORT code : codes) {
+        if (!retryable(code))
+            continue;
+        asked++;
+        start();
+        draw_frame(0);
+        keys("<Enter> <Enter>");
+        EXPECT_EQ(report_error(code, "disk A", REPORT_ASK), 1) << code;
+        std::vector<Shot> s = shots();
+        ASSERT_EQ(s.size(), 2u) << code;
+        EXPECT_TRUE(s[1].contains("Disk access problem -- you can retry the operation")) << code;
+        EXPECT_TRUE(s[1].contains("[Enter] - Retry"));
+    }
+    EXPECT_GT(asked, 0) << "no retryable code among the ones tried";
+}
+
+TEST_F(ReportTest, QuitAtTheRetryQuestionEndsWithExitCodeOne) {
+    EXPECT_EXIT(
+        {
+            start();
+            keys("<Enter> <F3>");
+            report_error(ERROR_NOT_READY, "disk A", REPORT_ASK);
+            if (!retryable(ERROR_NOT_READY))
+                _exit(1);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(ReportTest, FinalCodesEndTheRunAfterTheMessage) {
+    const USHORT codes[] = {ERROR_INVALID_FUNCTION, ERROR_INVALID_HANDLE, ERROR_INVALID_PARAMETER,
+                            ERROR_FILENAME_EXCED_RANGE, ERROR_INVALID_NAME};
+    USHORT final_code = 0;
+    for (USHORT code : codes)
+        if (!retryable(code)) {
+            final_code = code;
+            break;
+        }
+    ASSERT_NE(final_code, 0) << "every code tried is retryable";
+    EXPECT_EXIT(
+        {
+            start();
+            /* Enter closes the message; the final box takes only F3. */
+            keys("<Enter> <Enter> <Esc> <F3>");
+            report_error(final_code, "C:\\X", REPORT_ASK);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+TEST(AssertExit, WritesTheConditionAndEndsWithCodeThree) {
+    EXPECT_EXIT(assert_exit("ret == NO_ERROR", "install.cpp", 120, 317),
+                ::testing::ExitedWithCode(3),
+                "Install Assertion failed: ret == NO_ERROR, file install.cpp, line 120\n"
+                "Returned value was 317\\.\n"
+                "abnormal program termination");
+    EXPECT_EXIT(INSTALL_ASSERT(1 + 1 == 3, 7), ::testing::ExitedWithCode(3),
+                "Install Assertion failed: 1 \\+ 1 == 3, file .*report_test.cpp, line [0-9]+\n"
+                "Returned value was 7\\.");
+}
+
+class MemoryTest : public ScreenTest {};
+
+TEST_F(MemoryTest, BlocksAreZeroedAndReleasedOnce) {
+    start();
+    USHORT rc = 99;
+    char* p = static_cast<char*>(allocate(&rc, 4000));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(rc, 0);
+    for (int i = 0; i < 4000; i++)
+        ASSERT_EQ(p[i], 0);
+    memset(p, 'x', 4000);
+    EXPECT_EQ(resize(8000, p), 0);
+    EXPECT_EQ(release(&p), 0);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(release(&p), 0) << "a null pointer is nothing to release";
+
+    char* big = static_cast<char*>(allocate(&rc, 0));
+    ASSERT_NE(big, nullptr) << "0 means a whole 64 KB segment";
+    big[65535] = 1;
+    EXPECT_EQ(release(&big), 0);
+}
+
+TEST_F(MemoryTest, CopyStringCopiesWithItsTerminator) {
+    start();
+    char* empty = copy_string("");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty[0], '\0');
+    char* text = copy_string("C:\\VORLA\\KRYX");
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "C:\\VORLA\\KRYX");
+    release(&empty);
+    release(&text);
+}
+
+TEST_F(MemoryTest, RestoreReleasesTheSettingsTables) {
+    start();
+    USHORT rc;
+    cb.Table.Envs = static_cast<EnvEntry*>(allocate(&rc, 400));
+    cb.Table.EnvCount = 2;
+    cb.Table.Envs[0].Value = copy_string("a");
+    cb.Table.Envs[1].Value = copy_string("b");
+    cb.Table.Items = static_cast<SettingsItem*>(allocate(&rc, 3 * sizeof(SettingsItem)));
+    cb.Table.Count = 3;
+    cb.Table.Items[0].Data = static_cast<BYTE*>(allocate(&rc, 4));
+    cb.Table.Items[2].Data = static_cast<BYTE*>(allocate(&rc, 4));
+    restore_user_screen();
+    EXPECT_EQ(cb.Table.Envs, nullptr);
+    EXPECT_EQ(cb.Table.Items, nullptr);
+}

@@ -1,0 +1,88 @@
+/* DosGetMessage over the catalogues bound into the program and a test
+ * catalogue bound here: stored form, insertions, missing numbers and
+ * files, short buffers. */
+#include "os2.h"
+
+#include "msg/msg_bound.h"
+#include "msg/msgfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+/* A machine folder for the process (DosGetMessage reads DPATH from it). */
+class DosGetMessageTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        static std::string dir;
+        const char* base = std::getenv("TMPDIR");
+        std::string t = std::string(base && *base ? base : "/tmp") + "/os2msg.XXXXXX";
+        std::vector<char> buf(t.begin(), t.end());
+        buf.push_back(0);
+        dir = mkdtemp(buf.data());
+        std::filesystem::create_directories(dir + "/drives/C/OS2/SYSTEM");
+        std::ofstream(dir + "/machine.toml")
+            << "[system]\nversion = \"20.00\"\nboot = \"C\"\n\n[env]\n"
+               "DPATH = \"C:\\\\OS2;C:\\\\OS2\\\\SYSTEM\"\n\n"
+               "[drive.C]\nkind = \"fixed\"\nroot = \"drives/C\"\n"
+               "capacity = 209715200\ncluster = 2048\n";
+        setenv("OS2_MACHINE", dir.c_str(), 1);
+        static const std::string test_file =
+            msgfile_build({"Disk %1 in drive %2:, %3 left.\r\n", std::nullopt, "%9 and 100%\r\n"});
+        msg_bind("TESTCAT.MSG", reinterpret_cast<const uint8_t*>(test_file.data()),
+                 test_file.size());
+    }
+
+    USHORT get(const char* file, USHORT n, std::string& out, USHORT cb = 3000,
+               std::vector<const char*> ins = {}) {
+        char buf[3000];
+        USHORT len = 0xFFFF;
+        USHORT rc = DosGetMessage(const_cast<PCHAR*>(ins.data()), static_cast<USHORT>(ins.size()),
+                                  buf, cb, n, file, &len);
+        out.assign(buf, rc == NO_ERROR || rc == ERROR_MR_MSG_TOO_LONG ? len : 0);
+        return rc;
+    }
+};
+
+TEST_F(DosGetMessageTest, BoundCataloguesGiveTheStoredForm) {
+    std::string t;
+    ASSERT_EQ(get("INSWAIT.MSG", 0, t), NO_ERROR);
+    EXPECT_EQ(t, "Please wait.... \r\n");
+    ASSERT_EQ(get("inswait.msg", 0, t), NO_ERROR); /* names without regard to case */
+    EXPECT_EQ(t, "Please wait.... \r\n");
+    /* Converted to code page 850; a text ending in two line breaks keeps both. */
+    ASSERT_EQ(get("INSINT.MSG", 29, t), NO_ERROR);
+    EXPECT_EQ(t, "\xC4\r\n");
+    ASSERT_EQ(get("INSINT.MSG", 184, t), NO_ERROR);
+    EXPECT_EQ(t, "40000\r\n\r\n");
+}
+
+TEST_F(DosGetMessageTest, MissingNumbersAndFiles) {
+    std::string t;
+    EXPECT_EQ(get("INSWAIT.MSG", 1, t), ERROR_MR_MID_NOT_FOUND);
+    EXPECT_EQ(get("TESTCAT.MSG", 1, t), ERROR_MR_MID_NOT_FOUND);
+    EXPECT_EQ(get("NOSUCH.MSG", 0, t), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(get("C:\\OS2\\SYSTEM\\NOSUCH.MSG", 0, t), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(DosGetMessageTest, InsertionsAndShortBuffers) {
+    std::string t;
+    ASSERT_EQ(get("TESTCAT.MSG", 0, t, 3000, {"2", "A", "5 MB"}), NO_ERROR);
+    EXPECT_EQ(t, "Disk 2 in drive A:, 5 MB left.\r\n");
+    /* Placeholders without an insertion string stay as they are. */
+    ASSERT_EQ(get("TESTCAT.MSG", 0, t, 3000, {"2"}), NO_ERROR);
+    EXPECT_EQ(t, "Disk 2 in drive %2:, %3 left.\r\n");
+    ASSERT_EQ(get("TESTCAT.MSG", 2, t), NO_ERROR);
+    EXPECT_EQ(t, "%9 and 100%\r\n");
+    EXPECT_EQ(get("TESTCAT.MSG", 0, t, 8, {"2", "A", "x"}), ERROR_MR_MSG_TOO_LONG);
+    EXPECT_EQ(t, "Disk 2 i");
+    std::vector<const char*> ten(10, "x");
+    EXPECT_EQ(get("TESTCAT.MSG", 0, t, 3000, ten), ERROR_MR_INV_IVCOUNT);
+}
+
+} // namespace
