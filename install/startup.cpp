@@ -76,28 +76,6 @@ void startup_program_path(char* out, size_t size) {
     snprintf(out, size, "%s", p + 1);
 }
 
-/*
- * Under code page 932 the frame's line characters are the bytes 1 to 6
- * and the scroll markers lose their arrows.
- */
-void startup_adapt_932() {
-    static const char lines[6] = {6, 5, 1, 3, 2, 4};
-    for (USHORT i = 0; i < 6; i++)
-        if (cb.InsInt[29 + i] != nullptr && cb.InsInt[29 + i][0] != '\0')
-            cb.InsInt[29 + i][0] = lines[i];
-    if (cb.InsText[78] != nullptr)
-        for (char* p = cb.InsText[78]; *p != '\0'; p++)
-            *p = 6;
-    for (USHORT n = 54; n <= 55; n++) {
-        char* text = cb.InsText[n];
-        if (text == nullptr || text[0] == '\0')
-            continue;
-        memmove(text, text + 1, strlen(text));
-        if (strlen(text) > 6)
-            text[6] = '\0';
-    }
-}
-
 /* The signal handler: nothing to do, the signals are ignored. */
 VOID startup_ignore_signal(USHORT, USHORT) {}
 
@@ -263,8 +241,8 @@ void install_startup(int argc, char** argv) {
     /* 8: line-drawing characters of code page 932 */
     USHORT cp = 0;
     USHORT cp_len = 0;
-    if (DosGetCp(sizeof cp, &cp, &cp_len) == NO_ERROR && cp == 932)
-        startup_adapt_932();
+    if (DosGetCp(sizeof cp, &cp, &cp_len) == NO_ERROR)
+        catalogue_adapt_codepage(cp);
 
     /* 9: information segments; without them the boot drive is unknown */
     SEL global = 0;

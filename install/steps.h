@@ -1,7 +1,7 @@
 /*
  * The steps of the screen sequence that follow the selection screens:
  * the drive and program-directory screens, the transfer, the settings
- * file, the work directories, the templates, the country driver, the
+ * file (insutil.h), the work directories, the templates, the country driver, the
  * keyboard speed and the configuration stage, and the two steps the main
  * routine owns itself (the graphics template subdirectories and the
  * completion screen). Each returns the navigation code its screen gives.
@@ -12,13 +12,12 @@
  */
 #pragma once
 
+#include "insutil.h"
 #include "os2.h"
 
 USHORT drive_screen();
 USHORT program_directory_screen();
 USHORT transfer_files(USHORT from_hard_disk);
-USHORT read_settings();
-USHORT update_settings();
 USHORT work_directories_screen(USHORT keep_dirs);
 USHORT transfer_templates();
 USHORT country_driver_screen();

@@ -42,12 +42,6 @@ USHORT program_directory_screen() {
 USHORT transfer_files(USHORT) {
     step_not_built("file transfer");
 }
-USHORT read_settings() {
-    step_not_built("settings file reader");
-}
-USHORT update_settings() {
-    step_not_built("settings file writer");
-}
 USHORT work_directories_screen(USHORT) {
     step_not_built("work directories screen");
 }

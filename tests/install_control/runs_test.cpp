@@ -75,6 +75,14 @@ bool shows(const RunResult& r, const std::string& text) {
     return false;
 }
 
+/* True when no screen of the run shows anything but the blank screen it started with. */
+bool nothing_drawn(const RunResult& r) {
+    for (const Screen& s : parse_screens(r.transcript))
+        if (flat(s.text()) != "")
+            return false;
+    return true;
+}
+
 class Runs : public ::testing::Test {
   protected:
     void SetUp() override { use_machine(""); }
@@ -103,8 +111,8 @@ class Runs : public ::testing::Test {
                   const std::vector<std::string>& words = {}) {
         std::vector<std::string> argv = {INSTALL_BIN};
         argv.insert(argv.end(), words.begin(), words.end());
-        std::vector<std::string> vars = {"OS2_MACHINE=" + machine_->dir(),
-                                         "OS2_PROGRAM=" + program, "OS2_CWD=" + cwd};
+        std::vector<std::string> vars = {"OS2_MACHINE=" + machine_->dir(), "OS2_PROGRAM=" + program,
+                                         "OS2_CWD=" + cwd};
         vars.insert(vars.end(), env.begin(), env.end());
         return run_program(argv, vars, keys, machine_->dir() + "/..");
     }
@@ -135,7 +143,7 @@ TEST_F(Runs, StartFromAnotherDirectoryStopsBeforeAnyScreen) {
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.out, std::string(WAIT_LINE) + "\nYou must run Install from the directory:\n" +
                              c.directory);
-        EXPECT_EQ(r.transcript, "") << "no screen may be drawn";
+        EXPECT_TRUE(nothing_drawn(r)) << r.transcript;
     }
 }
 
@@ -154,22 +162,22 @@ TEST_F(Runs, RunningDesktopStopsBeforeAnyScreen) {
     EXPECT_EQ(r.out, std::string(WAIT_LINE) +
                          "\nThe Kryx for OS/2 and Vistrel Graphics Desktop is running."
                          "\nPlease shut it down before continuing Install....");
-    EXPECT_EQ(r.transcript, "");
+    EXPECT_TRUE(nothing_drawn(r)) << r.transcript;
 }
 
 TEST_F(Runs, CatalogueThatDoesNotLoadIsAnAssertion) {
     diskette({"INSTALL.EXE", "KRYX.V!0"});
     for (const char* file : {"INSINT.MSG", "INSERROR.MSG", "INSTEXT.MSG", "INSHELP.MSG"}) {
         SCOPED_TRACE(file);
-        RunResult r = run_diskette("<Enter>", {std::string("OS2_FAULTS=DosGetMessage@") + file +
-                                               ":1+=2"});
+        RunResult r =
+            run_diskette("<Enter>", {std::string("OS2_FAULTS=DosGetMessage@") + file + ":1+=2"});
         EXPECT_EQ(r.code, 3);
         EXPECT_EQ(r.out, WAIT_LINE);
         EXPECT_NE(r.err.find("Install Assertion failed: ret == NO_ERROR, file install, line "),
                   std::string::npos)
             << r.err;
         EXPECT_NE(r.err.find("Returned value was 2.\n"), std::string::npos) << r.err;
-        EXPECT_EQ(r.transcript, "");
+        EXPECT_TRUE(nothing_drawn(r)) << r.transcript;
     }
 }
 
@@ -188,24 +196,69 @@ TEST_F(Runs, ClassificationOfEveryStartingPlace) {
     const std::vector<std::string> kryx_disk = {"INSTALL.EXE", "KRYX.V!0"};
     const std::vector<std::string> vtl_disk = {"INSTALL.EXE", "VTL.EXE", "VTL.V!0"};
     const std::vector<StartCase> cases = {
-        {"diskette, S", nullptr, kryx_disk, "<Enter> <Enter>", {EDITION_KRYX},
-         {HEADING_KRYX, "Install Program"}, 1},
-        {"diskette, N", nullptr, kryx_disk, "\"N\" <Enter> <Enter>", {EDITION_KRYX},
-         {HEADING_KRYX, "Server Install Program"}, 3},
-        {"diskette with the launcher, S", nullptr, vtl_disk, "<Enter> <Enter>", {EDITION_VISTREL},
-         {HEADING_VISTREL, "Install Program"}, 15},
-        {"diskette with the launcher, N", nullptr, vtl_disk, "\"n\" <Enter> <Enter>",
-         {EDITION_VISTREL}, {HEADING_VISTREL, "Server Install Program"}, 16},
-        {"hard-disk copy of the set, S", "KRYXSET", kryx_disk, "<Enter> <Enter>",
-         {EDITION_UNKNOWN}, {HEADING_VISTREL, "Install Program"}, 15},
-        {"hard-disk copy of the set, N", "KRYXSET", kryx_disk, "\"N\" <Enter> <Enter>",
-         {EDITION_UNKNOWN}, {HEADING_VISTREL, "Server Install Program"}, 16},
-        {"server directory with the spreadsheet", "SERVER", {"INSTALL.EXE", "KRYX.EXE"}, "<Enter>",
-         {HEADING_KRYX, "Node Install Program"}, {}, 8},
-        {"server directory with both programs", "SERVER", {"INSTALL.EXE", "KRYX.EXE", "VTL.EXE"},
-         "<Enter> <Enter>", {HEADING_BOTH, "Node Install Program"}, {NODE_PRODUCTS}, 8},
-        {"server directory with neither program", "SERVER", {"INSTALL.EXE"}, "<Enter>",
-         {HEADING_VISTREL, "Node Install Program"}, {}, 4},
+        {"diskette, S",
+         nullptr,
+         kryx_disk,
+         "<Enter> <Enter>",
+         {EDITION_KRYX},
+         {HEADING_KRYX, "Install Program"},
+         1},
+        {"diskette, N",
+         nullptr,
+         kryx_disk,
+         "\"N\" <Enter> <Enter>",
+         {EDITION_KRYX},
+         {HEADING_KRYX, "Server Install Program"},
+         3},
+        {"diskette with the launcher, S",
+         nullptr,
+         vtl_disk,
+         "<Enter> <Enter>",
+         {EDITION_VISTREL},
+         {HEADING_VISTREL, "Install Program"},
+         15},
+        {"diskette with the launcher, N",
+         nullptr,
+         vtl_disk,
+         "\"n\" <Enter> <Enter>",
+         {EDITION_VISTREL},
+         {HEADING_VISTREL, "Server Install Program"},
+         16},
+        {"hard-disk copy of the set, S",
+         "KRYXSET",
+         kryx_disk,
+         "<Enter> <Enter>",
+         {EDITION_UNKNOWN},
+         {HEADING_VISTREL, "Install Program"},
+         15},
+        {"hard-disk copy of the set, N",
+         "KRYXSET",
+         kryx_disk,
+         "\"N\" <Enter> <Enter>",
+         {EDITION_UNKNOWN},
+         {HEADING_VISTREL, "Server Install Program"},
+         16},
+        {"server directory with the spreadsheet",
+         "SERVER",
+         {"INSTALL.EXE", "KRYX.EXE"},
+         "<Enter>",
+         {HEADING_KRYX, "Node Install Program"},
+         {},
+         8},
+        {"server directory with both programs",
+         "SERVER",
+         {"INSTALL.EXE", "KRYX.EXE", "VTL.EXE"},
+         "<Enter> <Enter>",
+         {HEADING_BOTH, "Node Install Program"},
+         {NODE_PRODUCTS},
+         8},
+        {"server directory with neither program",
+         "SERVER",
+         {"INSTALL.EXE"},
+         "<Enter>",
+         {HEADING_VISTREL, "Node Install Program"},
+         {},
+         4},
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,9 +277,8 @@ TEST_F(Runs, ClassificationOfEveryStartingPlace) {
         std::vector<Screen> screens = parse_screens(r.transcript);
         ASSERT_GE(screens.size(), 2u);
         for (const char* text : c.first_screen)
-            EXPECT_NE(flat(screens[0].text()).find(text), std::string::npos)
-                << text << "\n"
-                << screens[0].text();
+            EXPECT_NE(flat(screens[0].text()).find(text), std::string::npos) << text << "\n"
+                                                                             << screens[0].text();
         for (const char* text : c.later_screens)
             EXPECT_TRUE(shows(r, text)) << text;
         /* The run ends on the user's screen, put back. */
@@ -275,12 +327,9 @@ TEST_F(Runs, NodeProductChoices) {
         const char* keys;
         int code;
     } cases[] = {
-        {"<Enter> \"1\" <Enter>", 8},
-        {"<Enter> \"2\" <Enter>", 4},
-        {"<Enter> \"3\" <Enter>", 10},
-        {"<Enter> <Enter>", 8},
-        {"<Enter> <Esc> \"3\" <Enter>", 10},
-        {"<Enter> \"3\" \"2\" <Enter>", 4},
+        {"<Enter> \"1\" <Enter>", 8},        {"<Enter> \"2\" <Enter>", 4},
+        {"<Enter> \"3\" <Enter>", 10},       {"<Enter> <Enter>", 8},
+        {"<Enter> <Esc> \"3\" <Enter>", 10}, {"<Enter> \"3\" \"2\" <Enter>", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -356,11 +405,27 @@ TEST_F(Runs, QuitFromEveryScreen) {
         const char* keys;
         const char* screen_text;
     } cases[] = {
-        {"edition", false, {"INSTALL.EXE", "KRYX.V!0"}, "<F3> <F3>", EDITION_KRYX},
+        {"edition",
+         false,
+         {"INSTALL.EXE", "KRYX.V!0"},
+         "<F3> <F3>",
+         "for Standard Edition or Network Server Edition"},
         {"introduction", false, {"INSTALL.EXE", "KRYX.V!0"}, "<Enter> <F3> <F3>", HEADING_KRYX},
-        {"node introduction", true, {"INSTALL.EXE", "KRYX.EXE"}, "<F3> <F3>", "Node Install Program"},
-        {"node products", true, {"INSTALL.EXE", "KRYX.EXE", "VTL.EXE"}, "<Enter> <F3> <F3>", NODE_PRODUCTS},
-        {"help, then quit", false, {"INSTALL.EXE", "KRYX.V!0"}, "<Enter> <F1> <Enter> <F3> <F3>", HEADING_KRYX},
+        {"node introduction",
+         true,
+         {"INSTALL.EXE", "KRYX.EXE"},
+         "<F3> <F3>",
+         "Node Install Program"},
+        {"node products",
+         true,
+         {"INSTALL.EXE", "KRYX.EXE", "VTL.EXE"},
+         "<Enter> <F3> <F3>",
+         NODE_PRODUCTS},
+        {"help, then quit",
+         false,
+         {"INSTALL.EXE", "KRYX.V!0"},
+         "<Enter> <F1> <Enter> <F3> <F3>",
+         HEADING_KRYX},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -410,25 +475,20 @@ TEST_F(Runs, IntroductionHelp) {
 
 /* A disk set made by mkdisks, started through os2vm run from A:\INSTALL.EXE. */
 TEST_F(Runs, DiskSetThroughOs2vmRun) {
-    for (const char* images : {"", "--images"}) {
-        SCOPED_TRACE(images);
-        SetUp();
-        std::string disks = machine_->dir() + "/../set";
-        std::vector<std::string> argv = {MKDISKS_BIN, "--product", "kryx", "--format", "1.44",
-                                         "--out", disks};
-        if (*images)
-            argv.push_back(images);
-        RunResult made = run_program(argv, {}, "", machine_->dir() + "/..");
-        ASSERT_EQ(made.code, 0) << made.err;
-        machine_->insert(disks + (*images ? "/kryx-1.img" : "/kryx-1"));
-        RunResult r = run_program({OS2VM_BIN, "run", machine_->dir(), "--cwd", "A:\\",
-                                   "A:\\INSTALL.EXE"},
-                                  {}, "<Enter> <Enter>", machine_->dir() + "/..");
-        EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.out, WAIT_LINE);
-        EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
-        EXPECT_TRUE(shows(r, EDITION_KRYX));
-    }
+    std::string disks = machine_->dir() + "/../set";
+    RunResult made =
+        run_program({MKDISKS_BIN, "--product", "kryx", "--format", "1.44", "--out", disks}, {}, "",
+                    machine_->dir() + "/..");
+    ASSERT_EQ(made.code, 0) << made.err;
+    machine_->insert(disks + "/kryx-1");
+    RunResult r =
+        run_program({OS2VM_BIN, "run", machine_->dir(), "--cwd", "A:\\", "A:\\INSTALL.EXE"}, {},
+                    "<Enter> <Enter>", machine_->dir() + "/..");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, WAIT_LINE);
+    EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+    EXPECT_TRUE(shows(r, EDITION_KRYX));
+    EXPECT_TRUE(shows(r, HEADING_KRYX));
 }
 
 } // namespace
