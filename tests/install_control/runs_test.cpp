@@ -396,6 +396,51 @@ TEST_F(Runs, NodeIntroductionChecksTheServiceLevel) {
     EXPECT_NE(flat(screens[0].text()).find("Node Install Program"), std::string::npos);
 }
 
+/* The word MONO (any case, any place on the command line) asks for monochrome attributes. */
+TEST_F(Runs, MonoWordOnTheCommandLine) {
+    diskette({"INSTALL.EXE", "KRYX.V!0"});
+    auto attrs = [&](const std::vector<std::string>& words) {
+        RunResult r = run("A:\\INSTALL.EXE", "A:\\", "<F3> <F3>", {}, words);
+        std::vector<Screen> screens = parse_screens(r.transcript);
+        return screens.empty() ? std::vector<std::string>() : screens[0].attrs;
+    };
+    std::vector<std::string> colour = attrs({});
+    ASSERT_FALSE(colour.empty());
+    EXPECT_NE(attrs({"MONO"}), colour);
+    EXPECT_EQ(attrs({"other", "mono"}), attrs({"MONO"}));
+    EXPECT_EQ(attrs({"MONOCHROME"}), colour);
+}
+
+/* The body and heading rows follow the screen's height. */
+TEST_F(Runs, ScreenHeights) {
+    struct Case {
+        int rows;
+        size_t edition_body, node_heading, node_body;
+    } cases[] = {{25, 10, 4, 7}, {43, 14, 5, 11}, {50, 16, 5, 13}, {60, 16, 5, 13}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        use_machine("--rows " + std::to_string(c.rows));
+        diskette({"INSTALL.EXE", "KRYX.V!0"});
+        RunResult r = run_diskette("<Enter> <Enter>");
+        EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+        std::vector<Screen> screens = parse_screens(r.transcript);
+        ASSERT_GE(screens.size(), 1u);
+        ASSERT_EQ(screens[0].rows.size(), (size_t)c.rows);
+        EXPECT_NE(screens[0].rows[c.edition_body].find("You may choose to install"),
+                  std::string::npos)
+            << screens[0].text();
+
+        hard_disk("SERVER", {"INSTALL.EXE", "KRYX.EXE", "VTL.EXE"});
+        r = run("C:\\SERVER\\INSTALL.EXE", "C:\\SERVER", "<Enter> <Enter>");
+        screens = parse_screens(r.transcript);
+        ASSERT_GE(screens.size(), 2u);
+        EXPECT_NE(screens[1].rows[c.node_heading].find(NODE_PRODUCTS), std::string::npos)
+            << screens[1].text();
+        EXPECT_NE(screens[1].rows[c.node_body].find("Select the node edition"), std::string::npos)
+            << screens[1].text();
+    }
+}
+
 /* Quitting: F3 and F3 again end the run with exit code 1 and the user's screen back. */
 TEST_F(Runs, QuitFromEveryScreen) {
     struct Case {

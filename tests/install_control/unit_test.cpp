@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -21,7 +22,9 @@
 #include "precheck.h"
 #include "run_util.h"
 #include "screen/catalogue.h"
+#include "screen/frame.h"
 #include "startup.h"
+#include "vio/vio_testing.h"
 #include "steps.h"
 #include "state.h"
 
@@ -48,8 +51,6 @@ class OnMachine : public ::testing::Test {
         setenv("OS2_MACHINE", machine_->dir().c_str(), 1);
         setenv("OS2_PROGRAM", "C:\\INSTALL.EXE", 1);
         setenv("OS2_CWD", "C:\\", 1);
-        setenv("OS2_KEYS", (machine_->dir() + "/../none.keys").c_str(), 1);
-        write_file(machine_->dir() + "/../none.keys", "# no keys\n");
         memset(&cb, 0, sizeof cb);
         ExistingFound = 0;
         ExistingProducts = 0;
@@ -67,6 +68,41 @@ class OnMachine : public ::testing::Test {
     void TearDown() override { machine_.reset(); }
 
     virtual std::string machine_args() { return ""; }
+    virtual std::string keys() { return "# no keys\n"; }
+
+    /* Takes over the screen as the start-up does, for tests of screens. */
+    void start_screen() {
+        vio_test_start(25, 80);
+        ASSERT_TRUE(vio_test_keys(keys()));
+        ASSERT_EQ(load_catalogue(cb.InsError, INSERROR_COUNT, "INSERROR.MSG"), 0);
+        ASSERT_EQ(load_catalogue(cb.InsHelp, INSHELP_COUNT, "INSHELP.MSG"), 0);
+        cb.ModeInfo.cb = 34;
+        ASSERT_EQ(VioGetMode(&cb.ModeInfo, 0), 0);
+        screen_layout(cb.ModeInfo.row, cb.ModeInfo.col);
+        VioGetCurType(&cb.CursorShape, 0);
+        cb.HiddenCursor = cb.CursorShape;
+        cb.HiddenCursor.attr = 0xFFFF;
+        set_colours(0);
+    }
+
+    /* One row of the screen as stored characters. */
+    static std::string row_text(USHORT row) {
+        char buf[256] = {0};
+        USHORT n = (USHORT)(cb.ModeInfo.col < sizeof buf ? cb.ModeInfo.col : sizeof buf - 1);
+        VioReadCharStr(buf, &n, row, 0, 0);
+        return std::string(buf, n);
+    }
+
+    /* The current drive and directory as "X:\\DIR". */
+    static std::string current_dir() {
+        USHORT drive = 0;
+        ULONG map = 0;
+        DosQCurDisk(&drive, &map);
+        BYTE dir[CCHMAXPATH] = {0};
+        USHORT len = sizeof dir;
+        DosQCurDir(0, dir, &len);
+        return std::string(1, (char)(drive + 64)) + ":\\" + (const char*)dir;
+    }
     virtual void prepare(TestMachine&) {}
 
     /* Sets the LIBPATH statement of the boot drive's CONFIG.SYS. */
@@ -374,6 +410,82 @@ TEST_F(NoMessageFile, HelpFileNotSearched) {
     EXPECT_STREQ(cb.SysMsgPath, "");
     EXPECT_STREQ(cb.SysHelpPath, "");
     EXPECT_EQ(cb.Options & OPT_NOSYSHELP, 0);
+}
+
+/* A graphics server's program directory C:\\VTL, with the user's directory C:\\OS2 current. */
+class TemplateDirs : public OnMachine {
+  protected:
+    void prepare(TestMachine& m) override {
+        m.put("C:\\VTL\\VTL.EXE", "x");
+        if (exists_first)
+            m.put("C:\\VTL\\PALETTES\\OLD.PAL", "x");
+    }
+    std::string keys() override { return quit ? "<F3>" : "<Enter>"; }
+    void SetUp() override {
+        OnMachine::SetUp();
+        if (IsSkipped())
+            return;
+        start_screen();
+        cb.InstallType = 16;
+        cb.TargetDriveNum = 3;
+        snprintf(cb.TargetDrive, sizeof cb.TargetDrive, "C:");
+        snprintf(cb.ProgramDir, sizeof cb.ProgramDir, "VTL");
+        ASSERT_EQ(DosSelectDisk(3), 0);
+        ASSERT_EQ(DosChDir("\\OS2", 0), 0);
+    }
+    bool made(const char* name) {
+        return std::filesystem::is_directory(machine_->host(std::string("C:\\VTL\\") + name));
+    }
+    bool exists_first = false;
+    bool quit = false;
+};
+
+TEST_F(TemplateDirs, MadeInOrderAndTheDirectoryPutBack) {
+    make_template_dirs();
+    EXPECT_TRUE(made("PALETTES"));
+    EXPECT_TRUE(made("MASTERS"));
+    EXPECT_TRUE(made("SYMBOLS"));
+    EXPECT_EQ(current_dir(), "C:\\OS2");
+}
+
+class TemplateDirsRefused : public TemplateDirs {
+  protected:
+    void prepare(TestMachine& m) override {
+        exists_first = true;
+        TemplateDirs::prepare(m);
+    }
+};
+
+TEST_F(TemplateDirsRefused, EnterLeavesTheRestOut) {
+    make_template_dirs();
+    EXPECT_FALSE(made("MASTERS"));
+    EXPECT_FALSE(made("SYMBOLS"));
+    EXPECT_EQ(current_dir(), "C:\\VTL") << "the program directory stays current";
+}
+
+class TemplateDirsQuit : public TemplateDirsRefused {
+  protected:
+    std::string keys() override { return "<F3>"; }
+};
+
+TEST_F(TemplateDirsQuit, F3EndsTheRun) {
+    EXPECT_EXIT(make_template_dirs(), ::testing::ExitedWithCode(1), "");
+}
+
+/* The completion screen closes only with F3 and shows the text of the install type. */
+class Completion : public OnMachine {
+  protected:
+    std::string keys() override { return "<Enter> <Esc> \"x\" <F3>"; }
+};
+
+TEST_F(Completion, ServerTextUntilF3) {
+    start_screen();
+    cb.InstallType = 3;
+    EXPECT_EQ(completion_screen(), F3);
+    EXPECT_NE(row_text(cb.HeadingRow).find("Installation Completed"), std::string::npos);
+    EXPECT_NE(row_text(cb.BodyRow).find("Kryx for OS/2 is now installed on the server."),
+              std::string::npos)
+        << row_text(cb.BodyRow);
 }
 
 } // namespace
