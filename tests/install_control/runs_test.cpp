@@ -181,6 +181,33 @@ TEST_F(Runs, CatalogueThatDoesNotLoadIsAnAssertion) {
     }
 }
 
+TEST_F(Runs, SystemFailuresBeforeTheFirstScreen) {
+    diskette({"INSTALL.EXE", "KRYX.V!0"});
+    struct Case {
+        const char* faults;
+        const char* out;
+    } cases[] = {
+        {"DosGetInfoSeg:1=8", "Cannot get process information"},
+        {"VioGetMode:1=355",
+         "\nCannot get video mode -- this is a nonrecoverable hardware problem"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        RunResult r = run_diskette("<Enter>", {std::string("OS2_FAULTS=") + c.faults});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, std::string(WAIT_LINE) + c.out);
+        EXPECT_TRUE(nothing_drawn(r)) << r.transcript;
+    }
+}
+
+TEST_F(Runs, NoFileHandlesEndsAfterTheErrorBox) {
+    diskette({"INSTALL.EXE", "KRYX.V!0"});
+    RunResult r = run_diskette("<Enter> <Enter> <Enter>", {"OS2_FAULTS=DosSetMaxFH:1+=8"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(nothing_drawn(r)) << "the error box is shown";
+}
+
 /* Where Install starts, the keys pressed, what the screens say and the code reached. */
 struct StartCase {
     const char* name;
