@@ -28,16 +28,17 @@ USHORT handle_write(void* ctx, const void* buf, USHORT size, USHORT* written) {
     return DosWrite(static_cast<HandlePair*>(ctx)->target, buf, size, written);
 }
 
-/* Obtains one buffer segment unless *block already has one. */
+/* Obtains one buffer segment of `size` bytes (at most 65536) unless *block has one. */
 USHORT obtain(unsigned char** block, unsigned size) {
     if (*block != nullptr)
         return NO_ERROR;
     SEL sel = 0;
-    USHORT rc = DosAllocSeg(static_cast<USHORT>(size), &sel, SEG_NONSHARED);
+    /* A segment size of 0 asks for 65536 bytes. */
+    USHORT rc = DosAllocSeg(static_cast<USHORT>(size == 65536 ? 0 : size), &sel, SEG_NONSHARED);
     if (rc != NO_ERROR)
         return rc;
     *block = static_cast<unsigned char*>(MAKEP(sel, 0));
-    return NO_ERROR;
+    return *block != nullptr ? NO_ERROR : ERROR_NOT_ENOUGH_MEMORY;
 }
 
 } // namespace

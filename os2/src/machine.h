@@ -26,7 +26,7 @@ struct DriveConfig {
 };
 
 struct MachineConfig {
-    std::string dir;       /* absolute host path of the machine folder */
+    std::string dir;        /* absolute host path of the machine folder */
     int version_major = 20; /* 20 for "20.00" */
     int version_minor = 0;  /* 0 for "20.00", 10 for "20.10" */
     char boot = 'C';
@@ -35,9 +35,9 @@ struct MachineConfig {
     std::string display = "VGA"; /* MONO, CGA, EGA, VGA, 8514 */
     int rows = 25;
     int cols = 80;
-    std::vector<std::string> modules;                       /* loaded system modules */
-    std::vector<std::pair<std::string, std::string>> env;   /* in file order */
-    DriveConfig drives[26];                                  /* index 0 = A: */
+    std::vector<std::string> modules;                     /* loaded system modules */
+    std::vector<std::pair<std::string, std::string>> env; /* in file order */
+    DriveConfig drives[26];                               /* index 0 = A: */
 };
 
 /*
@@ -58,6 +58,21 @@ MachineConfig& machine();
 
 /* True once machine() has loaded (for code that must not force a load). */
 bool machine_loaded();
+
+/*
+ * Loads DIR as the machine of this process in place of $OS2_MACHINE (a bad
+ * machine.toml ends the process as machine() does). The file system forgets
+ * its handles, searches and current directories. For the layer's tools and
+ * tests.
+ */
+void machine_use(const std::string& dir);
+
+/* Grows by one at every machine_use: areas that keep state derived from the
+ * machine compare it to notice a new machine. */
+unsigned machine_generation();
+
+/* Grows at every disk change of the drive (and at machine_use). */
+unsigned machine_disk_changes(int drive_index);
 
 /* Puts disk `index` of the drive's changer in (-1 empties the drive), as a
  * disk swap does; the next call on that drive sees the new disk. */

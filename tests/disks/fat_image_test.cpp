@@ -417,3 +417,61 @@ TEST(FatMtools, WeReadImagesMtoolsMade) {
     EXPECT_EQ(dir.find("ONE.TXT"), std::string::npos) << dir;
     EXPECT_NE(dir.find("THREE"), std::string::npos) << dir;
 }
+
+/* Walks every directory and reads every file; returns how many files it read. */
+static int walk(const FatImage& img, const std::string& dir, int depth) {
+    std::vector<FatEntry> list;
+    if (img.list(dir, list) != 0 || depth > 8)
+        return 0;
+    int n = 0;
+    for (const FatEntry& e : list) {
+        if (e.name == "." || e.name == "..")
+            continue;
+        std::string path = dir.empty() ? e.name : dir + "\\" + e.name;
+        if (e.is_dir()) {
+            n += walk(img, path, depth + 1);
+        } else {
+            std::string buf(std::min<uint32_t>(e.size, 1 << 20), '\0');
+            uint32_t got;
+            img.read(e, 0, buf.data(), (uint32_t)buf.size(), &got);
+            n++;
+        }
+    }
+    return n;
+}
+
+TEST(FatCorruption, DamagedImagesAnswerErrorsAndNeverHang) {
+    TempDir t;
+    std::string path = t / "c.img";
+    {
+        auto img = new_image(path);
+        ASSERT_EQ(img->mkdir("SUB", FatStamp{}), 0);
+        for (int i = 0; i < 30; i++)
+            put_file(*img, (i % 2 ? "SUB\\F" : "F") + std::to_string(i), pattern(700 * i, i));
+    }
+    std::string good = read_host(path);
+    /* Damage the FATs, the root directory and the first data clusters. */
+    const size_t areas[][2] = {{512, 9216}, {19 * 512, 14 * 512}, {33 * 512, 40 * 512}};
+    uint32_t x = 12345;
+    for (int round = 0; round < 150; round++) {
+        std::string bad = good;
+        for (int k = 0; k < 1 + round % 20; k++) {
+            x = x * 1103515245u + 12345u;
+            const size_t* a = areas[(x >> 8) % 3];
+            x = x * 1103515245u + 12345u;
+            bad[a[0] + (x >> 4) % a[1]] = (char)(x >> 24);
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bad;
+        std::unique_ptr<FatImage> img;
+        if (FatImage::open(path, img) != 0)
+            continue;
+        walk(*img, "", 0);
+        FatEntry e;
+        uint32_t done;
+        if (img->create("NEW.DAT", 0, FatStamp{}, e) == 0)
+            img->write(e, 0, good.data(), 40000, &done);
+        img->mkdir("SUB\\NEWDIR", FatStamp{});
+        img->remove("F2");
+        img->rename("SUB", "SUB2");
+    }
+}

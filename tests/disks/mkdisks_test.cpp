@@ -229,7 +229,7 @@ TEST(Mkdisks, ImageSetsMatchTheFolderSets) {
 }
 
 /* The product program files carry their extended attributes on disk folders. */
-TEST(Mkdisks, ProgramFilesCarryExtendedAttributes) {
+TEST(Mkdisks, ProgramFilesCarryExtendedAttributesAndStayRunnable) {
     TempDir t;
     ASSERT_EQ(mkdisks("--product vtl --format 1.44 --out '" + (t / "s") + "'"), 0);
     char value[64];

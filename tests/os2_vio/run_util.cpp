@@ -16,6 +16,9 @@ TempDir::TempDir() {
     buf.push_back(0);
     if (mkdtemp(buf.data()))
         path = buf.data();
+    /* The folder is the probe's machine: the default settings, no drives. */
+    if (!path.empty())
+        std::ofstream(path + "/machine.toml") << "[system]\n";
 }
 
 TempDir::~TempDir() {

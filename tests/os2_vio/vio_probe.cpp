@@ -1,8 +1,10 @@
 /*
  * A small screen program for the layer's tests: it prints a line before
- * it touches the screen, draws a title and a field, and then reads keys:
+ * it touches the screen, draws a title, a field and on row 2 whether the
+ * display answers as colour or monochrome, and then reads keys:
  * a typed character goes into the field, Enter ends with 0, Esc with 1,
- * F3 with 3, F2 beeps, F5 ends through DosExit with 2, F9 crashes.
+ * F3 with 3, F2 beeps, F5 ends through DosExit with 2, F6 fills the
+ * whole screen with new cells, F9 crashes.
  */
 #include "os2.h"
 
@@ -24,6 +26,15 @@ int main() {
     BYTE field = 0x1F;
     USHORT width = static_cast<USHORT>(mode.col > 12 ? 10 : mode.col - 2);
     VioWrtNAttr(&field, width, 1, 1, 0);
+    /* Row 2 tells how the display answered: colour or monochrome. */
+    VIOCONFIGINFO cfg{};
+    cfg.cb = sizeof cfg;
+    VioGetConfig(VIO_CONFIG_CURRENT, &cfg, 0);
+    char info[32];
+    int n =
+        std::snprintf(info, sizeof info, "%s adapter %u",
+                      (mode.fbType & VGMT_OTHER) && mode.color ? "colour" : "mono", cfg.adapter);
+    VioWrtCharStrAtt(info, static_cast<USHORT>(n), 2, 1, &blank[1], 0);
     USHORT col = 1;
     VioSetCurPos(1, col, 0);
     for (;;) {
@@ -39,6 +50,10 @@ int main() {
             DosBeep(440, 100);
         if (key.chChar == 0 && key.chScan == 0x3F)
             DosExit(EXIT_PROCESS, 2);
+        if (key.chChar == 0 && key.chScan == 0x40) {
+            BYTE fill[2] = {0xB1, 0x1E};
+            VioWrtNCell(fill, static_cast<USHORT>(mode.row * mode.col), 0, 0, 0);
+        }
         if (key.chChar == 0 && key.chScan == 0x43)
             std::raise(SIGSEGV);
         if (key.chChar >= 0x20 && key.chChar != 0xE0 && col < width) {

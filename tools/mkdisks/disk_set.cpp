@@ -12,6 +12,7 @@
 #include "lzw_pack.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -74,7 +75,7 @@ static bool read_stripped(const std::string& path, std::vector<uint8_t>& out) {
 
 /* The installed bytes of one layout file. */
 static bool read_source(const LayoutFile& f, const SourcePaths& p, std::vector<uint8_t>& out,
-                        std::string& err) {
+                        bool* exec, std::string& err) {
     std::string kind = f.source.substr(0, f.source.find(':'));
     std::string name = f.source.substr(f.source.find(':') + 1);
     std::string path;
@@ -103,6 +104,8 @@ static bool read_source(const LayoutFile& f, const SourcePaths& p, std::vector<u
         err = "line " + std::to_string(f.line) + ": unknown source kind " + kind;
         return false;
     }
+    struct stat st;
+    *exec = stat(path.c_str(), &st) == 0 && (st.st_mode & S_IXUSR) != 0;
     if (f.strip && read_stripped(path, out))
         return true;
     if (!read_file(path, out)) {
@@ -120,9 +123,11 @@ bool disk_set_build(const Layout& layout, const SourcePaths& paths, std::vector<
     for (const LayoutDisk& d : layout.disks) {
         SetDisk disk{d.label, {}};
         for (const LayoutFile& f : d.files) {
-            SetFile sf{&f, {}, {}};
-            if (!read_source(f, paths, sf.installed, err))
+            SetFile sf{&f, {}, {}, false};
+            bool exec = false;
+            if (!read_source(f, paths, sf.installed, &exec, err))
                 return false;
+            sf.exec = exec && !f.packed();
             if (f.packed()) {
                 sf.stored.push_back((uint8_t)f.replaced());
                 std::vector<unsigned char> packed =
@@ -168,8 +173,8 @@ bool disk_set_check(const std::vector<SetDisk>& set, const DiskFormat& fmt, std:
 }
 
 /* Writes bytes to a new host file with the set's date. */
-static bool write_host(const std::string& path, const std::vector<uint8_t>& data,
-                       std::string& err) {
+static bool write_host(const std::string& path, const std::vector<uint8_t>& data, std::string& err,
+                       bool exec = false) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write((const char*)data.data(), (std::streamsize)data.size());
     out.close();
@@ -177,6 +182,8 @@ static bool write_host(const std::string& path, const std::vector<uint8_t>& data
         err = path + ": cannot be written";
         return false;
     }
+    if (exec)
+        chmod(path.c_str(), 0755);
     struct timespec ts[2];
     ts[0].tv_sec = ts[1].tv_sec = (time_t)set_time();
     ts[0].tv_nsec = ts[1].tv_nsec = 0;
@@ -211,7 +218,7 @@ static bool write_folder(const SetDisk& disk, const std::string& dir, std::strin
         return false;
     for (const SetFile& f : disk.files) {
         std::string path = dir + "/" + f.spec->stored;
-        if (!write_host(path, f.stored, err))
+        if (!write_host(path, f.stored, err, f.exec))
             return false;
         if (f.spec->ea) {
             std::string product = f.spec->installed.substr(0, f.spec->installed.find('.'));
@@ -285,7 +292,18 @@ bool disk_set_write_installed(const std::vector<SetDisk>& set, const std::string
     fs::create_directories(dir, ec);
     for (const SetDisk& d : set)
         for (const SetFile& f : d.files)
-            if (!write_host(dir + "/" + f.spec->installed, f.installed, err))
+            if (!write_host(dir + "/" + f.spec->installed, f.installed, err, f.exec))
                 return false;
     return true;
+}
+
+/* One line per disk on standard output. */
+void disk_set_report(const std::vector<SetDisk>& set, const std::string& product) {
+    for (size_t i = 0; i < set.size(); i++) {
+        uint64_t bytes = 0;
+        for (const SetFile& f : set[i].files)
+            bytes += f.stored.size();
+        std::printf("%s-%zu  %-10s %3zu files %12s bytes\n", product.c_str(), i + 1,
+                    set[i].label.c_str(), set[i].files.size(), grouped(bytes).c_str());
+    }
 }

@@ -33,6 +33,7 @@ struct SetFile {
     const LayoutFile* spec;
     std::vector<uint8_t> installed; /* the file as installed */
     std::vector<uint8_t> stored;    /* the file as it lies on the disk */
+    bool exec = false;              /* a host program: executable in disk folders */
 };
 
 struct SetDisk {
@@ -49,6 +50,8 @@ bool disk_set_check(const std::vector<SetDisk>& set, const DiskFormat& fmt, std:
 bool disk_set_write(const std::vector<SetDisk>& set, const std::string& product,
                     const DiskFormat& fmt, const std::string& out_dir, bool images,
                     std::string& err);
+/* One line per disk on standard output: name, label, files, bytes. */
+void disk_set_report(const std::vector<SetDisk>& set, const std::string& product);
 /* Writes every file in its installed form into one folder. */
 bool disk_set_write_installed(const std::vector<SetDisk>& set, const std::string& dir,
                               std::string& err);

@@ -121,5 +121,7 @@ int main(int argc, char** argv) {
         return fail(err);
     if (!files.empty() && !disk_set_write_installed(set, files, err))
         return fail(err);
+    if (!out.empty())
+        disk_set_report(set, product);
     return 0;
 }

@@ -103,6 +103,7 @@ typedef FILEFINDBUF* PFILEFINDBUF;
 #define FIL_STANDARD 1 /* FILESTATUS */
 #define FIL_QUERYEASIZE 2 /* FILESTATUS2 (query); EAOP with an FEA list (set) */
 #define FIL_QUERYEASFROMLIST 3 /* EAOP: values of the attributes named in a GEA list */
+#define FIL_QUERYFULLNAME 5 /* DosQPathInfo: the fully qualified name */
 
 typedef struct {
     FDATE fdateCreation;

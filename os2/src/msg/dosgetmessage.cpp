@@ -28,8 +28,8 @@ static USHORT msg_read_disk(const std::string& path, std::string& data) {
     USHORT action = 0;
     USHORT rc = DosOpen(path.c_str(), &h, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
                         OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE, 0);
-    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND || rc == ERROR_INVALID_DRIVE ||
-        rc == ERROR_NOT_READY)
+    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_OPEN_FAILED || rc == ERROR_PATH_NOT_FOUND ||
+        rc == ERROR_INVALID_DRIVE || rc == ERROR_NOT_READY)
         return ERROR_FILE_NOT_FOUND;
     if (rc != NO_ERROR)
         return ERROR_MR_UN_ACC_MSGF;

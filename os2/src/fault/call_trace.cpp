@@ -1,0 +1,76 @@
+/*
+ * The call trace ($OS2_TRACE): one line per OS/2 call, "NAME ARGS = RC",
+ * appended to the file with a single write so that a process that is
+ * killed leaves only whole lines and processes sharing the file do not
+ * mix their lines.
+ */
+#include "fault/fault_rules.h"
+
+#include "machine.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace os2 {
+
+namespace {
+
+int g_fd = -1;
+bool g_opened = false;
+
+void open_trace() {
+    g_opened = true;
+    const char* path = std::getenv("OS2_TRACE");
+    if (path != nullptr && *path != 0) {
+        g_fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    }
+}
+
+} // namespace
+
+void trace_reload() {
+    if (g_fd >= 0) {
+        close(g_fd);
+    }
+    g_fd = -1;
+    open_trace();
+}
+
+void trace_write(const char* call, const std::string& args, const std::string& result) {
+    if (!g_opened) {
+        open_trace();
+    }
+    if (g_fd < 0) {
+        return;
+    }
+    std::string line = call;
+    if (!args.empty()) {
+        line += ' ';
+        /* One call, one line: line breaks in arguments are written as \n. */
+        for (char c : args) {
+            if (c == '\n') {
+                line += "\\n";
+            } else if (c == '\r') {
+                line += "\\r";
+            } else {
+                line += c;
+            }
+        }
+    }
+    line += " = ";
+    line += result;
+    line += '\n';
+    ssize_t unused = write(g_fd, line.data(), line.size());
+    (void)unused;
+}
+
+} // namespace os2
+
+namespace os2 {
+
+void call_trace(const char* call, const std::string& args, uint16_t rc) {
+    trace_write(call, args, std::to_string(rc));
+}
+
+} // namespace os2

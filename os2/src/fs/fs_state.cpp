@@ -1,0 +1,444 @@
+/*
+ * The file system's process state (see fs_state.h): path resolution
+ * against the current drive and directories, the volumes in the drives
+ * with floppy disk changes, the handle table and the common tail of every
+ * call (the trace line).
+ */
+#include "fs/fs_state.h"
+
+#include "fs/fs_find.h"
+#include "fs/host_names.h"
+#include "machine.h"
+#include "os2.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <sys/stat.h>
+
+namespace os2 {
+
+namespace {
+
+struct DriveState {
+    std::string cwd;
+    std::shared_ptr<Volume> vol; /* the volume now in the drive */
+    int disk = -1;               /* its changer index */
+    unsigned changes = 0;        /* machine_disk_changes when vol was chosen */
+    bool have = false;
+    uint16_t error = 0;                           /* 21 or 26 while the drive cannot be used */
+    std::map<int, std::shared_ptr<Volume>> disks; /* volumes of changer disks seen */
+};
+
+struct FsState {
+    unsigned generation = ~0u;
+    int current = 2;
+    DriveState drives[26];
+    std::vector<FsHandle> handles;
+    uint16_t max_handles = 20;
+    uint64_t write_stamp = 1;
+    bool hard_errors = true;
+};
+
+FsState g;
+
+bool bad_name_char(unsigned char c) {
+    return c < 0x20 || c == '"' || c == '<' || c == '>' || c == '|' || c == ':' || c == 0x7f;
+}
+
+/* The stored names of an existing directory path, for the current directory. */
+std::string stored_case(int drive, const std::string& path) {
+    std::shared_ptr<Volume> vol;
+    if (path.empty() || fs_volume(drive, vol) != 0) {
+        return path;
+    }
+    std::string out, sofar;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t sep = path.find('\\', start);
+        std::string name = path.substr(start, sep == std::string::npos ? sep : sep - start);
+        sofar += (sofar.empty() ? "" : "\\") + name;
+        VolEntry e;
+        std::string stored = vol->stat(sofar, e) == 0 && !e.name.empty() ? e.name : name;
+        out += (out.empty() ? "" : "\\") + stored;
+        if (sep == std::string::npos) {
+            break;
+        }
+        start = sep + 1;
+    }
+    return out;
+}
+
+/* Where the process starts: OS2_CWD, else the program's directory, else
+ * the boot drive's root. */
+void initial_directory() {
+    MachineConfig& m = machine();
+    g.current = m.boot - 'A';
+    for (auto& d : g.drives) {
+        d.cwd.clear();
+    }
+    const char* cwd = std::getenv("OS2_CWD");
+    std::string start;
+    if (cwd != nullptr && *cwd) {
+        start = cwd;
+    } else if (const char* prog = std::getenv("OS2_PROGRAM"); prog != nullptr && *prog) {
+        std::string p = prog;
+        size_t sep = p.find_last_of("\\/");
+        if (sep != std::string::npos) {
+            start = p.substr(0, sep + 1);
+        }
+    }
+    if (start.size() < 2 || start[1] != ':') {
+        return;
+    }
+    FsPath fp;
+    if (fs_resolve(start.c_str(), fp) != 0 || !fs_drive_exists(fp.drive)) {
+        return;
+    }
+    g.current = fp.drive;
+    std::shared_ptr<Volume> vol;
+    VolEntry e;
+    if (fs_volume(fp.drive, vol) == 0 && vol->stat(fp.path, e) == 0 && e.is_dir()) {
+        g.drives[fp.drive].cwd = stored_case(fp.drive, fp.path);
+    }
+}
+
+} // namespace
+
+std::string FsPath::leaf() const {
+    size_t sep = path.rfind('\\');
+    return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+std::string FsPath::parent() const {
+    size_t sep = path.rfind('\\');
+    return sep == std::string::npos ? "" : path.substr(0, sep);
+}
+
+void fs_begin() {
+    MachineConfig& m = machine();
+    if (g.generation == machine_generation()) {
+        return;
+    }
+    g.generation = machine_generation();
+    g.handles.clear();
+    g.handles.resize(3);
+    for (int i = 0; i < 3; i++) {
+        g.handles[i].used = true;
+        g.handles[i].std_fd = i;
+        g.handles[i].access = i == 0 ? 0 : 1;
+        g.handles[i].share = 4;
+    }
+    g.max_handles = 20;
+    g.hard_errors = true;
+    for (auto& d : g.drives) {
+        d = DriveState{};
+    }
+    fs_reset_searches();
+    (void)m;
+    initial_directory();
+}
+
+bool fs_drive_exists(int drive) {
+    return drive >= 0 && drive < 26 && machine().drives[drive].kind != DriveKind::None;
+}
+
+uint16_t fs_resolve(const char* os2_path, FsPath& out, bool wild_leaf) {
+    fs_begin();
+    out = FsPath{};
+    if (os2_path == nullptr) {
+        return 87;
+    }
+    std::string s = os2_path;
+    if (s.empty()) {
+        return 3;
+    }
+    if (s.size() >= CCHMAXPATH) {
+        return 206;
+    }
+    int drive = g.current;
+    size_t i = 0;
+    if (s.size() >= 2 && s[1] == ':') {
+        char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+        if (c < 'A' || c > 'Z') {
+            return 15;
+        }
+        drive = c - 'A';
+        i = 2;
+    }
+    if (!fs_drive_exists(drive)) {
+        return 15;
+    }
+    std::vector<std::string> parts;
+    bool absolute = i < s.size() && (s[i] == '\\' || s[i] == '/');
+    if (!absolute) {
+        const std::string& cwd = g.drives[drive].cwd;
+        size_t start = 0;
+        while (!cwd.empty() && start <= cwd.size()) {
+            size_t sep = cwd.find('\\', start);
+            parts.push_back(cwd.substr(start, sep == std::string::npos ? sep : sep - start));
+            if (sep == std::string::npos) {
+                break;
+            }
+            start = sep + 1;
+        }
+    }
+    /* Split the rest; the last name may carry wildcards. */
+    std::vector<std::string> names;
+    std::string cur;
+    for (; i <= s.size(); i++) {
+        if (i == s.size() || s[i] == '\\' || s[i] == '/') {
+            names.push_back(cur);
+            cur.clear();
+        } else {
+            cur += s[i];
+        }
+    }
+    for (size_t k = 0; k < names.size(); k++) {
+        const std::string& n = names[k];
+        bool last = k + 1 == names.size();
+        if (n.empty() || n == ".") {
+            continue;
+        }
+        if (n == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+            continue;
+        }
+        if (n.size() > 255) {
+            return 206;
+        }
+        /* Names of the layer's own (".label") and names of dots alone. */
+        if (n[0] == '.') {
+            return 123;
+        }
+        for (unsigned char c : n) {
+            if (bad_name_char(c)) {
+                return 123;
+            }
+            if ((c == '*' || c == '?') && !(wild_leaf && last)) {
+                return 123;
+            }
+        }
+        /* OS/2 drops trailing blanks and dots of a name. */
+        std::string t = n;
+        bool wild = t.find_first_of("*?") != std::string::npos;
+        while (!wild && !t.empty() && (t.back() == ' ' || t.back() == '.')) {
+            t.pop_back();
+        }
+        if (t.empty()) {
+            return 123;
+        }
+        parts.push_back(t);
+    }
+    out.drive = drive;
+    for (size_t k = 0; k < parts.size(); k++) {
+        out.path += (k ? "\\" : "") + parts[k];
+    }
+    out.full = std::string(1, static_cast<char>('A' + drive)) + ":\\" + out.path;
+    if (out.full.size() >= CCHMAXPATH) {
+        return 206;
+    }
+    return 0;
+}
+
+std::string fs_quote(const char* s) {
+    if (s == nullptr) {
+        return "(null)";
+    }
+    return std::string("\"") + s + "\"";
+}
+
+uint16_t fs_volume(int drive, std::shared_ptr<Volume>& vol, int* disk) {
+    fs_begin();
+    if (!fs_drive_exists(drive)) {
+        return 15;
+    }
+    const DriveConfig& cfg = machine().drives[drive];
+    DriveState& d = g.drives[drive];
+    if (disk) {
+        *disk = -1;
+    }
+    if (cfg.kind != DriveKind::Floppy) {
+        if (!d.have) {
+            std::string err;
+            d.vol = open_host_volume(cfg.root, cfg.capacity, cfg.cluster, err);
+            d.have = true;
+            d.error = d.vol ? 0 : 21;
+        }
+        if (d.vol && !d.vol->present()) {
+            return 21;
+        }
+        vol = d.vol;
+        return d.error;
+    }
+    if (!d.have || d.changes != machine_disk_changes(drive)) {
+        /* A disk change: the drive's directory goes back to the root. */
+        if (d.have && d.disk != cfg.inserted) {
+            d.cwd.clear();
+        }
+        d.have = true;
+        d.changes = machine_disk_changes(drive);
+        d.disk = cfg.inserted;
+        d.vol.reset();
+        d.error = 21;
+        if (cfg.inserted >= 0 && cfg.inserted < static_cast<int>(cfg.disks.size())) {
+            auto it = d.disks.find(cfg.inserted);
+            if (it != d.disks.end() && it->second->present()) {
+                d.vol = it->second;
+                d.error = 0;
+            } else {
+                const std::string& path = cfg.disks[cfg.inserted];
+                struct stat st;
+                std::string err;
+                if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                    d.vol = open_host_volume(path, cfg.capacity, cfg.cluster, err);
+                    d.error = d.vol ? 0 : 21;
+                } else if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+                    d.vol = open_image_volume(path, err);
+                    d.error = d.vol ? 0 : 26;
+                }
+                if (d.vol) {
+                    d.disks[cfg.inserted] = d.vol;
+                }
+            }
+        }
+    }
+    if (disk) {
+        *disk = d.disk;
+    }
+    if (d.vol && !d.vol->present()) {
+        return 21;
+    }
+    vol = d.vol;
+    return d.error;
+}
+
+uint16_t fs_handle_ready(const FsHandle& h) {
+    if (h.std_fd >= 0 || machine().drives[h.drive].kind != DriveKind::Floppy) {
+        return h.vol && !h.vol->present() ? 21 : 0;
+    }
+    std::shared_ptr<Volume> vol;
+    int disk = -1;
+    uint16_t rc = fs_volume(h.drive, vol, &disk);
+    if (disk < 0) {
+        return 21;
+    }
+    if (disk != h.disk) {
+        return 34;
+    }
+    return rc;
+}
+
+int fs_current_drive() {
+    fs_begin();
+    return g.current;
+}
+
+void fs_set_current_drive(int drive) {
+    fs_begin();
+    g.current = drive;
+}
+
+std::string& fs_current_dir(int drive) {
+    fs_begin();
+    return g.drives[drive].cwd;
+}
+
+FsHandle* fs_handle(uint16_t hf) {
+    fs_begin();
+    if (hf >= g.handles.size() || !g.handles[hf].used) {
+        return nullptr;
+    }
+    return &g.handles[hf];
+}
+
+uint16_t fs_new_handle() {
+    fs_begin();
+    for (size_t i = 3; i < g.max_handles; i++) {
+        if (i >= g.handles.size()) {
+            g.handles.resize(i + 1);
+        }
+        if (!g.handles[i].used) {
+            g.handles[i] = FsHandle{};
+            g.handles[i].used = true;
+            return static_cast<uint16_t>(i);
+        }
+    }
+    return 0xFFFF;
+}
+
+void fs_free_handle(uint16_t hf) {
+    if (hf < g.handles.size()) {
+        g.handles[hf] = FsHandle{};
+    }
+}
+
+uint16_t fs_max_handles() {
+    fs_begin();
+    return g.max_handles;
+}
+
+uint16_t fs_set_max_handles(uint16_t n) {
+    fs_begin();
+    if (n < g.max_handles || n > 255) {
+        return 87;
+    }
+    g.max_handles = n;
+    return 0;
+}
+
+std::vector<FsHandle*> fs_open_handles() {
+    fs_begin();
+    std::vector<FsHandle*> out;
+    for (FsHandle& h : g.handles) {
+        if (h.used && h.std_fd < 0) {
+            out.push_back(&h);
+        }
+    }
+    return out;
+}
+
+uint64_t& fs_write_stamp() {
+    return g.write_stamp;
+}
+
+bool& fs_hard_errors() {
+    return g.hard_errors;
+}
+
+uint16_t fs_done(const char* call, const std::string& args, uint16_t rc) {
+    call_trace(call, args, rc);
+    return rc;
+}
+
+void fs_time_to_fat(int64_t t, uint16_t* date, uint16_t* time) {
+    time_t tt = static_cast<time_t>(t);
+    struct tm tm;
+    if (localtime_r(&tt, &tm) == nullptr || tm.tm_year < 80) {
+        *date = (0 << 9) | (1 << 5) | 1; /* 1980-01-01 */
+        *time = 0;
+        return;
+    }
+    if (tm.tm_year > 80 + 127) {
+        tm.tm_year = 80 + 127;
+    }
+    *date = static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    *time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+}
+
+int64_t fs_time_from_fat(uint16_t date, uint16_t time) {
+    struct tm tm {};
+    tm.tm_year = ((date >> 9) & 0x7f) + 80;
+    tm.tm_mon = ((date >> 5) & 0x0f) - 1;
+    tm.tm_mday = date & 0x1f;
+    tm.tm_hour = (time >> 11) & 0x1f;
+    tm.tm_min = (time >> 5) & 0x3f;
+    tm.tm_sec = (time & 0x1f) * 2;
+    tm.tm_isdst = -1;
+    return static_cast<int64_t>(mktime(&tm));
+}
+
+} // namespace os2

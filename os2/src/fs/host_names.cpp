@@ -1,0 +1,79 @@
+/*
+ * Conversion of names between OS/2 bytes and host UTF-8. ASCII stays as it
+ * is; other bytes go through the code page 850 table when the layer has
+ * one, and are refused otherwise.
+ */
+#include "fs/host_names.h"
+
+#if __has_include("nls/codepage.h")
+#include "nls/codepage.h"
+#define FS_HAVE_CODEPAGE 1
+#endif
+
+namespace os2 {
+
+/* Maps the name byte by byte; controls never reach the host. */
+bool fs_name_to_host(const std::string& os2_name, std::string& host) {
+    host.clear();
+    for (unsigned char c : os2_name) {
+        if (c < 0x20 || c == 0x7f) {
+            return false;
+        }
+        if (c < 0x80) {
+            host += static_cast<char>(c);
+            continue;
+        }
+#ifdef FS_HAVE_CODEPAGE
+        utf8_append(host, cp_to_unicode(850, c));
+#else
+        return false;
+#endif
+    }
+    return true;
+}
+
+bool fs_name_from_host(const std::string& host, std::string& os2_name) {
+    os2_name.clear();
+    for (unsigned char c : host) {
+        if (c >= 0x80) {
+#ifdef FS_HAVE_CODEPAGE
+            size_t bad = 0;
+            return utf8_to_cp(850, host, os2_name, &bad) &&
+                   os2_name.find_first_of(std::string("\0\x7f", 2)) == std::string::npos;
+#else
+            return false;
+#endif
+        }
+        if (c < 0x20 || c == 0x7f) {
+            return false;
+        }
+    }
+    os2_name = host;
+    return true;
+}
+
+static char upper_ascii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+bool fs_name_equal(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); i++) {
+        if (upper_ascii(a[i]) != upper_ascii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string fs_upper(const std::string& s) {
+    std::string r = s;
+    for (char& c : r) {
+        c = upper_ascii(c);
+    }
+    return r;
+}
+
+} // namespace os2

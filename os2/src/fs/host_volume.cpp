@@ -1,0 +1,798 @@
+/*
+ * A host folder as a volume: the drive roots of fixed and remote drives and
+ * the disk folders of floppy drives. Names are found without regard to
+ * ASCII case by reading the directory when the exact name is not there.
+ * Host names beginning with "." belong to the layer (.label and such) and
+ * are neither listed nor reachable. A symbolic link is followed only when
+ * its target lies inside the root; any other link is treated as missing,
+ * so no path can lead outside the folder.
+ *
+ * Attributes beyond read-only live in the xattr user.os2.attr; read-only
+ * is the owner's write bit; extended attributes are user.os2.ea.NAME. A
+ * folder whose own write bit is clear is write protected, like a diskette
+ * with its tab open.
+ */
+#include "fs/volume.h"
+
+#include "fs/host_names.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace os2 {
+
+namespace {
+
+const char ATTR_XATTR[] = "user.os2.attr";
+const char EA_PREFIX[] = "user.os2.ea.";
+
+uint16_t errno_code(int e) {
+    switch (e) {
+    case ENOENT:
+        return 2;
+    case ENOTDIR:
+        return 3;
+    case EEXIST:
+    case ENOTEMPTY:
+    case EISDIR:
+    case EACCES:
+    case EPERM:
+        return 5;
+    case EROFS:
+        return 19;
+    case ENOSPC:
+    case EDQUOT:
+        return 112;
+    case ENAMETOOLONG:
+        return 206;
+    case EINVAL:
+    case EILSEQ:
+        return 123;
+    default:
+        return 31;
+    }
+}
+
+int64_t birth_time(const std::string& p, const struct stat& st) {
+#ifdef STATX_BTIME
+    struct statx sx;
+    if (statx(AT_FDCWD, p.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+        return sx.stx_btime.tv_sec;
+    }
+#endif
+    (void)p;
+    return st.st_mtime;
+}
+
+uint8_t stored_attr(const std::string& p) {
+    unsigned char b = 0;
+    if (getxattr(p.c_str(), ATTR_XATTR, &b, 1) == 1) {
+        return b & 0x26; /* hidden, system, archive */
+    }
+    return 0;
+}
+
+void fill_entry(const std::string& host_path, const std::string& name, const struct stat& st,
+                VolEntry& out) {
+    out.name = name;
+    out.attr = stored_attr(host_path);
+    if (S_ISDIR(st.st_mode)) {
+        out.attr |= 0x10;
+        out.size = 0;
+    } else {
+        out.size = static_cast<uint64_t>(st.st_size);
+    }
+    if ((st.st_mode & S_IWUSR) == 0) {
+        out.attr |= 0x01;
+    }
+    out.written = st.st_mtime;
+    out.accessed = st.st_atime;
+    out.created = birth_time(host_path, st);
+}
+
+class HostVolume;
+
+class HostFile : public VolFile {
+  public:
+    HostFile(HostVolume* vol, int fd, std::string path) : vol_(vol), fd_(fd), path_(path) {}
+    ~HostFile() override { close(fd_); }
+    uint16_t read(uint64_t off, void* buf, uint32_t len, uint32_t* got) override;
+    uint16_t write(uint64_t off, const void* buf, uint32_t len, uint32_t* done) override;
+    uint16_t truncate(uint64_t size) override;
+    uint64_t size() override {
+        struct stat st;
+        return fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    }
+    uint16_t stat(VolEntry& out) override {
+        struct stat st;
+        if (fstat(fd_, &st) != 0) {
+            return errno_code(errno);
+        }
+        size_t slash = path_.rfind('/');
+        std::string host = path_.substr(slash + 1), name;
+        fs_name_from_host(host, name);
+        fill_entry(path_, name, st, out);
+        return 0;
+    }
+
+  private:
+    HostVolume* vol_;
+    int fd_;
+    std::string path_;
+};
+
+class HostVolume : public Volume {
+  public:
+    HostVolume(std::string root, uint64_t capacity, uint32_t cluster)
+        : root_(std::move(root)), capacity_(capacity), cluster_(cluster) {}
+
+    uint16_t list(const std::string& dir, std::vector<VolEntry>& out) override;
+    uint16_t stat(const std::string& path, VolEntry& out) override;
+    uint16_t open(const std::string& path, bool write, std::unique_ptr<VolFile>& out) override;
+    uint16_t create(const std::string& path, uint8_t attr, std::unique_ptr<VolFile>& out) override;
+    uint16_t mkdir(const std::string& path) override;
+    uint16_t rmdir(const std::string& path) override;
+    uint16_t remove(const std::string& path) override;
+    uint16_t rename(const std::string& from, const std::string& to) override;
+    uint16_t set_times(const std::string& path, int64_t created, int64_t accessed,
+                       int64_t written) override;
+    uint16_t set_attr(const std::string& path, uint8_t attr) override;
+    uint16_t ea_list(const std::string& path, std::vector<VolEa>& out) override;
+    uint16_t ea_set(const std::string& path, const VolEa& ea) override;
+    std::string label() override;
+    uint32_t serial() override { return 0; }
+    uint64_t capacity() override { return capacity_; }
+    uint32_t cluster() override { return cluster_; }
+    uint64_t used() override;
+    bool read_only() override {
+        struct stat st;
+        return ::stat(root_.c_str(), &st) != 0 || (st.st_mode & S_IWUSR) == 0;
+    }
+    bool present() override {
+        struct stat st;
+        return ::stat(root_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+
+    /* Bytes that may still be added to a file of `size` bytes. */
+    uint64_t room_after(uint64_t size);
+    void account(uint64_t old_size, uint64_t new_size);
+    void forget_used() { used_valid_ = false; }
+
+  private:
+    uint16_t resolve(const std::string& path, std::string& host, bool* leaf_missing = nullptr,
+                     std::string* parent = nullptr, std::string* leaf_host = nullptr);
+    bool inside(const std::string& real) const {
+        return real == root_ || real.compare(0, root_.size() + 1, root_ + "/") == 0;
+    }
+    uint64_t round_up(uint64_t n) const { return (n + cluster_ - 1) / cluster_ * cluster_; }
+    uint64_t measure(const std::string& dir, int depth);
+
+    std::string root_;
+    uint64_t capacity_;
+    uint32_t cluster_;
+    uint64_t used_cache_ = 0;
+    bool used_valid_ = false;
+};
+
+/* Finds the host entry of one OS/2 name in host folder dir: the exact name
+ * first, else a case-blind search. Returns the host name, or "". */
+std::string find_name(const std::string& dir, const std::string& os2_name) {
+    std::string host;
+    if (!fs_name_to_host(os2_name, host) || host.empty() || host[0] == '.') {
+        return "";
+    }
+    struct stat st;
+    if (lstat((dir + "/" + host).c_str(), &st) == 0) {
+        return host;
+    }
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) {
+        return "";
+    }
+    std::string found;
+    while (struct dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') {
+            continue;
+        }
+        std::string name;
+        if (fs_name_from_host(e->d_name, name) && fs_name_equal(name, os2_name)) {
+            found = e->d_name;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+/*
+ * Walks path from the root. On success host is the host path of the entry.
+ * With leaf_missing, a missing last name is not an error: *leaf_missing is
+ * set and host names where it would be created.
+ */
+uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* leaf_missing,
+                             std::string* parent, std::string* leaf_host) {
+    host = root_;
+    if (leaf_missing) {
+        *leaf_missing = false;
+    }
+    if (path.empty()) {
+        if (parent) {
+            *parent = root_;
+        }
+        return 0;
+    }
+    size_t start = 0;
+    while (true) {
+        size_t sep = path.find('\\', start);
+        bool last = sep == std::string::npos;
+        std::string name = path.substr(start, last ? std::string::npos : sep - start);
+        std::string found = find_name(host, name);
+        if (parent) {
+            *parent = host;
+        }
+        if (found.empty()) {
+            if (!last) {
+                return 3;
+            }
+            std::string h;
+            if (leaf_missing && fs_name_to_host(name, h) && !h.empty() && h[0] != '.') {
+                *leaf_missing = true;
+                host += "/" + h;
+                if (leaf_host) {
+                    *leaf_host = h;
+                }
+                return 0;
+            }
+            return 2;
+        }
+        std::string next = host + "/" + found;
+        struct stat st;
+        if (lstat(next.c_str(), &st) != 0) {
+            return last ? 2 : 3;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            char* real = realpath(next.c_str(), nullptr);
+            std::string r = real ? real : "";
+            std::free(real);
+            if (r.empty() || !inside(r)) {
+                /* A link out of the drive, or a dangling one: nothing there. */
+                return last ? 2 : 3;
+            }
+            next = r;
+        }
+        if (!last) {
+            if (::stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                return 3;
+            }
+        }
+        host = next;
+        if (leaf_host) {
+            *leaf_host = found;
+        }
+        if (last) {
+            return 0;
+        }
+        start = sep + 1;
+    }
+}
+
+uint16_t HostVolume::list(const std::string& dir, std::vector<VolEntry>& out) {
+    out.clear();
+    std::string host;
+    uint16_t rc = resolve(dir, host);
+    if (rc != 0) {
+        return 3;
+    }
+    DIR* d = opendir(host.c_str());
+    if (d == nullptr) {
+        return 3;
+    }
+    while (struct dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') {
+            continue;
+        }
+        std::string name;
+        if (!fs_name_from_host(e->d_name, name)) {
+            continue;
+        }
+        std::string p = host + "/" + e->d_name;
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0) {
+            continue;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            char* real = realpath(p.c_str(), nullptr);
+            std::string r = real ? real : "";
+            std::free(real);
+            if (r.empty() || !inside(r) || ::stat(r.c_str(), &st) != 0) {
+                continue;
+            }
+            p = r;
+        }
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        VolEntry ve;
+        fill_entry(p, name, st, ve);
+        out.push_back(std::move(ve));
+    }
+    closedir(d);
+    return 0;
+}
+
+uint16_t HostVolume::stat(const std::string& path, VolEntry& out) {
+    std::string host;
+    uint16_t rc = resolve(path, host);
+    if (rc != 0) {
+        return rc;
+    }
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) {
+        return 2;
+    }
+    std::string name;
+    size_t sep = path.rfind('\\');
+    name = path.empty() ? "" : path.substr(sep == std::string::npos ? 0 : sep + 1);
+    /* The stored name, with its case. */
+    if (!path.empty()) {
+        std::string stored;
+        size_t slash = host.rfind('/');
+        if (fs_name_from_host(host.substr(slash + 1), stored)) {
+            name = stored;
+        }
+    }
+    fill_entry(host, name, st, out);
+    return 0;
+}
+
+uint16_t HostVolume::open(const std::string& path, bool write, std::unique_ptr<VolFile>& out) {
+    std::string host;
+    uint16_t rc = resolve(path, host);
+    if (rc != 0) {
+        return rc;
+    }
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) {
+        return 2;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return 5;
+    }
+    if (write && read_only()) {
+        return 19;
+    }
+    if (write && (st.st_mode & S_IWUSR) == 0) {
+        return 5;
+    }
+    int fd = ::open(host.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return errno_code(errno);
+    }
+    used_valid_ = false;
+    out = std::make_unique<HostFile>(this, fd, host);
+    return 0;
+}
+
+uint16_t HostVolume::create(const std::string& path, uint8_t attr, std::unique_ptr<VolFile>& out) {
+    std::string host;
+    bool missing = false;
+    uint16_t rc = resolve(path, host, &missing);
+    if (rc != 0) {
+        return rc == 2 ? 123 : rc;
+    }
+    if (!missing) {
+        return 80;
+    }
+    if (read_only()) {
+        return 19;
+    }
+    int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        return errno_code(errno);
+    }
+    unsigned char b = attr & 0x26;
+    fsetxattr(fd, ATTR_XATTR, &b, 1, 0);
+    if (attr & 0x01) {
+        fchmod(fd, 0444);
+    }
+    used_valid_ = false;
+    out = std::make_unique<HostFile>(this, fd, host);
+    return 0;
+}
+
+uint16_t HostVolume::mkdir(const std::string& path) {
+    std::string host;
+    bool missing = false;
+    uint16_t rc = resolve(path, host, &missing);
+    if (rc != 0) {
+        return rc == 2 ? 123 : rc;
+    }
+    if (!missing) {
+        return 5;
+    }
+    if (read_only()) {
+        return 19;
+    }
+    if (::mkdir(host.c_str(), 0755) != 0) {
+        return errno_code(errno);
+    }
+    return 0;
+}
+
+uint16_t HostVolume::rmdir(const std::string& path) {
+    if (path.empty()) {
+        return 16;
+    }
+    std::string host;
+    uint16_t rc = resolve(path, host);
+    if (rc != 0) {
+        return rc;
+    }
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) {
+        return 2;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return 5;
+    }
+    if (read_only()) {
+        return 19;
+    }
+    /* The layer's own files (.label) do not keep a folder alive, but a
+     * folder holding other hidden host files is left alone. */
+    DIR* d = opendir(host.c_str());
+    if (d == nullptr) {
+        return 5;
+    }
+    bool empty = true;
+    while (struct dirent* e = readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+            empty = false;
+        }
+    }
+    closedir(d);
+    if (!empty || ::rmdir(host.c_str()) != 0) {
+        return 5;
+    }
+    return 0;
+}
+
+uint16_t HostVolume::remove(const std::string& path) {
+    std::string host;
+    uint16_t rc = resolve(path, host);
+    if (rc != 0) {
+        return rc;
+    }
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) {
+        return 2;
+    }
+    if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
+        return 5;
+    }
+    if (read_only()) {
+        return 19;
+    }
+    /* Remove the link itself, never what a link inside the root points to
+     * under another name: resolve gave the target path, which is the
+     * entry the OS/2 program sees. */
+    if (::unlink(host.c_str()) != 0) {
+        return errno_code(errno);
+    }
+    used_valid_ = false;
+    return 0;
+}
+
+uint16_t HostVolume::rename(const std::string& from, const std::string& to) {
+    std::string src, dst;
+    uint16_t rc = resolve(from, src);
+    if (rc != 0) {
+        return rc;
+    }
+    bool missing = false;
+    rc = resolve(to, dst, &missing);
+    if (rc != 0) {
+        return rc == 2 ? 123 : rc;
+    }
+    if (!missing) {
+        /* The same entry under another case is a rename of the case. */
+        if (dst != src) {
+            return 5;
+        }
+        size_t slash = dst.rfind('/');
+        std::string leaf_host;
+        size_t sep = to.rfind('\\');
+        if (!fs_name_to_host(to.substr(sep == std::string::npos ? 0 : sep + 1), leaf_host)) {
+            return 123;
+        }
+        dst = dst.substr(0, slash + 1) + leaf_host;
+    }
+    if (read_only()) {
+        return 19;
+    }
+    /* A directory cannot move into itself. */
+    if (dst.compare(0, src.size() + 1, src + "/") == 0) {
+        return 5;
+    }
+    if (::rename(src.c_str(), dst.c_str()) != 0) {
+        return errno_code(errno);
+    }
+    return 0;
+}
+
+uint16_t HostVolume::set_times(const std::string& path, int64_t created, int64_t accessed,
+                               int64_t written) {
+    (void)created; /* a host file's birth time cannot be set */
+    std::string host;
+    uint16_t rc = resolve(path, host);
+    if (rc != 0) {
+        return rc;
+    }
+    if (read_only()) {
+        return 19;
+    }
+    struct timespec ts[2];
+    ts[0].tv_sec = accessed;
+    ts[0].tv_nsec = accessed < 0 ? UTIME_OMIT : 0;
+    ts[1].tv_sec = written;
+    ts[1].tv_nsec = written < 0 ? UTIME_OMIT : 0;
+    if (utimensat(AT_FDCWD, host.c_str(), ts, 0) != 0) {
+        return errno_code(errno);
+    }
+    return 0;
+}
+
+uint16_t HostVolume::set_attr(const std::string& path, uint8_t attr) {
+    std::string host;
+    uint16_t rc = resolve(path, host);
+    if (rc != 0) {
+        return rc;
+    }
+    if (read_only()) {
+        return 19;
+    }
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) {
+        return 2;
+    }
+    unsigned char b = attr & 0x26;
+    if (b == 0) {
+        removexattr(host.c_str(), ATTR_XATTR);
+    } else if (setxattr(host.c_str(), ATTR_XATTR, &b, 1, 0) != 0) {
+        return errno == ENOTSUP ? 282 : errno_code(errno);
+    }
+    mode_t mode = st.st_mode & 07777;
+    mode = (attr & 0x01) ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
+    if (!S_ISDIR(st.st_mode) && chmod(host.c_str(), mode) != 0) {
+        return errno_code(errno);
+    }
+    return 0;
+}
+
+uint16_t HostVolume::ea_list(const std::string& path, std::vector<VolEa>& out) {
+    out.clear();
+    std::string host;
+    uint16_t rc = resolve(path, host);
+    if (rc != 0) {
+        return rc;
+    }
+    ssize_t n = listxattr(host.c_str(), nullptr, 0);
+    if (n <= 0) {
+        return 0;
+    }
+    std::string names(static_cast<size_t>(n), '\0');
+    n = listxattr(host.c_str(), names.data(), names.size());
+    if (n < 0) {
+        return 0;
+    }
+    names.resize(static_cast<size_t>(n));
+    std::vector<std::string> found;
+    for (size_t i = 0; i < names.size();) {
+        std::string name = names.c_str() + i;
+        i += name.size() + 1;
+        if (name.compare(0, sizeof EA_PREFIX - 1, EA_PREFIX) == 0) {
+            found.push_back(name);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    for (const std::string& x : found) {
+        ssize_t len = getxattr(host.c_str(), x.c_str(), nullptr, 0);
+        if (len < 0) {
+            continue;
+        }
+        VolEa ea;
+        ea.name = x.substr(sizeof EA_PREFIX - 1);
+        ea.value.resize(static_cast<size_t>(len));
+        len = getxattr(host.c_str(), x.c_str(), ea.value.data(), ea.value.size());
+        if (len < 0) {
+            continue;
+        }
+        ea.value.resize(static_cast<size_t>(len));
+        out.push_back(std::move(ea));
+    }
+    return 0;
+}
+
+uint16_t HostVolume::ea_set(const std::string& path, const VolEa& ea) {
+    std::string host;
+    uint16_t rc = resolve(path, host);
+    if (rc != 0) {
+        return rc;
+    }
+    if (read_only()) {
+        return 19;
+    }
+    std::string key = EA_PREFIX + fs_upper(ea.name);
+    if (ea.value.empty()) {
+        if (removexattr(host.c_str(), key.c_str()) != 0 && errno != ENODATA) {
+            return errno == ENOTSUP ? 282 : errno_code(errno);
+        }
+        return 0;
+    }
+    if (setxattr(host.c_str(), key.c_str(), ea.value.data(), ea.value.size(), 0) != 0) {
+        return errno == ENOTSUP ? 282 : errno == E2BIG ? 112 : errno_code(errno);
+    }
+    return 0;
+}
+
+std::string HostVolume::label() {
+    std::ifstream in(root_ + "/.label");
+    std::string line;
+    if (!in || !std::getline(in, line)) {
+        return "";
+    }
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+        line.pop_back();
+    }
+    std::string os2;
+    if (!fs_name_from_host(line, os2)) {
+        return "";
+    }
+    return os2;
+}
+
+uint64_t HostVolume::measure(const std::string& dir, int depth) {
+    if (depth > 64) {
+        return 0;
+    }
+    uint64_t total = 0;
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) {
+        return 0;
+    }
+    while (struct dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') {
+            continue;
+        }
+        std::string p = dir + "/" + e->d_name;
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0) {
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            total += measure(p, depth + 1);
+        } else if (S_ISREG(st.st_mode)) {
+            total += round_up(static_cast<uint64_t>(st.st_size));
+        }
+    }
+    closedir(d);
+    return total;
+}
+
+uint64_t HostVolume::used() {
+    used_cache_ = measure(root_, 0);
+    used_valid_ = true;
+    return used_cache_;
+}
+
+uint64_t HostVolume::room_after(uint64_t size) {
+    if (!used_valid_) {
+        used();
+    }
+    uint64_t free = used_cache_ >= capacity_ ? 0 : (capacity_ - used_cache_) / cluster_ * cluster_;
+    return round_up(size) - size + free;
+}
+
+void HostVolume::account(uint64_t old_size, uint64_t new_size) {
+    if (!used_valid_) {
+        return;
+    }
+    used_cache_ = used_cache_ - round_up(old_size) + round_up(new_size);
+}
+
+uint16_t HostFile::read(uint64_t off, void* buf, uint32_t len, uint32_t* got) {
+    *got = 0;
+    char* p = static_cast<char*>(buf);
+    while (*got < len) {
+        ssize_t n = pread(fd_, p + *got, len - *got, static_cast<off_t>(off + *got));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return 30;
+        }
+        if (n == 0) {
+            break;
+        }
+        *got += static_cast<uint32_t>(n);
+    }
+    return 0;
+}
+
+uint16_t HostFile::write(uint64_t off, const void* buf, uint32_t len, uint32_t* done) {
+    *done = 0;
+    if (vol_->read_only()) {
+        return 19;
+    }
+    uint64_t cur = size();
+    uint64_t end = off + len;
+    if (end > cur) {
+        /* Room left for this file: its last cluster's slack and the free clusters. */
+        uint64_t room = vol_->room_after(cur);
+        uint64_t limit = cur + room;
+        if (end > limit) {
+            len = off >= limit ? 0 : static_cast<uint32_t>(limit - off);
+        }
+    }
+    const char* p = static_cast<const char*>(buf);
+    while (*done < len) {
+        ssize_t n = pwrite(fd_, p + *done, len - *done, static_cast<off_t>(off + *done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == ENOSPC || errno == EDQUOT) {
+                break;
+            }
+            return 29;
+        }
+        *done += static_cast<uint32_t>(n);
+    }
+    uint64_t now = size();
+    vol_->account(cur, now);
+    return 0;
+}
+
+uint16_t HostFile::truncate(uint64_t size) {
+    if (vol_->read_only()) {
+        return 19;
+    }
+    uint64_t cur = this->size();
+    if (size > cur && size - cur > vol_->room_after(cur)) {
+        return 112;
+    }
+    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+        return errno_code(errno);
+    }
+    vol_->account(cur, size);
+    return 0;
+}
+
+} // namespace
+
+std::unique_ptr<Volume> open_host_volume(const std::string& root, uint64_t capacity,
+                                         uint32_t cluster, std::string& err) {
+    char* real = realpath(root.c_str(), nullptr);
+    if (real == nullptr) {
+        err = root + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    std::string r = real;
+    std::free(real);
+    struct stat st;
+    if (::stat(r.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        err = root + ": not a folder";
+        return nullptr;
+    }
+    return std::make_unique<HostVolume>(r, capacity, cluster ? cluster : 512);
+}
+
+} // namespace os2

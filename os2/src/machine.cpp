@@ -1,0 +1,510 @@
+/*
+ * The machine folder: reads and writes machine.toml, keeps the machine of
+ * this process (loaded from $OS2_MACHINE at the first call) and the disk
+ * changers of its floppy drives. Every setting is checked when the file is
+ * read; a bad one is reported as "FILE:LINE: KEY: what is wrong" before any
+ * other file is touched.
+ *
+ * Paths in machine.toml are relative to the machine folder. A fixed or
+ * remote drive's root must exist. A changer disk that does not exist is
+ * not an error here: the drive answers "not ready" while it is inserted,
+ * as a drive with an unreadable diskette does.
+ */
+#include "machine.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace os2 {
+
+namespace {
+
+MachineConfig g_machine;
+bool g_loaded = false;
+unsigned g_generation = 0;
+unsigned g_disk_changes[26] = {};
+
+/* Collects the first error with the file name and line of the node. */
+struct LoadContext {
+    std::string file;
+    std::string err;
+    bool fail(const toml::source_region& where, const std::string& key, const std::string& what) {
+        if (err.empty()) {
+            err = file + ":" + std::to_string(where.begin.line) + ": " + key + ": " + what;
+        }
+        return false;
+    }
+};
+
+/* The absolute host path of a machine.toml path (relative to the folder). */
+std::string resolve_path(const std::string& dir, const std::string& p) {
+    if (!p.empty() && p[0] == '/') {
+        return p;
+    }
+    return dir + "/" + p;
+}
+
+bool is_dir(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+/* An integer setting within [lo, hi]. */
+bool get_int(LoadContext& ctx, const toml::table& t, const char* key, const std::string& full,
+             int64_t lo, int64_t hi, int64_t& out) {
+    const toml::node* n = t.get(key);
+    if (n == nullptr) {
+        return true;
+    }
+    auto v = n->value_exact<int64_t>();
+    if (!v) {
+        return ctx.fail(n->source(), full, "not a number");
+    }
+    if (*v < lo || *v > hi) {
+        return ctx.fail(n->source(), full,
+                        "out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
+    }
+    out = *v;
+    return true;
+}
+
+bool get_string(LoadContext& ctx, const toml::table& t, const char* key, const std::string& full,
+                std::string& out) {
+    const toml::node* n = t.get(key);
+    if (n == nullptr) {
+        return true;
+    }
+    auto v = n->value_exact<std::string>();
+    if (!v) {
+        return ctx.fail(n->source(), full, "not a string");
+    }
+    out = *v;
+    return true;
+}
+
+bool parse_system(LoadContext& ctx, const toml::table& sys, MachineConfig& out) {
+    if (const toml::node* n = sys.get("version")) {
+        auto v = n->value_exact<std::string>();
+        int major = 0, minor = 0;
+        char tail = 0;
+        if (!v || v->size() != 5 || (*v)[2] != '.' ||
+            std::sscanf(v->c_str(), "%2d.%2d%c", &major, &minor, &tail) != 2 || major < 10) {
+            return ctx.fail(n->source(), "system.version", "not a version such as \"20.00\"");
+        }
+        out.version_major = major;
+        out.version_minor = minor;
+    }
+    std::string boot;
+    if (!get_string(ctx, sys, "boot", "system.boot", boot)) {
+        return false;
+    }
+    if (const toml::node* n = sys.get("boot")) {
+        if (boot.size() != 1 || !std::isalpha(static_cast<unsigned char>(boot[0]))) {
+            return ctx.fail(n->source(), "system.boot", "not a drive letter");
+        }
+        out.boot = static_cast<char>(std::toupper(static_cast<unsigned char>(boot[0])));
+    }
+    int64_t v = out.country;
+    if (!get_int(ctx, sys, "country", "system.country", 1, 999, v)) {
+        return false;
+    }
+    out.country = static_cast<int>(v);
+    if (const toml::node* n = sys.get("codepages")) {
+        const toml::array* a = n->as_array();
+        if (a == nullptr || a->empty()) {
+            return ctx.fail(n->source(), "system.codepages", "not a list of code pages");
+        }
+        out.codepages.clear();
+        for (const toml::node& e : *a) {
+            auto cp = e.value_exact<int64_t>();
+            if (!cp || *cp <= 0 || *cp > 65535) {
+                return ctx.fail(e.source(), "system.codepages", "not a code page number");
+            }
+            out.codepages.push_back(static_cast<int>(*cp));
+        }
+    }
+    std::string display = out.display;
+    if (!get_string(ctx, sys, "display", "system.display", display)) {
+        return false;
+    }
+    if (display != "MONO" && display != "CGA" && display != "EGA" && display != "VGA" &&
+        display != "8514") {
+        return ctx.fail(sys.get("display")->source(), "system.display",
+                        "not one of MONO, CGA, EGA, VGA, 8514");
+    }
+    out.display = display;
+    v = out.rows;
+    if (!get_int(ctx, sys, "rows", "system.rows", 12, 124, v)) {
+        return false;
+    }
+    out.rows = static_cast<int>(v);
+    v = out.cols;
+    if (!get_int(ctx, sys, "cols", "system.cols", 40, 200, v)) {
+        return false;
+    }
+    out.cols = static_cast<int>(v);
+    if (const toml::node* n = sys.get("modules")) {
+        const toml::array* a = n->as_array();
+        if (a == nullptr) {
+            return ctx.fail(n->source(), "system.modules", "not a list of module names");
+        }
+        for (const toml::node& e : *a) {
+            auto m = e.value_exact<std::string>();
+            if (!m || m->empty()) {
+                return ctx.fail(e.source(), "system.modules", "not a module name");
+            }
+            out.modules.push_back(*m);
+        }
+    }
+    return true;
+}
+
+bool parse_env(LoadContext& ctx, const toml::table& env, MachineConfig& out) {
+    /* The table is sorted by name; the environment keeps the file's order. */
+    std::vector<std::pair<toml::source_position, std::pair<std::string, std::string>>> vars;
+    for (const auto& [k, n] : env) {
+        auto v = n.value_exact<std::string>();
+        if (!v) {
+            return ctx.fail(n.source(), "env." + std::string(k.str()), "not a string");
+        }
+        vars.push_back({n.source().begin, {std::string(k.str()), *v}});
+    }
+    std::stable_sort(vars.begin(), vars.end(), [](const auto& a, const auto& b) {
+        return a.first.line != b.first.line ? a.first.line < b.first.line
+                                            : a.first.column < b.first.column;
+    });
+    for (auto& e : vars) {
+        out.env.push_back(std::move(e.second));
+    }
+    return true;
+}
+
+bool parse_drive(LoadContext& ctx, const std::string& letter, const toml::node& node,
+                 MachineConfig& out) {
+    std::string key = "drive." + letter;
+    if (letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0]))) {
+        return ctx.fail(node.source(), key, "not a drive letter A to Z");
+    }
+    const toml::table* t = node.as_table();
+    if (t == nullptr) {
+        return ctx.fail(node.source(), key, "not a table");
+    }
+    int index = std::toupper(static_cast<unsigned char>(letter[0])) - 'A';
+    DriveConfig& d = out.drives[index];
+    if (d.kind != DriveKind::None) {
+        return ctx.fail(node.source(), key, "defined twice");
+    }
+    std::string kind;
+    if (!get_string(ctx, *t, "kind", key + ".kind", kind)) {
+        return false;
+    }
+    if (kind == "fixed") {
+        d.kind = DriveKind::Fixed;
+    } else if (kind == "remote") {
+        d.kind = DriveKind::Remote;
+    } else if (kind == "floppy") {
+        d.kind = DriveKind::Floppy;
+    } else {
+        const toml::node* k = t->get("kind");
+        return ctx.fail(k ? k->source() : node.source(), key + ".kind",
+                        kind.empty() ? "missing (fixed, remote or floppy)"
+                                     : "unknown kind \"" + kind + "\" (fixed, remote or floppy)");
+    }
+    bool floppy = d.kind == DriveKind::Floppy;
+    int64_t capacity = floppy ? 1457664 : 209715200;
+    if (!get_int(ctx, *t, "capacity", key + ".capacity", 1, INT64_MAX, capacity)) {
+        return false;
+    }
+    d.capacity = static_cast<uint64_t>(capacity);
+    int64_t cluster = floppy ? 512 : 2048;
+    if (!get_int(ctx, *t, "cluster", key + ".cluster", 512, 65536, cluster)) {
+        return false;
+    }
+    if ((cluster & (cluster - 1)) != 0) {
+        return ctx.fail(t->get("cluster")->source(), key + ".cluster", "not a power of two");
+    }
+    d.cluster = static_cast<uint32_t>(cluster);
+    std::string root;
+    if (!get_string(ctx, *t, "root", key + ".root", root)) {
+        return false;
+    }
+    if (!floppy) {
+        if (root.empty()) {
+            return ctx.fail(node.source(), key + ".root", "missing");
+        }
+        d.root = resolve_path(out.dir, root);
+        if (!is_dir(d.root)) {
+            return ctx.fail(t->get("root")->source(), key + ".root", "no such folder: " + d.root);
+        }
+    } else if (!root.empty()) {
+        d.root = resolve_path(out.dir, root);
+    }
+    if (const toml::node* n = t->get("disks")) {
+        const toml::array* a = n->as_array();
+        if (a == nullptr) {
+            return ctx.fail(n->source(), key + ".disks", "not a list of disk paths");
+        }
+        for (const toml::node& e : *a) {
+            auto p = e.value_exact<std::string>();
+            if (!p || p->empty()) {
+                return ctx.fail(e.source(), key + ".disks", "not a disk path");
+            }
+            d.disks.push_back(resolve_path(out.dir, *p));
+        }
+    }
+    int64_t inserted = d.disks.empty() ? -1 : 0;
+    if (!get_int(ctx, *t, "inserted", key + ".inserted", -1,
+                 static_cast<int64_t>(d.disks.size()) - 1, inserted)) {
+        return false;
+    }
+    d.inserted = static_cast<int>(inserted);
+    return true;
+}
+
+/* The path to write into machine.toml: relative when inside the folder. */
+std::string relative_path(const std::string& dir, const std::string& p) {
+    std::string prefix = dir + "/";
+    if (p.compare(0, prefix.size(), prefix) == 0) {
+        return p.substr(prefix.size());
+    }
+    return p;
+}
+
+/* A TOML basic string with its quotes. */
+std::string quoted(const std::string& s) {
+    std::string r = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            r += '\\';
+            r += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            r += buf;
+        } else {
+            r += static_cast<char>(c);
+        }
+    }
+    return r + "\"";
+}
+
+} // namespace
+
+bool machine_load(const std::string& dir_in, MachineConfig& out, std::string& err) {
+    out = MachineConfig{};
+    std::string dir = dir_in;
+    while (dir.size() > 1 && dir.back() == '/') {
+        dir.pop_back();
+    }
+    char* real = realpath(dir.c_str(), nullptr);
+    if (real != nullptr) {
+        dir = real;
+        std::free(real);
+    }
+    out.dir = dir;
+    LoadContext ctx;
+    ctx.file = dir + "/machine.toml";
+    std::ifstream in(ctx.file, std::ios::binary);
+    if (!in) {
+        err = ctx.file + ":0: machine.toml: cannot be read (" + std::strerror(errno) + ")";
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    toml::table root;
+    try {
+        root = toml::parse(text.str(), ctx.file);
+    } catch (const toml::parse_error& e) {
+        err = ctx.file + ":" + std::to_string(e.source().begin.line) +
+              ": syntax: " + std::string(e.description());
+        return false;
+    }
+    bool ok = true;
+    if (const toml::node* n = root.get("system")) {
+        if (!n->is_table()) {
+            ok = ctx.fail(n->source(), "system", "not a table");
+        } else {
+            ok = parse_system(ctx, *n->as_table(), out);
+        }
+    }
+    if (ok) {
+        if (const toml::node* n = root.get("env")) {
+            if (!n->is_table()) {
+                ok = ctx.fail(n->source(), "env", "not a table");
+            } else {
+                ok = parse_env(ctx, *n->as_table(), out);
+            }
+        }
+    }
+    if (ok) {
+        if (const toml::node* n = root.get("drive")) {
+            if (!n->is_table()) {
+                ok = ctx.fail(n->source(), "drive", "not a table of drives");
+            } else {
+                for (const auto& [k, d] : *n->as_table()) {
+                    if (!parse_drive(ctx, std::string(k.str()), d, out)) {
+                        ok = false;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    if (!ok) {
+        err = ctx.err;
+        return false;
+    }
+    return true;
+}
+
+bool machine_save(const MachineConfig& cfg, std::string& err) {
+    std::string text;
+    char buf[64];
+    text += "[system]\n";
+    std::snprintf(buf, sizeof buf, "%02d.%02d", cfg.version_major, cfg.version_minor);
+    text += "version = " + quoted(buf) + "\n";
+    text += "boot = " + quoted(std::string(1, cfg.boot)) + "\n";
+    text += "country = " + std::to_string(cfg.country) + "\n";
+    text += "codepages = [";
+    for (size_t i = 0; i < cfg.codepages.size(); i++) {
+        text += (i ? ", " : "") + std::to_string(cfg.codepages[i]);
+    }
+    text += "]\n";
+    text += "display = " + quoted(cfg.display) + "\n";
+    text += "rows = " + std::to_string(cfg.rows) + "\n";
+    text += "cols = " + std::to_string(cfg.cols) + "\n";
+    text += "modules = [";
+    for (size_t i = 0; i < cfg.modules.size(); i++) {
+        text += (i ? ", " : "") + quoted(cfg.modules[i]);
+    }
+    text += "]\n\n[env]\n";
+    for (const auto& [k, v] : cfg.env) {
+        text += quoted(k) + " = " + quoted(v) + "\n";
+    }
+    for (int i = 0; i < 26; i++) {
+        const DriveConfig& d = cfg.drives[i];
+        if (d.kind == DriveKind::None) {
+            continue;
+        }
+        text += "\n[drive." + std::string(1, static_cast<char>('A' + i)) + "]\n";
+        text += std::string("kind = ") +
+                (d.kind == DriveKind::Fixed    ? "\"fixed\""
+                 : d.kind == DriveKind::Remote ? "\"remote\""
+                                               : "\"floppy\"") +
+                "\n";
+        if (!d.root.empty()) {
+            text += "root = " + quoted(relative_path(cfg.dir, d.root)) + "\n";
+        }
+        text += "capacity = " + std::to_string(d.capacity) + "\n";
+        text += "cluster = " + std::to_string(d.cluster) + "\n";
+        if (d.kind == DriveKind::Floppy) {
+            text += "disks = [";
+            for (size_t j = 0; j < d.disks.size(); j++) {
+                text += (j ? ", " : "") + quoted(relative_path(cfg.dir, d.disks[j]));
+            }
+            text += "]\ninserted = " + std::to_string(d.inserted) + "\n";
+        }
+    }
+    /* The old file is replaced only by a complete new copy. */
+    std::string path = cfg.dir + "/machine.toml";
+    std::string tmp = cfg.dir + "/.machine.toml.new";
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (f == nullptr) {
+        err = tmp + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = (std::fflush(f) == 0) && ok;
+    ok = (fsync(fileno(f)) == 0) && ok;
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        err = path + ": " + std::strerror(errno);
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+MachineConfig& machine() {
+    if (!g_loaded) {
+        const char* dir = std::getenv("OS2_MACHINE");
+        if (dir == nullptr || *dir == 0) {
+            std::fprintf(stderr, "OS2_MACHINE is not set: it must name the machine folder\n");
+            std::_Exit(1);
+        }
+        machine_use(dir);
+    }
+    return g_machine;
+}
+
+bool machine_loaded() {
+    return g_loaded;
+}
+
+void machine_use(const std::string& dir) {
+    std::string err;
+    MachineConfig cfg;
+    if (!machine_load(dir, cfg, err)) {
+        std::fprintf(stderr, "%s\n", err.c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    g_machine = std::move(cfg);
+    g_loaded = true;
+    g_generation++;
+    for (unsigned& c : g_disk_changes) {
+        c++;
+    }
+}
+
+unsigned machine_generation() {
+    return g_generation;
+}
+
+unsigned machine_disk_changes(int drive_index) {
+    if (drive_index < 0 || drive_index >= 26) {
+        return 0;
+    }
+    return g_disk_changes[drive_index];
+}
+
+void machine_insert_disk(int drive_index, int index) {
+    if (drive_index < 0 || drive_index >= 26) {
+        return;
+    }
+    DriveConfig& d = machine().drives[drive_index];
+    if (index < -1 || index >= static_cast<int>(d.disks.size())) {
+        index = -1;
+    }
+    d.inserted = index;
+    g_disk_changes[drive_index]++;
+}
+
+int machine_next_disk() {
+    MachineConfig& m = machine();
+    for (int i = 0; i < 26; i++) {
+        DriveConfig& d = m.drives[i];
+        if (d.kind != DriveKind::Floppy) {
+            continue;
+        }
+        if (d.disks.empty()) {
+            return -1;
+        }
+        int next = d.inserted + 1 >= static_cast<int>(d.disks.size()) ? 0 : d.inserted + 1;
+        machine_insert_disk(i, next);
+        return next;
+    }
+    return -1;
+}
+
+} // namespace os2

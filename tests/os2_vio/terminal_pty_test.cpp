@@ -1,0 +1,160 @@
+/* The terminal back end on a pseudo terminal: a changed cell sends only
+ * that cell, and the terminal is given back on every way out. */
+#include "pty_util.h"
+#include "run_util.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+namespace {
+
+const char* alt_on = "\x1b[?1049h";
+const char* alt_off = "\x1b[?1049l";
+
+PtyChild start_probe(const TempDir& dir) {
+    return pty_spawn({VIO_PROBE}, {{"TERM", "xterm-256color"}, {"OS2_MACHINE", dir.path}}, 25, 80);
+}
+
+TEST(TerminalPty, TypedCharacterSendsOnlyThatCell) {
+    TempDir dir;
+    PtyChild c = start_probe(dir);
+    std::string first = pty_read(c, "Probe");
+    ASSERT_NE(first.find(alt_on), std::string::npos);
+    ASSERT_NE(first.find("Probe \xC3\xA4"), std::string::npos); /* ä as UTF-8 */
+    pty_type(c, "x");
+    std::string typed = pty_read(c, "x");
+    EXPECT_NE(typed.find('x'), std::string::npos);
+    EXPECT_EQ(typed.find("Probe"), std::string::npos);
+    EXPECT_LE(typed.size(), 64u) << typed;
+    pty_type(c, "\r");
+    pty_read(c, alt_off);
+    int st = pty_wait(c);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+}
+
+TEST(TerminalPty, TerminalIsGivenBackOnEveryWayOut) {
+    struct Case {
+        const char* what;
+        const char* keys; /* null: send the signal */
+        int sig_to_send;
+        int exit_code; /* -1: ends by signal */
+        int end_signal;
+    } cases[] = {
+        {"Enter", "\r", 0, 0, 0},
+        {"Esc", "\x1b", 0, 1, 0},
+        {"F3", "\x1bOR", 0, 3, 0},
+        {"DosExit", "\x1b[15~", 0, 2, 0},
+        {"crash", "\x1b[20~", 0, -1, SIGSEGV},
+        {"SIGTERM", nullptr, SIGTERM, -1, SIGTERM},
+        {"SIGHUP", nullptr, SIGHUP, -1, SIGHUP},
+    };
+    for (const Case& k : cases) {
+        TempDir dir;
+        PtyChild c = start_probe(dir);
+        std::string out = pty_read(c, "Probe");
+        ASSERT_NE(out.find(alt_on), std::string::npos) << k.what;
+        if (k.keys)
+            pty_type(c, k.keys);
+        else
+            kill(c.pid, k.sig_to_send);
+        out += pty_read(c, "", 300, 10000);
+        int st = pty_wait(c);
+        if (k.exit_code >= 0) {
+            EXPECT_TRUE(WIFEXITED(st)) << k.what;
+            EXPECT_EQ(WEXITSTATUS(st), k.exit_code) << k.what;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(st)) << k.what;
+            EXPECT_EQ(WTERMSIG(st), k.end_signal) << k.what;
+        }
+        /* The alternate screen was left after it was last entered, and
+         * the line discipline is back to echo and lines. */
+        size_t on = out.rfind(alt_on), off = out.rfind(alt_off);
+        EXPECT_TRUE(off != std::string::npos && off > on) << k.what;
+        struct termios t {};
+        ASSERT_EQ(tcgetattr(c.fd, &t), 0);
+        EXPECT_TRUE(t.c_lflag & ECHO) << k.what;
+        EXPECT_TRUE(t.c_lflag & ICANON) << k.what;
+        close(c.fd);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(TerminalPty, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
+    TempDir dir;
+    PtyChild c =
+        pty_spawn({VIO_PROBE}, {{"TERM", "xterm-256color"}, {"OS2_MACHINE", dir.path}}, 20, 60);
+    std::string out = pty_read(c, "at least 80 x 25");
+    EXPECT_NE(out.find("it is 60 x 20"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Probe"), std::string::npos);
+    struct winsize ws {};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    ioctl(c.fd, TIOCSWINSZ, &ws); /* the kernel sends SIGWINCH */
+    out = pty_read(c, "Probe");
+    EXPECT_NE(out.find("Probe"), std::string::npos);
+    pty_type(c, "\r");
+    pty_read(c, alt_off);
+    int st = pty_wait(c);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    close(c.fd);
+}
+
+TEST(TerminalPty, NoColorMakesTheDisplayMonochrome) {
+    for (bool no_color : {false, true}) {
+        TempDir dir;
+        std::vector<std::pair<std::string, std::string>> env = {{"TERM", "xterm-256color"},
+                                                                {"OS2_MACHINE", dir.path}};
+        if (no_color)
+            env.push_back({"NO_COLOR", "1"});
+        PtyChild c = pty_spawn({VIO_PROBE}, env, 25, 80);
+        std::string out = pty_read(c, "adapter");
+        EXPECT_NE(out.find(no_color ? "mono adapter 0" : "colour adapter 3"), std::string::npos)
+            << no_color;
+        /* Without colour no colour sequences are sent. */
+        EXPECT_EQ(out.find("\x1b[46m") == std::string::npos, no_color);
+        pty_type(c, "\r");
+        pty_read(c, alt_off);
+        pty_wait(c);
+        close(c.fd);
+    }
+}
+
+TEST(TerminalPty, RecordedKeysReplayTheSameRun) {
+    TempDir dir;
+    PtyChild c = pty_spawn({VIO_PROBE},
+                           {{"TERM", "xterm-256color"},
+                            {"OS2_MACHINE", dir.path},
+                            {"OS2_RECORD", dir.file("rec.keys")}},
+                           25, 80);
+    pty_read(c, "Probe");
+    for (const char* k : {"a", "\xC3\xBC", "\x1bOA", "\x1bOQ", "\"", "\x1bOR"}) {
+        pty_type(c, k);
+        pty_read(c, "", 150);
+    }
+    int st = pty_wait(c);
+    close(c.fd);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 3);
+    std::string rec = read_file(dir.file("rec.keys"));
+    EXPECT_NE(rec.find("\"a\"\n\"ü\"\n<Up>\n<F2>\n\"\\\"\"\n<F3>\n"), std::string::npos) << rec;
+
+    /* The same keys headless end the same way with the same field. */
+    RunResult r = run_program({VIO_PROBE},
+                              {{"OS2_MACHINE", dir.path},
+                               {"OS2_KEYS", dir.file("rec.keys")},
+                               {"OS2_SCREENS", dir.file("screens")}},
+                              dir.path);
+    EXPECT_EQ(r.exit_code, 3) << r.err;
+    std::string s = read_file(dir.file("screens"));
+    EXPECT_NE(s.find("\n aü\"      "), std::string::npos);
+    EXPECT_NE(s.find("=== beep 440 100"), std::string::npos);
+}
+
+} // namespace
