@@ -517,15 +517,14 @@ TEST_F(Runs, QuitFromEveryScreen) {
         const Screen& question = screens[screens.size() - 2];
         EXPECT_NE(flat(question.text()).find(QUIT_TEXT), std::string::npos) << question.text();
         EXPECT_NE(flat(question.text()).find(c.screen_text), std::string::npos) << question.text();
+        /* The screen at start, as a run that stops before drawing leaves it. */
+        RunResult untouched = run("A:\\INSTALL.EXE", "C:\\", "<Enter>");
+        std::vector<Screen> start = parse_screens(untouched.transcript);
+        ASSERT_FALSE(start.empty());
         const Screen& last = screens.back();
-        std::string blank_attrs;
-        for (int i = 0; i < 80; i++)
-            blank_attrs += "07";
-        ASSERT_EQ(last.rows.size(), 25u);
-        for (size_t i = 0; i < 25; i++) {
-            EXPECT_EQ(last.rows[i], std::string(80, ' '));
-            EXPECT_EQ(last.attrs[i], blank_attrs);
-        }
+        EXPECT_EQ(last.rows, start.back().rows);
+        EXPECT_EQ(last.attrs, start.back().attrs);
+        EXPECT_EQ(last.cursor, start.back().cursor);
     }
 }
 
