@@ -99,8 +99,8 @@ TEST(FsOpen, InitialSizeAttributesAndModes) {
     EXPECT_EQ(write_all(hf, "x"), ERROR_ACCESS_DENIED);
     FILESTATUS st;
     ASSERT_EQ(DosQFileInfo(hf, 1, &st, sizeof st), 0);
-    EXPECT_EQ(st.attrFile & FILE_READONLY, FILE_READONLY);
-    EXPECT_EQ(st.cbFile, 3u);
+    EXPECT_EQ(+st.attrFile & FILE_READONLY, FILE_READONLY);
+    EXPECT_EQ(+st.cbFile, 3u);
     EXPECT_EQ(DosClose(hf), 0);
     /* Bad modes. */
     EXPECT_EQ(open_file("C:\\X", &hf, FILE_CREATE, OPEN_ACCESS_READWRITE), ERROR_INVALID_ACCESS);
@@ -211,9 +211,9 @@ TEST(FsReadWrite, WriteThatDoesNotFitWritesWhatFits) {
     m.put("drives/C/TAKEN.DAT", std::string(1100, 't'));
     FSALLOCATE a;
     ASSERT_EQ(DosQFSInfo(3, 1, reinterpret_cast<PBYTE>(&a), sizeof a), 0);
-    EXPECT_EQ(a.cUnit, 16u);
-    EXPECT_EQ(a.cUnitAvail, 13u);
-    EXPECT_EQ(a.cSectorUnit * a.cbSector, 512u);
+    EXPECT_EQ(+a.cUnit, 16u);
+    EXPECT_EQ(+a.cUnitAvail, 13u);
+    EXPECT_EQ(+a.cSectorUnit * a.cbSector, 512u);
     HFILE hf;
     ASSERT_EQ(open_file("C:\\FILL.DAT", &hf, FILE_CREATE, RW_NONE), 0);
     std::string chunk(5000, 'x');
@@ -230,7 +230,7 @@ TEST(FsReadWrite, WriteThatDoesNotFitWritesWhatFits) {
     EXPECT_EQ(write_all(hf, "head", &done), 0);
     EXPECT_EQ(done, 4);
     ASSERT_EQ(DosQFSInfo(0, 1, reinterpret_cast<PBYTE>(&a), sizeof a), 0);
-    EXPECT_EQ(a.cUnitAvail, 0u);
+    EXPECT_EQ(+a.cUnitAvail, 0u);
     DosClose(hf);
     EXPECT_EQ(std::filesystem::file_size(m.host("drives/C/FILL.DAT")), 13u * 512);
     /* An initial size that does not fit fails and leaves no file. */
@@ -239,7 +239,7 @@ TEST(FsReadWrite, WriteThatDoesNotFitWritesWhatFits) {
     /* Space freed behind the layer's back is seen at the next call. */
     std::filesystem::remove(m.host("drives/C/TAKEN.DAT"));
     ASSERT_EQ(DosQFSInfo(3, 1, reinterpret_cast<PBYTE>(&a), sizeof a), 0);
-    EXPECT_EQ(a.cUnitAvail, 3u);
+    EXPECT_EQ(+a.cUnitAvail, 3u);
     ASSERT_EQ(open_file("C:\\BIG.DAT", &hf, FILE_CREATE, RW_NONE, 600), 0);
     DosClose(hf);
 }
@@ -316,7 +316,7 @@ TEST(FsFloppy, DiskChangesAndMissingDisks) {
     FSINFO fi;
     ASSERT_EQ(DosQFSInfo(1, 2, reinterpret_cast<PBYTE>(&fi), sizeof fi), 0);
     EXPECT_STREQ(fi.vol.szVolLabel, "INSTALL");
-    EXPECT_EQ(fi.vol.cch, 7);
+    EXPECT_EQ(+fi.vol.cch, 7);
     HFILE hf;
     ASSERT_EQ(open_file("A:\\ONE.TXT", &hf, FILE_OPEN, RO_NONE), 0);
     HDIR h = HDIR_CREATE;
@@ -356,7 +356,7 @@ TEST(FsFloppy, DiskChangesAndMissingDisks) {
     /* A folder that disappears while in the drive. */
     machine_insert_disk(0, 1);
     ASSERT_EQ(DosQFSInfo(1, 1, reinterpret_cast<PBYTE>(&a), sizeof a), 0);
-    EXPECT_EQ(a.cUnit, 1457664u / 512);
+    EXPECT_EQ(+a.cUnit, 1457664u / 512);
     remove_tree(m.host("disks/two"));
     EXPECT_EQ(DosQFSInfo(1, 1, reinterpret_cast<PBYTE>(&a), sizeof a), ERROR_NOT_READY);
     DosClose(hf);

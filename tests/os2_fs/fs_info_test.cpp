@@ -29,7 +29,7 @@ TEST(FsInfo, LabelsAndAttachments) {
     FSINFO fi;
     ASSERT_EQ(DosQFSInfo(3, 2, reinterpret_cast<PBYTE>(&fi), sizeof fi), 0);
     EXPECT_STREQ(fi.vol.szVolLabel, "BOOT DISK");
-    EXPECT_EQ(fi.vol.cch, 9);
+    EXPECT_EQ(+fi.vol.cch, 9);
     EXPECT_EQ(DosQFSInfo(4, 2, reinterpret_cast<PBYTE>(&fi), sizeof fi), ERROR_NO_VOLUME_LABEL);
     EXPECT_EQ(DosQFSInfo(3, 2, reinterpret_cast<PBYTE>(&fi), 10), ERROR_BUFFER_OVERFLOW);
     EXPECT_EQ(DosQFSInfo(3, 9, reinterpret_cast<PBYTE>(&fi), sizeof fi), ERROR_INVALID_LEVEL);
@@ -69,10 +69,10 @@ TEST(FsInfo, FreeSpaceCountsWholeClusters) {
     m.put("drives/C/.label", std::string(5000, 'L'));  /* the layer's own: not counted */
     FSALLOCATE a;
     ASSERT_EQ(DosQFSInfo(3, 1, reinterpret_cast<PBYTE>(&a), sizeof a), 0);
-    EXPECT_EQ(a.cUnit, 100u);
-    EXPECT_EQ(a.cUnitAvail, 97u);
-    EXPECT_EQ(a.cSectorUnit, 4u);
-    EXPECT_EQ(a.cbSector, 512);
+    EXPECT_EQ(+a.cUnit, 100u);
+    EXPECT_EQ(+a.cUnitAvail, 97u);
+    EXPECT_EQ(+a.cSectorUnit, 4u);
+    EXPECT_EQ(+a.cbSector, 512);
 }
 
 /* FAT date and time fields of a FILESTATUS-like record. */
@@ -113,9 +113,9 @@ TEST(FsInfo, DatesAndTimesRoundTrip) {
     EXPECT_EQ(got.time, w.time);
     std::memcpy(&got.date, &q.fdateLastAccess, 2);
     EXPECT_EQ(got.date, acc.date);
-    EXPECT_EQ(q.cbFile, 3u);
-    EXPECT_EQ(q.cbFileAlloc, 512u);
-    EXPECT_EQ(q.attrFile, FILE_ARCHIVED);
+    EXPECT_EQ(+q.cbFile, 3u);
+    EXPECT_EQ(+q.cbFileAlloc, 512u);
+    EXPECT_EQ(+q.attrFile, FILE_ARCHIVED);
     /* A directory search shows the same stamp. */
     HDIR h = HDIR_SYSTEM;
     FILEFINDBUF f;
@@ -240,7 +240,7 @@ TEST(FsEas, SetQueryEnumerateAndRemove) {
     /* Level 2 gives the size of the whole list. */
     FILESTATUS2 st2;
     ASSERT_EQ(DosQFileInfo(hf, 2, &st2, sizeof st2), 0);
-    EXPECT_EQ(st2.cbList, 4u + (4 + 5 + 1 + 8) + (4 + 5 + 1 + 7));
+    EXPECT_EQ(+st2.cbList, 4u + (4 + 5 + 1 + 8) + (4 + 5 + 1 + 7));
 
     /* A value length of 0 removes the attribute. */
     list = fea_list({{".ICON", ""}});

@@ -318,7 +318,7 @@ TEST(FsFind, PackedBuffersAndHandles) {
         std::memcpy(&f, buf + off, std::min(sizeof f, sizeof buf - off));
         names.insert(std::string(f.achName, f.cchName));
         EXPECT_EQ(std::strlen(f.achName), f.cchName);
-        EXPECT_EQ(f.cbFileAlloc, 512u);
+        EXPECT_EQ(+f.cbFileAlloc, 512u);
         total += f.cbFile;
         off += 23 + f.cchName + 1;
     }
@@ -363,6 +363,25 @@ TEST_F(FsPaths, LayerNamesAreNeverSeen) {
     EXPECT_EQ(DosDelete("C:\\.label", 0), ERROR_INVALID_NAME);
     EXPECT_EQ(DosMkDir("C:\\.git", 0), ERROR_INVALID_NAME);
     EXPECT_EQ(m.get("drives/C/.label"), "SYSTEM\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST(FsNamesCodePage, NonAsciiNamesAreCodePage850OnTheHost) {
+    TestMachine m;
+    HFILE hf;
+    USHORT action;
+    /* 0x82 is e acute in code page 850. */
+    ASSERT_EQ(DosOpen("C:\\CAF\x82.TXT", &hf, &action, 0, 0, FILE_CREATE,
+                      OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, 0),
+              0);
+    DosClose(hf);
+    EXPECT_TRUE(m.exists("drives/C/CAF\xC3\xA9.TXT"));
+    m.put("drives/C/\xE6\x97\xA5.TXT", "no code page 850 form");
+    EXPECT_EQ(find_all("C:\\*.TXT", 0), std::vector<std::string>{"CAF\x82.TXT"});
+    EXPECT_EQ(read_os2("c:\\caf\x82.txt"), "");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "msg/msg_bound.h"
 #include "msg/msgfile.h"
+#include "msg/sysmsg.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,8 @@ namespace {
 /* A machine folder for the process (DosGetMessage reads DPATH from it). */
 class DosGetMessageTest : public ::testing::Test {
   protected:
+    static std::string dir;
     static void SetUpTestSuite() {
-        static std::string dir;
         const char* base = std::getenv("TMPDIR");
         std::string t = std::string(base && *base ? base : "/tmp") + "/os2msg.XXXXXX";
         std::vector<char> buf(t.begin(), t.end());
@@ -38,6 +39,16 @@ class DosGetMessageTest : public ::testing::Test {
                  test_file.size());
     }
 
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    static void put(const std::string& host_path, const std::string& data) {
+        std::filesystem::create_directories(std::filesystem::path(host_path).parent_path());
+        std::ofstream(host_path, std::ios::binary) << data;
+    }
+
     USHORT get(const char* file, USHORT n, std::string& out, USHORT cb = 3000,
                std::vector<const char*> ins = {}) {
         char buf[3000];
@@ -48,6 +59,8 @@ class DosGetMessageTest : public ::testing::Test {
         return rc;
     }
 };
+
+std::string DosGetMessageTest::dir;
 
 TEST_F(DosGetMessageTest, BoundCataloguesGiveTheStoredForm) {
     std::string t;
@@ -83,6 +96,48 @@ TEST_F(DosGetMessageTest, InsertionsAndShortBuffers) {
     EXPECT_EQ(t, "Disk 2 i");
     std::vector<const char*> ten(10, "x");
     EXPECT_EQ(get("TESTCAT.MSG", 0, t, 3000, ten), ERROR_MR_INV_IVCOUNT);
+}
+
+TEST_F(DosGetMessageTest, DiskFilesAlongDpathAndTheProgramDirectory) {
+    std::string err, t;
+    ASSERT_TRUE(write_system_message_files(dir + "/drives/C/OS2/SYSTEM", err)) << err;
+    ASSERT_EQ(get("OSO001.MSG", 2, t), NO_ERROR);
+    EXPECT_EQ(t, "SYS0002: The system cannot find the file named.\r\n");
+    ASSERT_EQ(get("C:\\OS2\\SYSTEM\\OSO001H.MSG", 112, t), NO_ERROR);
+    EXPECT_EQ(t.rfind("SYS0112: ", 0), 0u);
+    EXPECT_EQ(get("OSO001.MSG", 0, t), ERROR_MR_MID_NOT_FOUND);
+
+    put(dir + "/drives/C/PROG/PROGCAT.MSG", msgfile_build({"beside the program\r\n"}));
+    EXPECT_EQ(get("PROGCAT.MSG", 0, t), ERROR_FILE_NOT_FOUND);
+    setenv("OS2_PROGRAM", "C:\\PROG\\X.EXE", 1);
+    ASSERT_EQ(get("PROGCAT.MSG", 0, t), NO_ERROR);
+    EXPECT_EQ(t, "beside the program\r\n");
+    /* The program's directory comes before DPATH. */
+    put(dir + "/drives/C/OS2/PROGCAT.MSG", msgfile_build({"on DPATH\r\n"}));
+    ASSERT_EQ(get("PROGCAT.MSG", 0, t), NO_ERROR);
+    EXPECT_EQ(t, "beside the program\r\n");
+    unsetenv("OS2_PROGRAM");
+    ASSERT_EQ(get("PROGCAT.MSG", 0, t), NO_ERROR);
+    EXPECT_EQ(t, "on DPATH\r\n");
+}
+
+TEST_F(DosGetMessageTest, BoundCataloguesComeBeforeDiskFiles) {
+    std::string t;
+    put(dir + "/drives/C/OS2/INSWAIT.MSG",
+        msgfile_build({"from the disk\r\n", "only on the disk\r\n"}));
+    ASSERT_EQ(get("INSWAIT.MSG", 0, t), NO_ERROR);
+    EXPECT_EQ(t, "Please wait.... \r\n");
+    /* A number the bound catalogue lacks is looked for on disk. */
+    ASSERT_EQ(get("INSWAIT.MSG", 1, t), NO_ERROR);
+    EXPECT_EQ(t, "only on the disk\r\n");
+    EXPECT_EQ(get("INSWAIT.MSG", 2, t), ERROR_MR_MID_NOT_FOUND);
+}
+
+TEST_F(DosGetMessageTest, DamagedFileOnDiskCannotBeRead) {
+    std::string t;
+    put(dir + "/drives/C/OS2/BROKEN.MSG", "this is not a message file at all");
+    EXPECT_EQ(get("BROKEN.MSG", 0, t), ERROR_MR_UN_ACC_MSGF);
+    EXPECT_EQ(get("C:\\OS2\\BROKEN.MSG", 0, t), ERROR_MR_UN_ACC_MSGF);
 }
 
 } // namespace

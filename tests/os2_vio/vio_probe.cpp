@@ -4,7 +4,8 @@
  * display answers as colour or monochrome, and then reads keys:
  * a typed character goes into the field, Enter ends with 0, Esc with 1,
  * F3 with 3, F2 beeps, F5 ends through DosExit with 2, F6 fills the
- * whole screen with new cells, F9 crashes.
+ * whole screen with new cells, F7 writes the volume label of A: (or the
+ * return code) on row 3, F9 crashes.
  */
 #include "os2.h"
 
@@ -53,6 +54,14 @@ int main() {
         if (key.chChar == 0 && key.chScan == 0x40) {
             BYTE fill[2] = {0xB1, 0x1E};
             VioWrtNCell(fill, static_cast<USHORT>(mode.row * mode.col), 0, 0, 0);
+        }
+        if (key.chChar == 0 && key.chScan == 0x41) {
+            FSINFO fs{};
+            USHORT rc = DosQFSInfo(1, 2, reinterpret_cast<PBYTE>(&fs), sizeof fs);
+            char line[24];
+            int len = rc ? std::snprintf(line, sizeof line, "A: rc %u    ", rc)
+                         : std::snprintf(line, sizeof line, "A: %-8.11s", fs.vol.szVolLabel);
+            VioWrtCharStrAtt(line, static_cast<USHORT>(len), 3, 1, &blank[1], 0);
         }
         if (key.chChar == 0 && key.chScan == 0x43)
             std::raise(SIGSEGV);

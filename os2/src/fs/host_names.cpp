@@ -1,14 +1,14 @@
 /*
  * Conversion of names between OS/2 bytes and host UTF-8. ASCII stays as it
- * is; other bytes go through the code page 850 table when the layer has
- * one, and are refused otherwise.
+ * is; other bytes go through the code page 850 table. A host name that an
+ * OS/2 name cannot spell (a control character, a backslash, a wildcard)
+ * has no OS/2 form, so the file stays out of sight.
  */
 #include "fs/host_names.h"
 
-#if __has_include("nls/codepage.h")
 #include "nls/codepage.h"
-#define FS_HAVE_CODEPAGE 1
-#endif
+
+#include <cstring>
 
 namespace os2 {
 
@@ -23,32 +23,34 @@ bool fs_name_to_host(const std::string& os2_name, std::string& host) {
             host += static_cast<char>(c);
             continue;
         }
-#ifdef FS_HAVE_CODEPAGE
         utf8_append(host, cp_to_unicode(850, c));
-#else
-        return false;
-#endif
     }
     return true;
 }
 
 bool fs_name_from_host(const std::string& host, std::string& os2_name) {
     os2_name.clear();
+    bool ascii = true;
     for (unsigned char c : host) {
         if (c >= 0x80) {
-#ifdef FS_HAVE_CODEPAGE
-            size_t bad = 0;
-            return utf8_to_cp(850, host, os2_name, &bad) &&
-                   os2_name.find_first_of(std::string("\0\x7f", 2)) == std::string::npos;
-#else
-            return false;
-#endif
-        }
-        if (c < 0x20 || c == 0x7f) {
+            ascii = false;
+        } else if (c < 0x20 || c == 0x7f || std::strchr("\\*?:\"<>|", c) != nullptr) {
             return false;
         }
     }
-    os2_name = host;
+    if (ascii) {
+        os2_name = host;
+        return true;
+    }
+    size_t bad = 0;
+    if (!utf8_to_cp(850, host, os2_name, &bad)) {
+        return false;
+    }
+    for (unsigned char b : os2_name) {
+        if (b < 0x20 || b == 0x7f) {
+            return false;
+        }
+    }
     return true;
 }
 
