@@ -124,7 +124,8 @@ void settings_recover(const char* name) {
         DosClose(hf);
         return;
     }
-    if (rc != ERROR_FILE_NOT_FOUND)
+    /* Opening a missing file answers 110 (open failed) as well as 2. */
+    if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_OPEN_FAILED)
         return;
     char side[CCHMAXPATH];
     settings_side_name(name, SIDE_NEW, side, sizeof side);
@@ -181,6 +182,10 @@ int settings_read_items(HFILE hf, const char* name, int* names, int* values) {
         SettingsItem& item = cb.Table.Items[i];
         item.Type = settings_get16(head);
         item.Length = settings_get16(head + 2);
+        if (item.Type == ITEM_ENV_NAMES)
+            *names = i;
+        else if (item.Type == ITEM_ENV_VALUES)
+            *values = i;
         if (item.Length == 0)
             continue;
         USHORT rc;

@@ -85,3 +85,48 @@ inline void put_env(Bytes& f, const std::vector<std::pair<std::string, std::stri
     put_item(f, 21, names);
     put_item(f, 22, values);
 }
+
+/*
+ * A prepared settings file of one product as the distribution set carries
+ * it: item 18, the counters 4 and 7, item 19 with two error-message items,
+ * the environment (four directories and "startup"), the country items 31
+ * and 32, the product record and the product's main application entry.
+ * `graphics` chooses the graphics product, otherwise the spreadsheet.
+ */
+inline Bytes prepared_file(bool graphics) {
+    Bytes f;
+    put_item(f, 18, {0x00, 0x00, 0x02, 0x00});
+    put_item(f, 4, u16s({1}));
+    put_item(f, 7, u16s({graphics ? 1u : 10u}));
+    put_item(f, 19, u16s({2}));
+    put_item(f, 20, message_file("kv2err.msg", "kv2core"));
+    put_item(f, 20,
+             graphics ? message_file("zlkerr.msg", "kv2vtl")
+                      : message_file("kryxerr.msg", "kv2waf"));
+    std::string dir = graphics ? "C:\\VTL\\" : "C:\\KRYX\\";
+    std::vector<std::pair<std::string, std::string>> env = {
+        {"vorlaworkdir", dir + "WORK"},
+        {"vorlatemplate", dir + "TEMPLATE"},
+        {"vorlabackup", dir + "BACKUP"},
+        {"vorlatemp", dir + "TEMP"},
+        {"startup", graphics ? "Presentation" : "Worksheet"},
+    };
+    if (graphics) {
+        env.push_back({"graphentry", "kv2gent"});
+        env.push_back({"Zelkan_Defs", "2101000000000000"});
+    }
+    put_env(f, env);
+    put_item(f, 31, u16s({1, 850}));
+    put_item(f, 32, {'$', 0, ',', 0, '.', 0});
+    put_item(f, 3, {});
+    put_item(f, 5, str(graphics ? "Vistrel Graphics" : "Vorla Kryx"));
+    put_item(f, 6, tag(graphics ? "ZLKN" : "KRYX"));
+    put_item(f, 34, str(graphics ? "vtl.v20" : "kryx.v20"));
+    put_item(f, 35, u16s({graphics ? 6u : 10u}));
+    put_item(f, 36, graphics ? u16s({10, 8, 2, 3, 4, 5}) : u16s({6, 8, 2, 3, 4, 5, 7, 9, 1, 10}));
+    put_item(f, 8, {});
+    put_item(f, 9, tag(graphics ? "ZLKN" : "KRYX"));
+    put_item(f, 12, u16s({1}));
+    put_item(f, 13, str(graphics ? "Presentation" : "Worksheet"));
+    return f;
+}

@@ -1,9 +1,55 @@
-/* os2vm insert: not built yet; says so and fails. */
+/*
+ * os2vm insert: puts a disk (a disk folder or an image) into a floppy
+ * drive's changer, adding it when it is new, and makes it the disk in the
+ * drive. machine.toml is rewritten through the layer's machine_save.
+ */
 #include "commands.h"
+#include "drive_arg.h"
+
+#include "machine.h"
 
 #include <cstdio>
+#include <filesystem>
 
-int cmd_insert(int, char**) {
-    std::fprintf(stderr, "os2vm: 'insert' is not available yet\n");
-    return 1;
+namespace fs = std::filesystem;
+
+/* os2vm insert DIR A: DISK */
+int cmd_insert(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: os2vm insert DIR A: DISK\n");
+        return 1;
+    }
+    os2::MachineConfig cfg;
+    std::string err;
+    if (!os2::machine_load(argv[0], cfg, err)) {
+        std::fprintf(stderr, "os2vm insert: %s\n", err.c_str());
+        return 1;
+    }
+    int index = drive_arg_floppy(cfg, argv[1], err);
+    if (index < 0) {
+        std::fprintf(stderr, "os2vm insert: %s\n", err.c_str());
+        return 1;
+    }
+    std::error_code ec;
+    fs::path disk = fs::absolute(argv[2], ec).lexically_normal();
+    if (!fs::is_directory(disk, ec) && !fs::is_regular_file(disk, ec)) {
+        std::fprintf(stderr, "os2vm insert: %s is neither a disk folder nor a disk image\n",
+                     argv[2]);
+        return 1;
+    }
+    os2::DriveConfig& drive = cfg.drives[index];
+    int slot = -1;
+    for (size_t i = 0; i < drive.disks.size() && slot < 0; i++)
+        if (fs::equivalent(drive.disks[i], disk, ec))
+            slot = static_cast<int>(i);
+    if (slot < 0) {
+        drive.disks.push_back(disk.string());
+        slot = static_cast<int>(drive.disks.size()) - 1;
+    }
+    drive.inserted = slot;
+    if (!os2::machine_save(cfg, err)) {
+        std::fprintf(stderr, "os2vm insert: %s\n", err.c_str());
+        return 1;
+    }
+    return 0;
 }

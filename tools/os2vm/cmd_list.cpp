@@ -1,9 +1,173 @@
-/* os2vm list: not built yet; says so and fails. */
+/*
+ * os2vm list: prints a machine as its programs see it: the system
+ * settings, then each drive with its kind, capacity, free space, label
+ * and file tree, and each floppy changer's disks with the one in the
+ * drive marked. Drives are read through the layer's own calls, so a disk
+ * image is listed like a disk folder.
+ */
 #include "commands.h"
 
-#include <cstdio>
+#include "machine.h"
+#include "os2.h"
 
-int cmd_list(int, char**) {
-    std::fprintf(stderr, "os2vm: 'list' is not available yet\n");
-    return 1;
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* list_kind(os2::DriveKind k) {
+    switch (k) {
+    case os2::DriveKind::Fixed:
+        return "fixed";
+    case os2::DriveKind::Remote:
+        return "remote";
+    case os2::DriveKind::Floppy:
+        return "floppy";
+    default:
+        return "none";
+    }
+}
+
+/* One entry of a listed directory. */
+struct ListEntry {
+    std::string name;
+    bool dir;
+    unsigned long size;
+};
+
+/* The entries of an OS/2 directory, files first, each group by name. */
+std::vector<ListEntry> list_entries(const std::string& dir) {
+    std::vector<ListEntry> out;
+    std::string spec = dir + "\\*.*";
+    HDIR hdir = HDIR_CREATE;
+    FILEFINDBUF fb;
+    USHORT count = 1;
+    USHORT rc =
+        DosFindFirst(spec.c_str(), &hdir,
+                     FILE_DIRECTORY | FILE_HIDDEN | FILE_SYSTEM | FILE_READONLY | FILE_ARCHIVED,
+                     &fb, sizeof fb, &count, 0);
+    if (rc != NO_ERROR)
+        return out;
+    while (rc == NO_ERROR && count == 1) {
+        std::string name = fb.achName;
+        if (name != "." && name != "..")
+            out.push_back(
+                {name, (fb.attrFile & FILE_DIRECTORY) != 0, static_cast<unsigned long>(fb.cbFile)});
+        count = 1;
+        rc = DosFindNext(hdir, &fb, sizeof fb, &count);
+    }
+    DosFindClose(hdir);
+    std::sort(out.begin(), out.end(), [](const ListEntry& a, const ListEntry& b) {
+        if (a.dir != b.dir)
+            return !a.dir;
+        return strcasecmp(a.name.c_str(), b.name.c_str()) < 0;
+    });
+    return out;
+}
+
+/* Prints the entries of an OS/2 directory and, indented, its subdirectories. */
+void list_tree(const std::string& dir, int depth) {
+    int indent = 4 + 2 * depth;
+    int width = 40 - indent > 12 ? 40 - indent : 12;
+    for (const ListEntry& e : list_entries(dir)) {
+        if (e.dir) {
+            std::printf("%*s%s\\\n", indent, "", e.name.c_str());
+            list_tree(dir + "\\" + e.name, depth + 1);
+        } else {
+            std::printf("%*s%-*s %10lu\n", indent, "", width, e.name.c_str(), e.size);
+        }
+    }
+}
+
+/* Prints the free space, label and files of the volume now in a drive. */
+void list_volume(char letter) {
+    USHORT num = static_cast<USHORT>(letter - 'A' + 1);
+    FSALLOCATE fa;
+    USHORT rc = DosQFSInfo(num, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa);
+    if (rc != NO_ERROR) {
+        std::printf("    (not readable: OS/2 error %u)\n", rc);
+        return;
+    }
+    unsigned long long unit = static_cast<unsigned long long>(fa.cSectorUnit) * fa.cbSector;
+    std::printf("    free %llu of %llu bytes\n", unit * fa.cUnitAvail, unit * fa.cUnit);
+    FSINFO fi;
+    rc = DosQFSInfo(num, FSIL_VOLSER, reinterpret_cast<PBYTE>(&fi), sizeof fi);
+    if (rc == NO_ERROR && fi.vol.cch > 0)
+        std::printf("    label %.*s\n", fi.vol.cch, fi.vol.szVolLabel);
+    else
+        std::printf("    no label\n");
+    std::string root(1, letter);
+    root += ":";
+    list_tree(root, 0);
+}
+
+} // namespace
+
+/* os2vm list DIR */
+int cmd_list(int argc, char** argv) {
+    if (argc != 1) {
+        std::fprintf(stderr, "usage: os2vm list DIR\n");
+        return 1;
+    }
+    os2::MachineConfig cfg;
+    std::string err;
+    if (!os2::machine_load(argv[0], cfg, err)) {
+        std::fprintf(stderr, "os2vm list: %s\n", err.c_str());
+        return 1;
+    }
+    /* The layer reads the same machine for the drive calls below. */
+    setenv("OS2_MACHINE", cfg.dir.c_str(), 1);
+    unsetenv("OS2_FAULTS");
+    unsetenv("OS2_TRACE");
+    std::printf("machine %s\n", cfg.dir.c_str());
+    std::printf("system: version %02d.%02d, boot drive %c:, country %d, display %s %dx%d\n",
+                cfg.version_major, cfg.version_minor, cfg.boot, cfg.country, cfg.display.c_str(),
+                cfg.cols, cfg.rows);
+    std::printf("code pages:");
+    for (int cp : cfg.codepages)
+        std::printf(" %d", cp);
+    std::printf("\nloaded modules:");
+    if (cfg.modules.empty())
+        std::printf(" none");
+    for (const std::string& m : cfg.modules)
+        std::printf(" %s", m.c_str());
+    std::printf("\nenvironment:\n");
+    for (const auto& [name, value] : cfg.env)
+        std::printf("  %s=%s\n", name.c_str(), value.c_str());
+    for (int d = 0; d < 26; d++) {
+        const os2::DriveConfig& drive = cfg.drives[d];
+        if (drive.kind == os2::DriveKind::None)
+            continue;
+        char letter = static_cast<char>('A' + d);
+        std::printf("drive %c: %s, capacity %llu, cluster %u\n", letter, list_kind(drive.kind),
+                    static_cast<unsigned long long>(drive.capacity), drive.cluster);
+        if (drive.kind != os2::DriveKind::Floppy) {
+            list_volume(letter);
+            continue;
+        }
+        if (drive.disks.empty()) {
+            std::printf("  no disks in the changer\n");
+            continue;
+        }
+        if (drive.inserted < 0)
+            std::printf("  no disk in the drive\n");
+        for (size_t i = 0; i < drive.disks.size(); i++) {
+            std::error_code ec;
+            const char* kind =
+                std::filesystem::is_directory(drive.disks[i], ec) ? "folder" : "image";
+            std::printf("  %s disk %zu: %s (%s)\n",
+                        static_cast<int>(i) == drive.inserted ? "*" : " ", i,
+                        drive.disks[i].c_str(), kind);
+            os2::machine_insert_disk(d, static_cast<int>(i));
+            list_volume(letter);
+        }
+        os2::machine_insert_disk(d, drive.inserted);
+    }
+    return 0;
 }

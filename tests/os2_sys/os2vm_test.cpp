@@ -1,0 +1,372 @@
+/* os2vm new, insert, eject, run and list, run as the tool itself. */
+#include "sys_fixture.h"
+
+#include "machine.h"
+#include "new_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+RunResult os2vm(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
+    args.insert(args.begin(), OS2VM_BIN);
+    return sys_run(args, env);
+}
+
+/* A new machine in a fresh folder, made by os2vm new with options. */
+std::string new_machine(const std::vector<std::string>& options = {}) {
+    std::string dir = sys_temp_dir("vm") + "/machine";
+    std::vector<std::string> args{"new", dir};
+    args.insert(args.end(), options.begin(), options.end());
+    RunResult r = os2vm(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return dir;
+}
+
+/* The lines of a CR LF text; false when a line ends otherwise. */
+bool crlf_lines(const std::string& text, std::vector<std::string>& lines) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t cr = text.find("\r\n", pos);
+        if (cr == std::string::npos)
+            return false;
+        std::string line = text.substr(pos, cr - pos);
+        if (line.find_first_of("\r\n") != std::string::npos)
+            return false;
+        lines.push_back(line);
+        pos = cr + 2;
+    }
+    return true;
+}
+
+bool has(const std::vector<std::string>& lines, const std::string& line) {
+    for (const std::string& l : lines)
+        if (l == line)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(Os2vmNew, DefaultMachineLoadsWithItsDrivesAndSystemFiles) {
+    std::string dir = new_machine();
+    os2::MachineConfig cfg;
+    std::string err;
+    ASSERT_TRUE(os2::machine_load(dir, cfg, err)) << err;
+    EXPECT_EQ(cfg.version_major, 20);
+    EXPECT_EQ(cfg.version_minor, 0);
+    EXPECT_EQ(cfg.boot, 'C');
+    EXPECT_EQ(cfg.country, 1);
+    EXPECT_EQ(cfg.codepages, (std::vector<int>{850, 437}));
+    EXPECT_EQ(cfg.display, "VGA");
+    EXPECT_EQ(cfg.rows, 25);
+    EXPECT_EQ(cfg.cols, 80);
+    EXPECT_TRUE(cfg.modules.empty());
+    const os2::DriveConfig& c = cfg.drives[2];
+    EXPECT_EQ(c.kind, os2::DriveKind::Fixed);
+    EXPECT_EQ(c.capacity, 209715200u);
+    EXPECT_EQ(c.cluster, 2048u);
+    const os2::DriveConfig& a = cfg.drives[0];
+    EXPECT_EQ(a.kind, os2::DriveKind::Floppy);
+    EXPECT_EQ(a.capacity, 1457664u);
+    EXPECT_EQ(a.cluster, 512u);
+    EXPECT_TRUE(a.disks.empty());
+    EXPECT_EQ(a.inserted, -1);
+    bool path = false, dpath = false;
+    for (const auto& [name, value] : cfg.env) {
+        path = path || (name == "PATH" && value.find("C:\\OS2;") == 0);
+        dpath = dpath || (name == "DPATH" && value.find("C:\\OS2\\SYSTEM;") != std::string::npos);
+    }
+    EXPECT_TRUE(path && dpath);
+    for (const char* f : {"drives/C/CONFIG.SYS", "drives/C/OS2/KEYBOARD.DCP",
+                          "drives/C/OS2/VIOTBL.DCP", "drives/C/OS2/INSTALL/SYSLEVEL.OS2",
+                          "drives/C/OS2/SYSTEM/OSO001.MSG", "drives/C/OS2/SYSTEM/OSO001H.MSG"})
+        EXPECT_TRUE(fs::is_regular_file(dir + "/" + f)) << f;
+    for (const char* d : {"drives/C/OS2/DLL", "drives/C/OS2/SYSTEM"}) {
+        EXPECT_TRUE(fs::is_directory(dir + "/" + d)) << d;
+    }
+    EXPECT_FALSE(fs::exists(dir + "/drives/C/STARTUP.CMD"));
+}
+
+TEST(Os2vmNew, ConfigSysIsAnOs2ConfigurationInCrLfLines) {
+    std::string dir = new_machine();
+    std::vector<std::string> lines;
+    ASSERT_TRUE(crlf_lines(sys_read_file(dir + "/drives/C/CONFIG.SYS"), lines));
+    for (const char* l :
+         {"PROTSHELL=C:\\OS2\\PMSHELL.EXE", "LIBPATH=.;C:\\OS2\\DLL;C:\\OS2\\MDOS;C:\\;",
+          "CODEPAGE=850,437", "DEVINFO=KBD,US,C:\\OS2\\KEYBOARD.DCP",
+          "DEVINFO=SCR,VGA,C:\\OS2\\VIOTBL.DCP", "COUNTRY=001,C:\\OS2\\SYSTEM\\COUNTRY.SYS",
+          "PROTECTONLY=NO", "RMSIZE=640", "BUFFERS=30", "IOPL=YES", "THREADS=256"})
+        EXPECT_TRUE(has(lines, l)) << l;
+    int sets = 0, devices = 0, libpaths = 0;
+    for (const std::string& l : lines) {
+        sets += l.rfind("SET ", 0) == 0;
+        devices += l.rfind("DEVICE=", 0) == 0;
+        libpaths += l.rfind("LIBPATH", 0) == 0;
+    }
+    EXPECT_EQ(libpaths, 1);
+    EXPECT_GE(sets, 6);
+    EXPECT_GE(devices, 5);
+    bool ifs = false, diskcache = false, memman = false, shell = false;
+    for (const std::string& l : lines) {
+        ifs = ifs || l.rfind("IFS=", 0) == 0;
+        diskcache = diskcache || l.rfind("DISKCACHE=", 0) == 0;
+        memman = memman || l.rfind("MEMMAN=", 0) == 0;
+        shell = shell || l.rfind("SHELL=", 0) == 0;
+    }
+    EXPECT_TRUE(ifs && diskcache && memman && shell);
+}
+
+TEST(Os2vmNew, OptionsReachMachineTomlAndConfigSys) {
+    struct {
+        std::vector<std::string> options;
+        int major, minor, country;
+        std::vector<int> codepages;
+        const char* display;
+        int rows, cols;
+        std::vector<std::string> config_lines;
+    } cases[] = {
+        {{"--version", "10.10"},
+         10,
+         10,
+         1,
+         {850, 437},
+         "VGA",
+         25,
+         80,
+         {"LIBPATH=.;C:\\OS2\\DLL;C:\\;"}},
+        {{"--version", "20.10", "--display", "mono", "--rows", "50", "--cols", "132"},
+         20,
+         10,
+         1,
+         {850, 437},
+         "MONO",
+         50,
+         132,
+         {"DEVINFO=SCR,EGA,C:\\OS2\\VIOTBL.DCP"}},
+        {{"--country", "47"},
+         20,
+         0,
+         47,
+         {850, 865},
+         "VGA",
+         25,
+         80,
+         {"CODEPAGE=850,865", "DEVINFO=KBD,NO,C:\\OS2\\KEYBOARD.DCP",
+          "COUNTRY=047,C:\\OS2\\SYSTEM\\COUNTRY.SYS"}},
+        {{"--country", "49", "--codepage", "437"},
+         20,
+         0,
+         49,
+         {437, 850},
+         "VGA",
+         25,
+         80,
+         {"CODEPAGE=437,850", "DEVINFO=KBD,GR,C:\\OS2\\KEYBOARD.DCP"}},
+        {{"--country", "81", "--codepage", "932", "--display", "CGA"},
+         20,
+         0,
+         81,
+         {932, 437},
+         "CGA",
+         25,
+         80,
+         {"CODEPAGE=932,437", "DEVINFO=SCR,CGA,C:\\OS2\\VIOTBL.DCP"}},
+    };
+    for (const auto& c : cases) {
+        std::string dir = new_machine(c.options);
+        os2::MachineConfig cfg;
+        std::string err;
+        ASSERT_TRUE(os2::machine_load(dir, cfg, err)) << err;
+        EXPECT_EQ(cfg.version_major, c.major);
+        EXPECT_EQ(cfg.version_minor, c.minor);
+        EXPECT_EQ(cfg.country, c.country);
+        EXPECT_EQ(cfg.codepages, c.codepages);
+        EXPECT_EQ(cfg.display, c.display);
+        EXPECT_EQ(cfg.rows, c.rows);
+        EXPECT_EQ(cfg.cols, c.cols);
+        std::vector<std::string> lines;
+        ASSERT_TRUE(crlf_lines(sys_read_file(dir + "/drives/C/CONFIG.SYS"), lines));
+        for (const std::string& l : c.config_lines) {
+            EXPECT_TRUE(has(lines, l)) << l;
+        }
+    }
+}
+
+TEST(Os2vmNew, SyslevelHasHeaderAndLevelAtOffset47) {
+    struct {
+        std::vector<std::string> options;
+        const char* level;
+    } cases[] = {
+        {{}, "06055"}, {{"--syslevel", "6054"}, "06054"}, {{"--syslevel", "12345"}, "12345"}};
+    for (const auto& c : cases) {
+        std::string dir = new_machine(c.options);
+        std::string s = sys_read_file(dir + "/drives/C/OS2/INSTALL/SYSLEVEL.OS2");
+        ASSERT_GE(s.size(), 149u);
+        EXPECT_EQ(s.substr(0, 10), std::string("\xFF\xFFSYSLEVEL"));
+        EXPECT_EQ(s.substr(47, 5), c.level);
+    }
+}
+
+TEST(Os2vmNew, BadOptionsAndExistingFoldersFail) {
+    std::string base = sys_temp_dir("vmbad");
+    const std::vector<std::vector<std::string>> bad = {
+        {"new"},
+        {"new", base + "/m", "--version", "2.0"},
+        {"new", base + "/m", "--version", "30.00"},
+        {"new", base + "/m", "--country", "x"},
+        {"new", base + "/m", "--codepage", "1252"},
+        {"new", base + "/m", "--display", "XGA"},
+        {"new", base + "/m", "--rows"},
+        {"new", base + "/m", "--frobnicate", "1"},
+    };
+    for (const auto& args : bad) {
+        RunResult r = os2vm(args);
+        EXPECT_EQ(r.status, 1) << args.back();
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_FALSE(fs::exists(base + "/m")) << args.back();
+    }
+    fs::create_directories(base + "/full");
+    std::ofstream(base + "/full/keep.txt") << "mine";
+    RunResult r = os2vm({"new", base + "/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(sys_read_file(base + "/full/keep.txt"), "mine");
+    EXPECT_FALSE(fs::exists(base + "/full/machine.toml"));
+    fs::create_directories(base + "/empty");
+    EXPECT_EQ(os2vm({"new", base + "/empty"}).status, 0);
+    EXPECT_TRUE(fs::exists(base + "/empty/machine.toml"));
+    for (const auto& e : fs::directory_iterator(base)) {
+        EXPECT_EQ(e.path().filename().string().find(".new-"), std::string::npos) << e.path();
+    }
+}
+
+TEST(Os2vmInsertEject, RoundTripThroughMachineToml) {
+    std::string dir = new_machine();
+    std::string disks = sys_temp_dir("disks");
+    fs::create_directories(disks + "/disk1");
+    std::ofstream(disks + "/disk2.img") << std::string(1474560, '\0');
+    struct Step {
+        std::vector<std::string> args;
+        int status;
+        size_t count;
+        int inserted;
+    } steps[] = {
+        {{"insert", dir, "A:", disks + "/disk1"}, 0, 1, 0},
+        {{"insert", dir, "a", disks + "/disk2.img"}, 0, 2, 1},
+        {{"insert", dir, "A:", disks + "/./disk1"}, 0, 2, 0}, /* already in the changer */
+        {{"eject", dir, "A:"}, 0, 2, -1},
+        {{"insert", dir, "A:", disks + "/missing"}, 1, 2, -1},
+        {{"insert", dir, "C:", disks + "/disk1"}, 1, 2, -1},
+        {{"eject", dir, "B:"}, 1, 2, -1},
+        {{"insert", dir, "A:"}, 1, 2, -1},
+        {{"insert", dir, "A:", disks + "/disk2.img"}, 0, 2, 1},
+    };
+    for (const Step& s : steps) {
+        RunResult r = os2vm(s.args);
+        EXPECT_EQ(r.status, s.status) << s.args[0] << " " << s.args.back() << ": " << r.err;
+        os2::MachineConfig cfg;
+        std::string err;
+        ASSERT_TRUE(os2::machine_load(dir, cfg, err)) << err;
+        ASSERT_EQ(cfg.drives[0].disks.size(), s.count) << s.args.back();
+        EXPECT_EQ(cfg.drives[0].inserted, s.inserted) << s.args.back();
+    }
+    os2::MachineConfig cfg;
+    std::string err;
+    ASSERT_TRUE(os2::machine_load(dir, cfg, err));
+    EXPECT_TRUE(fs::equivalent(cfg.drives[0].disks[0], disks + "/disk1"));
+    EXPECT_TRUE(fs::equivalent(cfg.drives[0].disks[1], disks + "/disk2.img"));
+}
+
+TEST(Os2vmRun, PassesMachineProgramDirectoryAndWords) {
+    std::string dir = new_machine();
+    fs::create_directories(dir + "/drives/C/APPS");
+    fs::copy_file(SYS_PROBE_BIN, dir + "/drives/C/APPS/probe.exe");
+    struct {
+        std::vector<std::string> args;
+        const char* program; /* as given, drive letter in capitals and "\" separators */
+        const char* cwd;
+        const char* curdir;
+    } cases[] = {
+        {{"run", dir, "C:\\APPS\\PROBE.EXE", "MONO", "two words"},
+         "C:\\APPS\\PROBE.EXE",
+         "(unset)",
+         "C:\\APPS"},
+        {{"run", dir, "--cwd", "c:\\", "c:/apps/Probe.exe", "MONO", "two words"},
+         "C:\\apps\\Probe.exe",
+         "C:\\",
+         "C:\\"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = os2vm(c.args, {"OS2_CWD=A:\\STALE"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string machine = fs::absolute(dir).lexically_normal().string();
+        for (const std::string& line :
+             {"machine=" + machine, std::string("program=") + c.program,
+              std::string("argv0=") + c.program, std::string("cwd=") + c.cwd,
+              std::string("arg=MONO"), std::string("arg=two words"),
+              std::string("block.program=") + c.program,
+              std::string("block.cmdline=") + c.program + "|MONO two words",
+              std::string("curdir=") + c.curdir}) {
+            EXPECT_NE(("\n" + r.out).find("\n" + line + "\n"), std::string::npos)
+                << line << " missing in\n"
+                << r.out << r.err;
+        }
+    }
+}
+
+TEST(Os2vmRun, ProgramsThatCannotRunFailClearly) {
+    std::string dir = new_machine();
+    std::ofstream(dir + "/drives/C/TEXT.EXE") << "just text\n";
+    chmod((dir + "/drives/C/TEXT.EXE").c_str(), 0755);
+    std::ofstream(dir + "/drives/C/PLAIN.EXE") << "\x7f"
+                                                  "ELF";
+    struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"run", dir, "C:\\TEXT.EXE"}, "not a program this host can run"},
+        {{"run", dir, "C:\\PLAIN.EXE"}, "not a program this host can run"},
+        {{"run", dir, "C:\\MISSING.EXE"}, "does not exist"},
+        {{"run", dir, "A:\\INSTALL.EXE"}, "no disk"},
+        {{"run", dir, "Q:\\X.EXE"}, "no drive Q:"},
+        {{"run", dir, "PROGRAM.EXE"}, "not a full OS/2 path"},
+        {{"run", dir, "--cwd", "nowhere", "C:\\TEXT.EXE"}, "--cwd"},
+        {{"run", dir}, "usage"},
+        {{"run", dir + "/nothing", "C:\\X.EXE"}, "machine.toml"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = os2vm(c.args);
+        EXPECT_EQ(r.status, 1) << c.args.back();
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args.back() << ": " << r.err;
+    }
+}
+
+TEST(Os2vmList, ShowsSettingsDrivesFilesAndChanger) {
+    std::string dir = new_machine();
+    std::string disks = sys_temp_dir("listdisks");
+    fs::create_directories(disks + "/kryx-1");
+    std::ofstream(disks + "/kryx-1/.label") << "INSTALL\n";
+    std::ofstream(disks + "/kryx-1/INSTALL.EXE") << "12345";
+    fs::create_directories(disks + "/kryx-2");
+    std::ofstream(disks + "/kryx-2/.label") << "SYSTEM 1\n";
+    ASSERT_EQ(os2vm({"insert", dir, "A:", disks + "/kryx-2"}).status, 0);
+    ASSERT_EQ(os2vm({"insert", dir, "A:", disks + "/kryx-1"}).status, 0);
+    RunResult r = os2vm({"list", dir});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* text : {"version 20.00", "boot drive C:", "display VGA 80x25", "850 437",
+                             "drive C: fixed, capacity 209715200", "CONFIG.SYS", "OS2\\",
+                             "SYSLEVEL.OS2", "drive A: floppy, capacity 1457664", "label INSTALL",
+                             "label SYSTEM 1", "INSTALL.EXE", "PATH=C:\\OS2;"})
+        EXPECT_NE(r.out.find(text), std::string::npos) << text << " missing in\n" << r.out;
+    size_t marked = r.out.find("* disk 1:");
+    EXPECT_NE(marked, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  disk 0:"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(".label"), std::string::npos);
+}

@@ -1,0 +1,101 @@
+/*
+ * An end of the process in the middle of writing the settings file: the
+ * write step runs in a child process that the layer kills right before
+ * its Nth call of one kind, for every N in turn and every kind of call
+ * the step makes. Each time, KRYX.SET must be the old file or the
+ * complete new one, or, between the two renames, missing with the
+ * complete new copy beside it, which the next read takes back.
+ */
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "settings_bytes.h"
+#include "settings_fixture.h"
+
+namespace {
+
+class SettingsKill : public ::testing::Test {
+  protected:
+    std::string dir, kryx;
+    void SetUp() override {
+        char tmpl[] = "/tmp/settings-kill-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        kryx = dir + "/drives/C/KRYX";
+        settings_make_machine(dir);
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    void put(const std::string& name, const Bytes& b) {
+        std::ofstream(kryx + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), (std::streamsize)b.size());
+    }
+    bool exists(const std::string& name) {
+        struct stat st;
+        return stat((kryx + "/" + name).c_str(), &st) == 0;
+    }
+    Bytes get(const std::string& name) {
+        std::ifstream in(kryx + "/" + name, std::ios::binary);
+        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    /* Only the old file in the program directory. */
+    void reset(const Bytes& old) {
+        std::system(("rm -f '" + kryx + "'/*").c_str());
+        put("KRYX.SET", old);
+    }
+    /* Runs the step; true when it ran to its end (it was not killed). */
+    bool step(const char* what, const std::string& faults) {
+        std::string cmd = "OS2_MACHINE='" + dir + "' OS2_KEYS=/dev/null OS2_FAULTS='" + faults +
+                          "' " + SETTINGS_STEP + " " + what + " >/dev/null 2>&1";
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+};
+
+TEST_F(SettingsKill, AnEndAtAnyCallLeavesTheOldOrTheCompleteNewFile) {
+    Bytes old = prepared_file(true);
+    reset(old);
+    ASSERT_TRUE(step("write", ""));
+    Bytes fresh = get("KRYX.SET");
+    ASSERT_NE(fresh, old);
+    ASSERT_GT(fresh.size(), old.size());
+
+    const char* calls[] = {"DosOpen",      "DosRead",   "DosChgFilePtr",
+                           "DosQFileInfo", "DosWrite",  "DosSetFileInfo",
+                           "DosClose",     "DosDelete", "DosMove"};
+    int kills_total = 0, missing = 0;
+    for (const char* call : calls) {
+        int kills = 0;
+        for (int n = 1; n < 1000; n++) {
+            reset(old);
+            std::string rule = std::string(call) + ":" + std::to_string(n) + "=kill";
+            if (step("write", rule))
+                break;
+            kills++;
+            if (exists("KRYX.SET")) {
+                Bytes now = get("KRYX.SET");
+                EXPECT_TRUE(now == old || now == fresh) << rule << ": a mixed file";
+            } else {
+                missing++;
+                EXPECT_EQ(get("KRYX.$$N"), fresh) << rule << ": no complete copy";
+            }
+            /* The next read finds a whole file under the name. */
+            EXPECT_TRUE(step("read", "")) << rule;
+            Bytes after = get("KRYX.SET");
+            EXPECT_TRUE(after == old || after == fresh) << rule << ": after the next read";
+        }
+        EXPECT_GT(kills, 0) << call << " was never called";
+        kills_total += kills;
+    }
+    /* The step writes well over a hundred items; the renames leave one gap. */
+    EXPECT_GT(kills_total, 100);
+    EXPECT_EQ(missing, 1);
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+/* The scratch machine of the settings tests; see settings_fixture.h. */
+#include "settings_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sys/stat.h>
+#include <utime.h>
+#include <vector>
+
+#include "machine.h"
+#include "memory.h"
+#include "os2.h"
+#include "state.h"
+
+const time_t SETTINGS_FILE_TIME = 1589710830; /* 2020-05-17, an even second */
+
+namespace {
+
+/* The bytes of one quoted source line without its quotes, escapes resolved. */
+std::string source_unquote(const std::string& line) {
+    std::string out;
+    for (size_t i = 1; i + 1 < line.size(); i++) {
+        char c = line[i];
+        if (c != '\\' || i + 2 >= line.size()) {
+            out += c;
+            continue;
+        }
+        char e = line[++i];
+        if (e == 'x') {
+            out += (char)std::stoi(line.substr(i + 1, 2), nullptr, 16);
+            i += 2;
+        } else {
+            out += e;
+        }
+    }
+    return out;
+}
+
+/* Texts of a catalogue source: "@N" starts text N, its quoted lines are joined by spaces. */
+std::map<int, std::string> source_read(const std::string& name) {
+    std::map<int, std::string> texts;
+    std::ifstream in(std::string(MESSAGES_DIR) + "/" + name + ".txt");
+    std::string line;
+    int current = -1;
+    bool first = true;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line[0] == '@') {
+            current = std::stoi(line.substr(1));
+            texts[current];
+            first = true;
+        } else if (current >= 0 && line.size() >= 2 && line.front() == '"' && line.back() == '"') {
+            texts[current] += (first ? "" : " ") + source_unquote(line);
+            first = false;
+        }
+    }
+    return texts;
+}
+
+void source_fill(char** table, int count, const std::string& name) {
+    for (auto& [n, text] : source_read(name)) {
+        if (n < 0 || n >= count || table[n] != nullptr)
+            continue;
+        table[n] = static_cast<char*>(malloc(text.size() + 1));
+        memcpy(table[n], text.c_str(), text.size() + 1);
+    }
+}
+
+} // namespace
+
+void settings_load_catalogues() {
+    source_fill(cb.InsInt, INSINT_COUNT, "INSINT");
+    source_fill(cb.InsError, INSERROR_COUNT, "INSERROR");
+}
+
+void settings_release_table() {
+    if (cb.Table.Envs != nullptr) {
+        for (USHORT j = 0; j < cb.Table.EnvCount; j++) {
+            release(&cb.Table.Envs[j].Name);
+            release(&cb.Table.Envs[j].Value);
+        }
+        release(&cb.Table.Envs);
+    }
+    if (cb.Table.Items != nullptr) {
+        for (USHORT i = 0; i < cb.Table.Count; i++)
+            release(&cb.Table.Items[i].Data);
+        release(&cb.Table.Items);
+    }
+    cb.Table = SettingsTable{};
+}
+
+void settings_make_machine(const std::string& dir) {
+    mkdir((dir + "/drives").c_str(), 0755);
+    mkdir((dir + "/drives/C").c_str(), 0755);
+    mkdir((dir + "/drives/C/KRYX").c_str(), 0755);
+    std::ofstream(dir + "/machine.toml") << "[system]\nboot = \"C\"\n\n"
+                                            "[drive.C]\nkind = \"fixed\"\nroot = \"drives/C\"\n"
+                                            "capacity = 104857600\ncluster = 512\n";
+}
+
+void SettingsTest::SetUp() {
+    char tmpl[] = "/tmp/settings-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    kryx = dir + "/drives/C/KRYX";
+    settings_make_machine(dir);
+    setenv("OS2_KEYS", "/dev/null", 1); /* headless screen, no keys */
+    os2::machine_use(dir);
+    cb.ModeInfo.cb = sizeof cb.ModeInfo;
+    VioGetMode(&cb.ModeInfo, 0);
+    settings_load_catalogues();
+    settings_release_table();
+    USHORT rc;
+    cb.Table.Envs = static_cast<EnvEntry*>(allocate(&rc, ENV_MAX * sizeof(EnvEntry)));
+    ASSERT_NE(cb.Table.Envs, nullptr);
+    ASSERT_EQ(DosSelectDisk(3), 0);
+    ASSERT_EQ(DosChDir("\\KRYX", 0), 0);
+    strcpy(cb.TargetDrive, "C:");
+    strcpy(cb.ProgramDir, "KRYX");
+    cb.InstallType = 1;
+    ExistingProducts = 0;
+}
+
+void SettingsTest::TearDown() {
+    settings_release_table();
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+void SettingsTest::put(const std::string& name, const Bytes& bytes) {
+    std::string path = kryx + "/" + name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+    struct utimbuf t = {SETTINGS_FILE_TIME, SETTINGS_FILE_TIME};
+    utime(path.c_str(), &t);
+}
+
+Bytes SettingsTest::get(const std::string& name) {
+    std::ifstream in(kryx + "/" + name, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool SettingsTest::exists(const std::string& name) {
+    struct stat st;
+    return stat((kryx + "/" + name).c_str(), &st) == 0;
+}
+
+time_t SettingsTest::mtime(const std::string& name) {
+    struct stat st;
+    if (stat((kryx + "/" + name).c_str(), &st) != 0)
+        return 0;
+    return st.st_mtime;
+}

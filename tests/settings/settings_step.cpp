@@ -1,0 +1,30 @@
+/*
+ * A child process for the interrupted-write tests: on the machine of
+ * $OS2_MACHINE with C:\KRYX current, `settings_step write` reads KRYX.SET,
+ * adds the spreadsheet's entries and writes the file back; `settings_step
+ * read` only reads it (and so takes back a copy a write left). Exit code
+ * 0 when the step ran to its end, 1 when the read failed.
+ */
+#include <cstring>
+
+#include "insutil.h"
+#include "os2.h"
+#include "settings_fixture.h"
+#include "state.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2)
+        return 2;
+    settings_load_catalogues();
+    if (DosSelectDisk(3) != 0 || DosChDir("\\KRYX", 0) != 0)
+        return 2;
+    if (read_settings() != 0)
+        return 1;
+    if (strcmp(argv[1], "write") == 0) {
+        add_spreadsheet_entries();
+        pack_environment(cb.Table.NameBuf, &cb.Table.NameLen, cb.Table.ValueBuf, &cb.Table.ValueLen,
+                         cb.Table.EnvCount, cb.Table.Envs);
+        write_settings("C:\\KRYX\\KRYX.SET");
+    }
+    return 0;
+}
