@@ -196,13 +196,10 @@ int settings_read_items(HFILE hf, const char* name, int* names, int* values) {
         }
         if (settings_read(hf, item.Data, item.Length, name) < item.Length)
             return 2;
-        if (item.Type == ITEM_ITEM18)
+        if (item.Type == ITEM_ITEM18) {
             memcpy(cb.Table.Item18, item.Data,
                    item.Length < ITEM18_SIZE ? item.Length : (USHORT)ITEM18_SIZE);
-        else if (item.Type == ITEM_ENV_NAMES)
-            *names = i;
-        else if (item.Type == ITEM_ENV_VALUES)
-            *values = i;
+        }
     }
     return 0;
 }

@@ -104,6 +104,8 @@ TEST(ImageVolume, TimesAttributesAndExtendedAttributes) {
     ASSERT_EQ(vol->stat("VTL.EXE", e), 0);
     EXPECT_EQ(e.attr, 0x05);
     EXPECT_EQ(vol->remove("VTL.EXE"), 5) << "read-only";
+    EXPECT_EQ(vol->open("VTL.EXE", true, f), 5);
+    EXPECT_EQ(vol->open("VTL.EXE", false, f), 0);
     std::vector<VolEa> eas;
     EXPECT_EQ(vol->ea_list("VTL.EXE", eas), 0);
     EXPECT_TRUE(eas.empty());

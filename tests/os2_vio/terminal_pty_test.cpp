@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <sys/wait.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -155,6 +156,53 @@ TEST(TerminalPty, RecordedKeysReplayTheSameRun) {
     std::string s = read_file(dir.file("screens"));
     EXPECT_NE(s.find("\n aü\"      "), std::string::npos);
     EXPECT_NE(s.find("=== beep 440 100"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TerminalPty, CtrlF4SwapsTheDiskAndIsRecordedAsAnInsert) {
+    TempDir dir;
+    write_file(dir.file("machine.toml"),
+               "[system]\n[drive.A]\nkind = \"floppy\"\ncapacity = 1457664\n"
+               "disks = [\"disks/one\", \"disks/two\"]\ninserted = 0\n");
+    for (const char* d : {"one", "two"}) {
+        std::filesystem::create_directories(dir.file("disks/") + d);
+        write_file(dir.file("disks/") + d + "/.label", std::string("DISK_") + d + "\n");
+    }
+    PtyChild c = pty_spawn({VIO_PROBE},
+                           {{"TERM", "xterm-256color"},
+                            {"OS2_MACHINE", dir.path},
+                            {"OS2_RECORD", dir.file("rec.keys")}},
+                           25, 80);
+    pty_read(c, "Probe");
+    pty_type(c, "\x1b[18~"); /* F7 */
+    EXPECT_NE(pty_read(c, "DISK_one").find("DISK_one"), std::string::npos);
+    pty_type(c, "\x1b[1;5S"); /* Ctrl+F4 */
+    pty_read(c, "", 200);
+    pty_type(c, "\x1b[18~");
+    /* Only the cells that changed are sent: "one" becomes "two". */
+    std::string swapped = pty_read(c, "two");
+    EXPECT_NE(swapped.find("two"), std::string::npos);
+    EXPECT_EQ(swapped.find("DISK"), std::string::npos);
+    pty_type(c, "\x1bOR");
+    int st = pty_wait(c);
+    close(c.fd);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 3);
+    std::string rec = read_file(dir.file("rec.keys"));
+    EXPECT_NE(rec.find("<F7>\n<insert A: 1>\n<F7>\n<F3>\n"), std::string::npos) << rec;
+
+    RunResult r = run_program({VIO_PROBE},
+                              {{"OS2_MACHINE", dir.path},
+                               {"OS2_KEYS", dir.file("rec.keys")},
+                               {"OS2_SCREENS", dir.file("screens")}},
+                              dir.path);
+    EXPECT_EQ(r.exit_code, 3) << r.err;
+    std::string s = read_file(dir.file("screens"));
+    size_t one = s.find(" A: DISK_one");
+    ASSERT_NE(one, std::string::npos);
+    EXPECT_NE(s.find(" A: DISK_two", one), std::string::npos);
 }
 
 } // namespace

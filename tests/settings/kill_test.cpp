@@ -49,12 +49,18 @@ class SettingsKill : public ::testing::Test {
         std::system(("rm -f '" + kryx + "'/*").c_str());
         put("KRYX.SET", old);
     }
+    /* Runs the step with the keys of a key script; its exit code (-1 when killed). */
+    int step_code(const char* what, const std::string& faults, const std::string& keys) {
+        std::string script = dir + "/keys";
+        std::ofstream(script) << keys << "\n";
+        std::string cmd = "OS2_MACHINE='" + dir + "' OS2_KEYS='" + script + "' OS2_FAULTS='" +
+                          faults + "' " + SETTINGS_STEP + " " + what + " >/dev/null 2>&1";
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     /* Runs the step; true when it ran to its end (it was not killed). */
     bool step(const char* what, const std::string& faults) {
-        std::string cmd = "OS2_MACHINE='" + dir + "' OS2_KEYS=/dev/null OS2_FAULTS='" + faults +
-                          "' " + SETTINGS_STEP + " " + what + " >/dev/null 2>&1";
-        int status = std::system(cmd.c_str());
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return step_code(what, faults, "") == 0;
     }
 };
 
@@ -96,6 +102,34 @@ TEST_F(SettingsKill, AnEndAtAnyCallLeavesTheOldOrTheCompleteNewFile) {
     /* The step writes well over a hundred items; the renames leave one gap. */
     EXPECT_GT(kills_total, 100);
     EXPECT_EQ(missing, 1);
+}
+
+/* A failing write is reported; quitting leaves the old file, retrying completes the new one. */
+TEST_F(SettingsKill, AFailedWriteIsRetriedOrLeavesTheOldFile) {
+    Bytes old = prepared_file(true);
+    reset(old);
+    ASSERT_TRUE(step("write", ""));
+    Bytes fresh = get("KRYX.SET");
+
+    struct Case {
+        const char* faults;
+        const char* keys;
+        int code;
+        bool done;
+    } cases[] = {
+        {"DosWrite:5=112", "<F3> <F3>", 1, false},
+        {"DosWrite:40=19", "<F3> <F3>", 1, false},
+        {"DosMove:1=32", "<F3> <F3>", 1, false},
+        {"DosWrite:5=19", "<Enter> <Enter>", 0, true},
+        {"DosSetFileInfo:1=19", "<Enter> <Enter>", 0, true},
+        {"DosMove:2=32", "<Enter> <Enter>", 0, true},
+    };
+    for (const Case& c : cases) {
+        reset(old);
+        EXPECT_EQ(step_code("write", c.faults, c.keys), c.code) << c.faults;
+        EXPECT_EQ(get("KRYX.SET"), c.done ? fresh : old) << c.faults;
+        EXPECT_FALSE(exists("KRYX.$$O")) << c.faults;
+    }
 }
 
 } // namespace

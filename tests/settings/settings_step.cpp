@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
     if (argc != 2)
         return 2;
     settings_load_catalogues();
+    cb.ModeInfo.cb = sizeof cb.ModeInfo;
+    VioGetMode(&cb.ModeInfo, 0);
     if (DosSelectDisk(3) != 0 || DosChDir("\\KRYX", 0) != 0)
         return 2;
     if (read_settings() != 0)

@@ -136,6 +136,8 @@ class FatVolume : public Volume {
             return 5;
         if (write && img_->write_protected())
             return 19;
+        if (write && (e.attr & fat::FAT_ATTR_READONLY))
+            return 5;
         out = std::make_unique<FatVolFile>(img_, e, write);
         return 0;
     }
