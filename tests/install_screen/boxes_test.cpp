@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 
+#include "report.h"
 #include "screen/boxes.h"
 #include "screen/catalogue.h"
 #include "screen/frame.h"
@@ -262,6 +263,7 @@ static void write_system_files(bool with_help) {
     texts[19] = "SYS0019: The disk in the drive is write protected.\r\n"
                 "Remove the tab and try again.\r\n"
                 "Third line.\r\n";
+    texts[21] = "SYS0021: The drive is not ready.\r\n";
     help[19] = "SYS0019: EXPLANATION: The disk cannot be written to.\r\n"
                "ACTION: Remove the write protection.\r\n";
     std::string dir = machine_dir() + "/drives/C/OS2/SYSTEM/";
@@ -309,4 +311,19 @@ TEST_F(BoxTest, ErrorBoxShowsTheSystemTextAndItsHelp) {
         }
         EXPECT_EQ(cells(), before);
     }
+}
+
+TEST_F(BoxTest, AnUnlistedCodeReportsTheSystemTextThenAsksToRetry) {
+    write_system_files(false);
+    start();
+    draw_frame(0);
+    snprintf(cb.SysMsgPath, sizeof cb.SysMsgPath, "C:\\OS2\\SYSTEM\\OSO001.MSG");
+    cb.Options = OPT_NOSYSHELP;
+    keys("<Enter> <Enter>");
+    EXPECT_EQ(report_error(ERROR_NOT_READY, "disk A", REPORT_ASK), 1);
+    std::vector<Shot> s = shots();
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].at(12, 12, 24), "The drive is not ready. ");
+    EXPECT_FALSE(s[0].contains("disk A")) << "the system's text names no object";
+    EXPECT_TRUE(s[1].contains("Disk access problem"));
 }

@@ -87,7 +87,7 @@ void fill_table(char** table, int count, const char* name) {
  * call that needs a machine.
  */
 class MachineEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         std::string base = std::filesystem::temp_directory_path().string() + "/kit-machine-XXXXXX";
         std::vector<char> tmpl(base.begin(), base.end());
@@ -111,7 +111,7 @@ public:
         std::filesystem::remove_all(dir_, ec);
     }
 
-private:
+  private:
     std::string dir_;
 };
 
