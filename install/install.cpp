@@ -1,0 +1,151 @@
+/*
+ * The main routine and the fixed screen sequence. Which screens run
+ * depends only on cb.InstallType: standard installations go through
+ * every step, server installations stop after the transfer and the
+ * country driver, node installations start with their own introduction
+ * and skip the country driver. A screen asks to be shown again by
+ * returning anything but ENTER (the program-directory screen: 255 or ESC).
+ */
+#include "install.h"
+
+#include <cstdio>
+
+#include "insttype.h"
+#include "report.h"
+#include "screen/boxes.h"
+#include "screen/catalogue.h"
+#include "screen/frame.h"
+#include "selscreens.h"
+#include "startup.h"
+#include "state.h"
+#include "steps.h"
+
+namespace {
+
+enum { SCREEN_AGAIN = 255 };
+
+/* Shows screen until it returns ENTER, checking every result. */
+void install_repeat(USHORT (*screen)(), int line) {
+    USHORT ret;
+    do {
+        ret = screen();
+        check_screen_result(ret, line);
+    } while (ret != ENTER);
+}
+
+/* The selection screens that settle the install type. */
+void install_select() {
+    if (!is_node_code(cb.InstallType)) {
+        install_repeat(edition_screen, __LINE__);
+        install_repeat(intro_screen, __LINE__);
+    } else {
+        install_repeat(node_intro_screen, __LINE__);
+    }
+    if (cb.InstallType == 14)
+        install_repeat(node_product_screen, __LINE__);
+    if (cb.InstallType == 13)
+        cb.InstallType = 8;
+}
+
+/* Shows the help of the transfer result: its failure or what comes next. */
+void install_transfer_help(bool failed) {
+    char path[CCHMAXPATH + 4];
+    snprintf(path, sizeof path, "%s\\%s", cb.TargetDrive, cb.ProgramDir);
+    if (failed) {
+        format_text(cb.Buf[4], BUF_SIZE, inserror(34), path);
+    } else {
+        const char* full = nullptr;
+        const char* short_name = nullptr;
+        product_names(&full, &short_name);
+        char help[BUF_SIZE];
+        expand_names(help, inshelp(is_node_code(cb.InstallType) ? 38 : 6), full, short_name,
+                     sizeof help);
+        format_text(cb.Buf[4], BUF_SIZE, help, path);
+    }
+    message_box(cb.Buf[4], BOX_HELP, WAIT_ENTER);
+}
+
+/* Transfers the program files and waits until the user goes on. */
+void install_transfer() {
+    bool failed = transfer_files(cb.SourceIsDiskette ? 0 : 1) != 0;
+    if (failed) {
+        message_box(inserror(7), BOX_ERROR, WAIT_ENTER);
+    } else {
+        clear_area(16, (USHORT)(cb.BodyRow + 10), 40, 1, cb.Attr[ATTR_SCREEN]);
+        draw_text(instext(21), 16, 15, cb.TextWidth, 0, cb.Attr[ATTR_SCREEN]);
+    }
+    for (;;) {
+        USHORT key = wait_key(KEY_F1 | KEY_ENTER | KEY_F3);
+        if (key == ENTER)
+            return;
+        if (key == F1)
+            install_transfer_help(failed);
+        else
+            confirm_quit();
+    }
+}
+
+/* Reads the settings file in the program directory, sets the work directories, writes it. */
+void install_settings() {
+    USHORT rc;
+    while ((rc = DosSelectDisk(cb.TargetDriveNum)) != NO_ERROR) {
+        format_text(cb.Buf[0], BUF_SIZE, instext(72), cb.TargetDrive[0]);
+        report_error(rc, cb.Buf[0], REPORT_ASK);
+    }
+    snprintf(cb.ChdirPath, sizeof cb.ChdirPath, "\\%s", cb.ProgramDir);
+    while ((rc = DosChDir(cb.ChdirPath, 0)) != NO_ERROR) {
+        format_text(cb.Buf[0], BUF_SIZE, instext(71), cb.ChdirPath);
+        report_error(rc, cb.Buf[0], REPORT_ASK);
+    }
+
+    show_wait(1);
+    if (read_settings() != 0) {
+        format_text(cb.Buf[4], BUF_SIZE, inserror(8), cb.TargetDrive, cb.ProgramDir);
+        message_box(cb.Buf[4], BOX_ERROR, WAIT_ENTER);
+        DosExit(EXIT_PROCESS, 1);
+    }
+    show_wait(0);
+
+    USHORT ret = work_directories_screen(cb.Options & OPT_KEEPDIRS);
+    check_screen_result(ret, __LINE__);
+    if (ret == ENTER)
+        update_settings();
+    check_screen_result(transfer_templates(), __LINE__);
+}
+
+} // namespace
+
+void check_screen_result(USHORT ret, int line) {
+    if (ret == F1 || ret == F3)
+        assert_exit("(!((ret == F1) || (ret == F3) || (ret == ENTER)))", "install", line, ret);
+}
+
+int install_main(int argc, char** argv) {
+    install_startup(argc, argv);
+    install_select();
+
+    check_screen_result(drive_screen(), __LINE__);
+    USHORT ret;
+    do {
+        ret = program_directory_screen();
+        check_screen_result(ret, __LINE__);
+    } while (ret == SCREEN_AGAIN || ret == ESC);
+
+    if (cb.InstallType == 5 || cb.InstallType == 16)
+        make_template_dirs();
+    install_transfer();
+
+    if (!is_server_code(cb.InstallType))
+        install_settings();
+    if (!is_final_node_code(cb.InstallType))
+        check_screen_result(country_driver_screen(), __LINE__);
+    if (!is_server_code(cb.InstallType)) {
+        check_screen_result(keyboard_speed_screen(), __LINE__);
+        check_screen_result(configuration_stage(), __LINE__);
+    }
+
+    while (completion_screen() != F3) {
+    }
+    restore_user_screen();
+    DosExit(EXIT_PROCESS, 0);
+}

@@ -1,0 +1,157 @@
+/*
+ * Install types: code groups, the start-up classification of the
+ * directory Install runs from, and the texts chosen by code (product
+ * names and introduction screens).
+ */
+#include "insttype.h"
+
+#include <cstring>
+
+#include "report.h"
+#include "screen/boxes.h"
+#include "screen/catalogue.h"
+#include "state.h"
+
+const char INSTTYPE_ERROR_TEXT[] = "ERROR!!!!!";
+
+namespace {
+
+/* Found, not found, or an error code from the search for one file. */
+enum FindResult { FIND_FOUND, FIND_MISSING, FIND_FAILED };
+
+/* True when code is one of the n codes in set. */
+bool code_in(USHORT code, const USHORT* set, size_t n) {
+    for (size_t i = 0; i < n; i++)
+        if (set[i] == code)
+            return true;
+    return false;
+}
+
+/* Looks for one normal file named name in the current directory; shows the error box on failure. */
+FindResult insttype_find(const char* name) {
+    FILEFINDBUF found;
+    HDIR dir = HDIR_CREATE;
+    USHORT count = 1;
+    USHORT rc = DosFindFirst(name, &dir, FILE_NORMAL, &found, sizeof found, &count, 0);
+    if (rc == NO_ERROR) {
+        DosFindClose(dir);
+        return count > 0 ? FIND_FOUND : FIND_MISSING;
+    }
+    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_NO_MORE_FILES)
+        return FIND_MISSING;
+    error_box(rc);
+    return FIND_FAILED;
+}
+
+/* Builds name + extension from two INSINT texts into cb.Buf[0] and looks for it. */
+FindResult insttype_find_insint(USHORT name, USHORT extension) {
+    if (extension == 0)
+        format_text(cb.Buf[0], BUF_SIZE, "%s", insint(name));
+    else
+        format_text(cb.Buf[0], BUF_SIZE, "%s%s", insint(name), insint(extension));
+    return insttype_find(cb.Buf[0]);
+}
+
+/* Total bytes of the drive numbered drive (1 = A), or 0 when it cannot be queried. */
+unsigned long long insttype_capacity(USHORT drive) {
+    FSALLOCATE fsa;
+    if (DosQFSInfo(drive, FSIL_ALLOC, (PBYTE)&fsa, sizeof fsa) != NO_ERROR)
+        return 0;
+    return (unsigned long long)fsa.cbSector * fsa.cSectorUnit * fsa.cUnit;
+}
+
+} // namespace
+
+bool is_node_code(USHORT code) {
+    static const USHORT set[] = {4, 6, 8, 9, 10, 12, 13, 14};
+    return code_in(code, set, sizeof set / sizeof set[0]);
+}
+
+bool is_final_node_code(USHORT code) {
+    static const USHORT set[] = {4, 6, 8, 9, 10};
+    return code_in(code, set, sizeof set / sizeof set[0]);
+}
+
+bool is_server_code(USHORT code) {
+    static const USHORT set[] = {3, 5, 16};
+    return code_in(code, set, sizeof set / sizeof set[0]);
+}
+
+bool is_graphics_code(USHORT code) {
+    static const USHORT set[] = {2, 4, 5, 6, 15, 16, 19};
+    return code_in(code, set, sizeof set / sizeof set[0]);
+}
+
+bool is_both_code(USHORT code) {
+    return code == 10 || code == 14;
+}
+
+bool capacity_is_diskette(unsigned long long bytes) {
+    return bytes == 362496 || bytes == 1213952 || bytes == 730112 || bytes == 1457664;
+}
+
+void classify_start() {
+    USHORT drive = 0;
+    ULONG map = 0;
+    USHORT rc;
+    while ((rc = DosQCurDisk(&drive, &map)) != NO_ERROR) {
+        format_text(cb.Buf[0], BUF_SIZE, "%s", instext(76));
+        report_error(rc, cb.Buf[0], REPORT_ASK);
+    }
+    bool diskette = capacity_is_diskette(insttype_capacity(drive));
+
+    /* The graphics program's launcher marks the graphics product's set. */
+    FindResult r = insttype_find_insint(110, 65);
+    if (r == FIND_FAILED)
+        return;
+    cb.GraphicsOnSource = r == FIND_FOUND ? 1 : 0;
+
+    /* The compressed main program marks a distribution set. */
+    r = insttype_find_insint(cb.GraphicsOnSource ? 180 : 111, 0);
+    if (r == FIND_FAILED)
+        return;
+    bool distribution = r == FIND_FOUND;
+
+    if (!diskette && !distribution) {
+        /* A server directory with installed programs: a node installation. */
+        r = insttype_find_insint(58, 65);
+        if (r == FIND_FAILED)
+            return;
+        if (r == FIND_FOUND)
+            cb.InstallType = cb.GraphicsOnSource ? 14 : 13;
+        else
+            cb.InstallType = 4;
+    } else if (diskette) {
+        cb.InstallType = cb.GraphicsOnSource ? 19 : 18;
+    }
+}
+
+void product_names(const char** full_name, const char** short_name) {
+    USHORT code = cb.InstallType;
+    if (code < 1 || code > 19 || code == 12 || code == 17) {
+        *full_name = INSTTYPE_ERROR_TEXT;
+        *short_name = INSTTYPE_ERROR_TEXT;
+    } else if (is_graphics_code(code)) {
+        *full_name = instext(203);
+        *short_name = instext(206);
+    } else if (is_both_code(code)) {
+        *full_name = instext(204);
+        *short_name = instext(207);
+    } else {
+        *full_name = instext(202);
+        *short_name = instext(205);
+    }
+}
+
+IntroTexts intro_texts(USHORT code) {
+    /* code, heading 1, heading 2 (INSTEXT), help (INSHELP), body (INSTEXT) */
+    static const USHORT table[][5] = {
+        {1, 228, 23, 5, 26},     {3, 22, 168, 29, 171},   {4, 229, 169, 43, 234},
+        {13, 22, 169, 27, 172},  {14, 170, 169, 28, 173}, {15, 229, 23, 40, 230},
+        {16, 229, 168, 41, 231},
+    };
+    for (const auto& row : table)
+        if (row[0] == code)
+            return {instext(row[1]), instext(row[2]), inshelp(row[3]), instext(row[4])};
+    return {INSTTYPE_ERROR_TEXT, INSTTYPE_ERROR_TEXT, INSTTYPE_ERROR_TEXT, INSTTYPE_ERROR_TEXT};
+}

@@ -1,0 +1,257 @@
+/*
+ * System pre-checks: the running desktop and an installed copy (through
+ * the products' libraries and the copy's settings file), the system
+ * message files, and the service level recorded in SYSLEVEL.OS2.
+ */
+#include "precheck.h"
+
+#include <cstdio>
+#include <initializer_list>
+#include <cstdlib>
+#include <cstring>
+
+#include "drive_remote.h"
+#include "insttype.h"
+#include "report.h"
+#include "screen/boxes.h"
+#include "screen/catalogue.h"
+#include "state.h"
+
+namespace {
+
+enum {
+    MODULE_NAME_MAX = 290, /* buffers for a module's failing name and full file name */
+    SYSLEVEL_READ = 149,   /* bytes read from the start of SYSLEVEL.OS2 */
+    SYSLEVEL_OFFSET = 47,  /* where the five level digits lie */
+    SYSLEVEL_DIGITS = 5,
+    SETTINGS_APP_ITEM = 9, /* item type of an application's tag */
+};
+
+const BYTE syslevel_header[10] = {0xFF, 0xFF, 'S', 'Y', 'S', 'L', 'E', 'V', 'E', 'L'};
+
+/* The boot drive's letter, or 0 when the information segment is missing. */
+char precheck_boot_letter() {
+    if (cb.GlobalInfo == nullptr || cb.GlobalInfo->bootdrv < 1 || cb.GlobalInfo->bootdrv > 26)
+        return 0;
+    return (char)(cb.GlobalInfo->bootdrv + 64);
+}
+
+/* Reads exactly n bytes (fewer only at the end of the file), retrying failures. */
+USHORT precheck_read(HFILE file, BYTE* buf, USHORT n, const char* name) {
+    USHORT got = 0;
+    USHORT rc;
+    while ((rc = DosRead(file, buf, n, &got)) != NO_ERROR)
+        report_error(rc, name, REPORT_ASK);
+    return got;
+}
+
+/*
+ * Reads the settings file's items and notes the application tags it
+ * holds in ExistingProducts. Only the first four bytes of an item's data
+ * matter; the rest is read past in pieces, so an item of any length fits.
+ */
+void precheck_scan_settings(HFILE file, const char* name) {
+    for (;;) {
+        BYTE head[4];
+        if (precheck_read(file, head, sizeof head, name) < sizeof head)
+            return;
+        USHORT type = (USHORT)(head[0] | head[1] << 8);
+        USHORT length = (USHORT)(head[2] | head[3] << 8);
+        BYTE tag[4] = {0, 0, 0, 0};
+        USHORT left = length;
+        bool first = true;
+        while (left > 0) {
+            BYTE chunk[256];
+            USHORT want = left < sizeof chunk ? left : (USHORT)sizeof chunk;
+            USHORT got = precheck_read(file, chunk, want, name);
+            if (first)
+                memcpy(tag, chunk, got < 4 ? got : 4);
+            first = false;
+            if (got < want)
+                return; /* the file ends inside the item */
+            left = (USHORT)(left - got);
+        }
+        if (type == SETTINGS_APP_ITEM && length >= 4) {
+            if (memcmp(tag, "ZLKN", 4) == 0)
+                ExistingProducts |= 2;
+            else if (memcmp(tag, "KRYX", 4) == 0)
+                ExistingProducts |= 1;
+        }
+    }
+}
+
+/* Records the copy whose library lies at path ("X:\DIR\NAME.DLL"); false for another form. */
+bool precheck_note_copy(const char* path) {
+    size_t len = strlen(path);
+    if (len < 3 || path[1] != ':' || path[2] != '\\')
+        return false;
+    const char* last = strrchr(path, '\\');
+    char letter = path[0];
+    if (letter >= 'a' && letter <= 'z')
+        letter = (char)(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z')
+        return false;
+    cb.ExistingDrive[0] = letter;
+    cb.ExistingDrive[1] = ':';
+    cb.ExistingDrive[2] = '\0';
+    cb.ExistingDriveNum = (USHORT)(letter - 64);
+    /* The directory lies between the root backslash and the last one. */
+    size_t dir_len = (size_t)(last - (path + 3));
+    if (last == path + 2)
+        dir_len = 0;
+    if (dir_len >= sizeof cb.ExistingDir)
+        dir_len = sizeof cb.ExistingDir - 1;
+    memcpy(cb.ExistingDir, path + 3, dir_len);
+    cb.ExistingDir[dir_len] = '\0';
+    return true;
+}
+
+/* Searches for file along DPATH, then in the boot drive's fallback directories. */
+bool precheck_find_message_file(const char* file, char* out, USHORT out_size) {
+    PSZ value = nullptr;
+    if (DosScanEnv(insint(6), &value) == NO_ERROR &&
+        DosSearchPath(SEARCH_ENVIRONMENT, insint(6), file, (PBYTE)out, out_size) == NO_ERROR)
+        return true;
+    char boot = precheck_boot_letter();
+    if (boot == 0)
+        return false;
+    char dir[CCHMAXPATH];
+    snprintf(dir, sizeof dir, "%c:\\", boot);
+    if (DosSearchPath(SEARCH_PATH, dir, file, (PBYTE)out, out_size) == NO_ERROR)
+        return true;
+    for (USHORT sub : {(USHORT)61, (USHORT)63}) {
+        snprintf(dir, sizeof dir, "%c:\\%s", boot, insint(sub));
+        if (DosSearchPath(SEARCH_PATH, dir, file, (PBYTE)out, out_size) == NO_ERROR)
+            return true;
+    }
+    out[0] = '\0';
+    return false;
+}
+
+} // namespace
+
+USHORT check_running_product() {
+    const char* first = insint(182);
+    const char* second = insint(181);
+    if (is_graphics_code(cb.InstallType)) {
+        first = insint(181);
+        second = insint(182);
+    }
+
+    HMODULE module = 0;
+    if (DosGetModHandle("KV2CORE", &module) == NO_ERROR)
+        return 1;
+
+    char fail[MODULE_NAME_MAX];
+    if (DosLoadModule(fail, sizeof fail, first, &module) != NO_ERROR &&
+        DosLoadModule(fail, sizeof fail, second, &module) != NO_ERROR)
+        return 0;
+    char path[MODULE_NAME_MAX];
+    memset(path, 0, sizeof path);
+    USHORT rc = DosGetModName(module, sizeof path - 1, path);
+    DosFreeModule(module);
+    if (rc != NO_ERROR)
+        return 0;
+
+    ExistingFound = 1;
+    if (!precheck_note_copy(path)) {
+        ExistingFound = 0;
+        return 0;
+    }
+    if (drive_is_remote((USHORT)(cb.ExistingDriveNum - 1), 0) != 0) {
+        ExistingFound = 0;
+        return 0;
+    }
+
+    char name[CCHMAXPATH + 16];
+    if (cb.ExistingDir[0] != '\0')
+        snprintf(name, sizeof name, "%s\\%s\\%s%s", cb.ExistingDrive, cb.ExistingDir, insint(58),
+                 insint(66));
+    else
+        snprintf(name, sizeof name, "%s\\%s%s", cb.ExistingDrive, insint(58), insint(66));
+    HFILE file = 0;
+    USHORT action = 0;
+    for (;;) {
+        rc = DosOpen(name, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                     OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, 0);
+        if (rc == NO_ERROR)
+            break;
+        /* No settings file: the copy holds no application entries to note. */
+        if (rc == ERROR_OPEN_FAILED || rc == ERROR_FILE_NOT_FOUND)
+            return 0;
+        report_error(rc, name, REPORT_ASK);
+    }
+    precheck_scan_settings(file, name);
+    while ((rc = DosClose(file)) != NO_ERROR)
+        report_error(rc, name, REPORT_ASK);
+    return 0;
+}
+
+USHORT find_system_messages() {
+    if (!precheck_find_message_file(insint(12), cb.SysMsgPath, sizeof cb.SysMsgPath))
+        return 2;
+    if (!precheck_find_message_file(insint(13), cb.SysHelpPath, sizeof cb.SysHelpPath)) {
+        cb.Options |= OPT_NOSYSHELP;
+        return 2;
+    }
+    return 0;
+}
+
+USHORT check_service_level() {
+    long lowest = strtol(insint(183), nullptr, 10);
+    if (cb.GlobalInfo == nullptr)
+        return LEVEL_UNKNOWN;
+    UCHAR major = cb.GlobalInfo->uchMajorVersion;
+    UCHAR minor = cb.GlobalInfo->uchMinorVersion;
+    if (major > 20 || (major == 20 && minor != 0))
+        return LEVEL_NOT_EXAMINED;
+
+    if (DosSearchPath(SEARCH_ENVIRONMENT | SEARCH_IGNORENETERRS, insint(6), "SYSLEVEL.OS2",
+                      (PBYTE)cb.Buf[0], BUF_SIZE) != NO_ERROR) {
+        char boot = precheck_boot_letter();
+        if (boot == 0)
+            return LEVEL_UNKNOWN;
+        snprintf(cb.Buf[0], BUF_SIZE, "%c:\\OS2\\INSTALL\\SYSLEVEL.OS2", boot);
+        FILEFINDBUF found;
+        HDIR dir = HDIR_CREATE;
+        USHORT count = 1;
+        USHORT rc = DosFindFirst(cb.Buf[0], &dir, FILE_NORMAL, &found, sizeof found, &count, 0);
+        if (rc != NO_ERROR)
+            return LEVEL_UNKNOWN;
+        DosFindClose(dir);
+        if (count == 0)
+            return LEVEL_UNKNOWN;
+    }
+
+    HFILE file = 0;
+    USHORT action = 0;
+    if (DosOpen(cb.Buf[0], &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, 0) != NO_ERROR)
+        return LEVEL_UNKNOWN;
+    BYTE head[SYSLEVEL_READ];
+    USHORT got = 0;
+    USHORT rc = DosRead(file, head, sizeof head, &got);
+    if (DosClose(file) != NO_ERROR || rc != NO_ERROR)
+        return LEVEL_UNKNOWN;
+    /* A file too short to hold the level digits cannot tell the level. */
+    if (got < SYSLEVEL_OFFSET + SYSLEVEL_DIGITS ||
+        memcmp(head, syslevel_header, sizeof syslevel_header) != 0)
+        return LEVEL_UNKNOWN;
+
+    char digits[SYSLEVEL_DIGITS + 1];
+    memcpy(digits, head + SYSLEVEL_OFFSET, SYSLEVEL_DIGITS);
+    digits[SYSLEVEL_DIGITS] = '\0';
+    long level = strtol(digits, nullptr, 10);
+    return lowest > level ? LEVEL_TOO_LOW : LEVEL_SUFFICIENT;
+}
+
+void warn_service_level() {
+    USHORT level = check_service_level();
+    if (level != LEVEL_UNKNOWN && level != LEVEL_TOO_LOW)
+        return;
+    const char* full = nullptr;
+    const char* short_name = nullptr;
+    product_names(&full, &short_name);
+    expand_names(cb.Buf[4], instext(level == LEVEL_UNKNOWN ? 235 : 236), full, short_name);
+    message_box(cb.Buf[4], BOX_INFORMATION, WAIT_ENTER);
+}

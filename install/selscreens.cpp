@@ -1,0 +1,145 @@
+/*
+ * Selection screens: the edition screen, the two introduction screens
+ * and the node product screen. They draw on the frame of the screen kit,
+ * talk to the user one question at a time and record the choice in
+ * cb.InstallType.
+ */
+#include "selscreens.h"
+
+#include <cstring>
+
+#include "insttype.h"
+#include "precheck.h"
+#include "screen/boxes.h"
+#include "screen/catalogue.h"
+#include "screen/frame.h"
+#include "state.h"
+
+namespace {
+
+/* Draws one line of text centred on row. */
+void sel_centred(const char* text, USHORT row, BYTE attr) {
+    USHORT column = centre_column((USHORT)strlen(text));
+    USHORT cols = screen_cols();
+    USHORT width = column < cols ? (USHORT)(cols - column) : (USHORT)1;
+    draw_text(text, column, row, width, 0, attr);
+}
+
+/* Hides the cursor and draws the frame with key_line. */
+void sel_begin(USHORT key_line) {
+    VioSetCurType(&cb.HiddenCursor, 0);
+    draw_frame(key_line);
+}
+
+/* The "Press Enter to continue" line near the bottom. */
+void sel_press_enter() {
+    draw_text(instext(48), (USHORT)(screen_cols() / 2 - 14), (USHORT)(screen_rows() - 4),
+              cb.TextWidth, 0, cb.Attr[ATTR_SCREEN]);
+}
+
+/* The two notice lines under the headings. */
+void sel_notices() {
+    sel_centred(instext(24), 5, cb.Attr[ATTR_SCREEN]);
+    sel_centred(instext(25), 6, cb.Attr[ATTR_SCREEN]);
+}
+
+/* Draws an introduction screen on key_line; notices and the level check for nodes. */
+USHORT sel_intro(USHORT key_line, bool node) {
+    const char* full = nullptr;
+    const char* short_name = nullptr;
+    sel_begin(key_line);
+    product_names(&full, &short_name);
+    IntroTexts texts = intro_texts(cb.InstallType);
+    sel_centred(texts.Heading1, 2, cb.Attr[ATTR_SCREEN_BRIGHT]);
+    sel_centred(texts.Heading2, 3, cb.Attr[ATTR_SCREEN_BRIGHT]);
+    if (node)
+        sel_notices();
+    expand_names(cb.Buf[3], texts.Body, full, short_name);
+    expand_names(cb.Buf[2], texts.Help, full, short_name);
+    draw_text(cb.Buf[3], 12, 8, cb.TextWidth, 16, cb.Attr[ATTR_SCREEN]);
+    if (node)
+        warn_service_level();
+    for (;;) {
+        switch (wait_key(KEY_F1 | KEY_ENTER | KEY_F3)) {
+        case F1:
+            message_box(cb.Buf[2], BOX_HELP, WAIT_ENTER);
+            break;
+        case F3:
+            confirm_quit();
+            break;
+        default:
+            return ENTER;
+        }
+    }
+}
+
+} // namespace
+
+USHORT edition_screen() {
+    const char* full = nullptr;
+    const char* short_name = nullptr;
+    sel_begin(2);
+    product_names(&full, &short_name);
+    sel_centred(instext(237), 2, cb.Attr[ATTR_SCREEN_BRIGHT]);
+    sel_centred(instext(238), 3, cb.Attr[ATTR_SCREEN_BRIGHT]);
+    sel_notices();
+
+    expand_names(cb.Buf[3], instext(239), full, short_name);
+    expand_names(cb.Buf[2], inshelp(9), full, short_name);
+    USHORT body_row = (USHORT)(cb.BodyRow + 3);
+    draw_text(cb.Buf[3], 12, body_row, cb.TextWidth, 14, cb.Attr[ATTR_SCREEN]);
+    USHORT used = count_lines(cb.Buf[3], cb.TextWidth);
+    sel_press_enter();
+
+    /* The question carries mark-up, so it is drawn here; the prompt adds the answer cell. */
+    const char* question = instext(42);
+    USHORT row = (USHORT)(cb.BodyRow + used + 4);
+    USHORT cell = (USHORT)(visible_length(question) + 9);
+    char standard = instext(241)[0];
+    char network = instext(240)[0];
+    USHORT answer;
+    do {
+        draw_text(question, 12, row, cb.TextWidth, 0, cb.Attr[ATTR_SCREEN]);
+        answer = choice_prompt("", standard, network, row, (USHORT)(cell - 1), cb.Buf[2]);
+    } while (answer == 2);
+
+    bool from_diskette = cb.InstallType == 18;
+    if (answer == 1)
+        cb.InstallType = from_diskette ? 1 : 15;
+    else
+        cb.InstallType = from_diskette ? 3 : 16;
+
+    warn_service_level();
+    return ENTER;
+}
+
+USHORT intro_screen() {
+    return sel_intro(2, false);
+}
+
+USHORT node_intro_screen() {
+    return sel_intro(3, true);
+}
+
+USHORT node_product_screen() {
+    sel_begin(2);
+    sel_centred(instext(178), cb.HeadingRow, cb.Attr[ATTR_SCREEN_BRIGHT]);
+    draw_text(instext(179), 12, cb.BodyRow, cb.TextWidth, 14, cb.Attr[ATTR_SCREEN]);
+    USHORT used = count_lines(instext(179), cb.TextWidth);
+    sel_press_enter();
+
+    USHORT row = (USHORT)(cb.BodyRow + used + 1);
+    USHORT answer;
+    do {
+        answer = choice_prompt3(instext(180), instext(181)[0], instext(182)[0], instext(183)[0],
+                                row, 12, inshelp(30));
+    } while (answer == 3);
+
+    if (answer == 1)
+        cb.InstallType = 8;
+    else if (answer == 0)
+        cb.InstallType = 4;
+    else
+        cb.InstallType = 10;
+    return ENTER;
+}

@@ -1,0 +1,565 @@
+/*
+ * Headless runs of the installer on machines made in the test: the
+ * start-up failures and their output, the classification of every
+ * starting place, the keys of the selection screens, the service-level
+ * warning, quitting from each screen, and a start from a disk set through
+ * os2vm run.
+ */
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "run_util.h"
+
+namespace {
+
+/* Texts the runs look for (as the catalogues give them). */
+const char WAIT_LINE[] = "\nPlease wait.... ";
+const char EDITION_KRYX[] = "You may choose to install Kryx for OS/2 to your local";
+const char EDITION_VISTREL[] = "You may choose to install Vistrel Graphics to your local";
+const char EDITION_UNKNOWN[] = "You may choose to install ERROR!!!!! to your local";
+const char HEADING_KRYX[] = "Vorla (R) Kryx (R) for OS/2 (R) Release 2.0";
+const char HEADING_VISTREL[] = "Vorla (R) Vistrel (R) for OS/2 (R) Release 2.0";
+const char HEADING_BOTH[] = "Vorla (R) Kryx (R) for OS/2 (R) and Vistrel Release 2.0";
+const char NODE_PRODUCTS[] = "Selecting Kryx for OS/2 or Vistrel Node Files";
+const char QUIT_TEXT[] = "You must complete the Install program";
+const char LEVEL_UNKNOWN_TEXT[] = "Install cannot determine the service level";
+const char LEVEL_LOW_TEXT[] = "The service level of your operating system is lower";
+
+/* A service-level file of 149 bytes with five level characters at offset 47. */
+std::string syslevel(const std::string& level, bool good_header = true) {
+    std::string f(149, '\0');
+    std::string head = good_header ? std::string("\xFF\xFFSYSLEVEL", 10) : "XXSYSLEVEL";
+    f.replace(0, 10, head);
+    f.replace(47, level.size(), level);
+    return f;
+}
+
+/* The notice of a run that reached the drive screen with install type code. */
+std::string reached_drive_screen(int code) {
+    return "install: this build has no drive screen yet (install type " + std::to_string(code) +
+           ")";
+}
+
+/* Rows joined with single spaces and runs of blanks and frame lines squeezed out. */
+std::string flat(const std::string& text) {
+    std::string out;
+    bool blank = false;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = (unsigned char)text[i];
+        size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        std::string ch = text.substr(i, n);
+        i += n;
+        /* Box-drawing characters (U+2500..U+257F) and line breaks count as blanks. */
+        bool frame = n == 3 && (unsigned char)ch[0] == 0xE2 && (unsigned char)ch[1] >= 0x94 &&
+                     (unsigned char)ch[1] <= 0x95;
+        if (ch == " " || ch == "\n" || frame) {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty())
+            out += ' ';
+        blank = false;
+        out += ch;
+    }
+    return out;
+}
+
+/* True when any screen of the run shows text (across line breaks of a box). */
+bool shows(const RunResult& r, const std::string& text) {
+    for (const Screen& s : parse_screens(r.transcript))
+        if (flat(s.text()).find(flat(text)) != std::string::npos)
+            return true;
+    return false;
+}
+
+/* True when no screen of the run shows anything but the blank screen it started with. */
+bool nothing_drawn(const RunResult& r) {
+    for (const Screen& s : parse_screens(r.transcript))
+        if (flat(s.text()) != "")
+            return false;
+    return true;
+}
+
+class Runs : public ::testing::Test {
+  protected:
+    void SetUp() override { use_machine(""); }
+
+    /* A fresh machine with a sufficient service level. */
+    void use_machine(const std::string& args) {
+        machine_.reset();
+        machine_ = std::make_unique<TestMachine>(args);
+        machine_->put("C:\\OS2\\INSTALL\\SYSLEVEL.OS2", syslevel("06055"));
+    }
+
+    /* Puts a distribution diskette holding files into A:. */
+    void diskette(const std::vector<std::string>& files) {
+        machine_->insert(machine_->disk("disk0", files, "INSTALL"));
+    }
+
+    /* Files (empty) in a directory of drive C:. */
+    void hard_disk(const std::string& dir, const std::vector<std::string>& files) {
+        for (const std::string& f : files)
+            machine_->put("C:\\" + dir + "\\" + f, "x");
+    }
+
+    /* Runs the installer as program with cwd current. */
+    RunResult run(const std::string& program, const std::string& cwd, const std::string& keys,
+                  const std::vector<std::string>& env = {},
+                  const std::vector<std::string>& words = {}) {
+        std::vector<std::string> argv = {INSTALL_BIN};
+        argv.insert(argv.end(), words.begin(), words.end());
+        std::vector<std::string> vars = {"OS2_MACHINE=" + machine_->dir(), "OS2_PROGRAM=" + program,
+                                         "OS2_CWD=" + cwd};
+        vars.insert(vars.end(), env.begin(), env.end());
+        return run_program(argv, vars, keys, machine_->dir() + "/..");
+    }
+
+    /* Runs from the diskette in A:. */
+    RunResult run_diskette(const std::string& keys, const std::vector<std::string>& env = {}) {
+        return run("A:\\INSTALL.EXE", "A:\\", keys, env);
+    }
+
+    std::unique_ptr<TestMachine> machine_;
+};
+
+TEST_F(Runs, StartFromAnotherDirectoryStopsBeforeAnyScreen) {
+    diskette({"INSTALL.EXE", "KRYX.V!0"});
+    hard_disk("KRYX", {"INSTALL.EXE", "KRYX.EXE"});
+    struct Case {
+        const char* program;
+        const char* cwd;
+        const char* directory;
+    } cases[] = {
+        {"A:\\INSTALL.EXE", "C:\\", "A:\\"},
+        {"C:\\KRYX\\INSTALL.EXE", "C:\\OS2", "C:\\KRYX"},
+        {"c:\\kryx\\install.exe", "A:\\", "C:\\KRYX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + std::string(" from ") + c.cwd);
+        RunResult r = run(c.program, c.cwd, "<Enter>");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, std::string(WAIT_LINE) + "\nYou must run Install from the directory:\n" +
+                             c.directory);
+        EXPECT_TRUE(nothing_drawn(r)) << r.transcript;
+    }
+}
+
+TEST_F(Runs, DirectoryComparisonIgnoresCase) {
+    hard_disk("KRYX", {"INSTALL.EXE", "KRYX.EXE"});
+    RunResult r = run("C:\\KRYX\\INSTALL.EXE", "c:\\kryx", "<Enter>");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(reached_drive_screen(8)), std::string::npos) << r.out << r.err;
+}
+
+TEST_F(Runs, RunningDesktopStopsBeforeAnyScreen) {
+    diskette({"INSTALL.EXE", "KRYX.V!0"});
+    machine_->set_toml_line("modules =", "modules = [\"KV2CORE\"]");
+    RunResult r = run_diskette("<Enter>");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, std::string(WAIT_LINE) +
+                         "\nThe Kryx for OS/2 and Vistrel Graphics Desktop is running."
+                         "\nPlease shut it down before continuing Install....");
+    EXPECT_TRUE(nothing_drawn(r)) << r.transcript;
+}
+
+TEST_F(Runs, CatalogueThatDoesNotLoadIsAnAssertion) {
+    diskette({"INSTALL.EXE", "KRYX.V!0"});
+    for (const char* file : {"INSINT.MSG", "INSERROR.MSG", "INSTEXT.MSG", "INSHELP.MSG"}) {
+        SCOPED_TRACE(file);
+        RunResult r =
+            run_diskette("<Enter>", {std::string("OS2_FAULTS=DosGetMessage@") + file + ":1+=2"});
+        EXPECT_EQ(r.code, 3);
+        EXPECT_EQ(r.out, WAIT_LINE);
+        EXPECT_NE(r.err.find("Install Assertion failed: ret == NO_ERROR, file install, line "),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("Returned value was 2.\n"), std::string::npos) << r.err;
+        EXPECT_TRUE(nothing_drawn(r)) << r.transcript;
+    }
+}
+
+TEST_F(Runs, SystemFailuresBeforeTheFirstScreen) {
+    diskette({"INSTALL.EXE", "KRYX.V!0"});
+    struct Case {
+        const char* faults;
+        const char* out;
+    } cases[] = {
+        {"DosGetInfoSeg:1=8", "Cannot get process information"},
+        {"VioGetMode:1=355",
+         "\nCannot get video mode -- this is a nonrecoverable hardware problem"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        RunResult r = run_diskette("<Enter>", {std::string("OS2_FAULTS=") + c.faults});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, std::string(WAIT_LINE) + c.out);
+        EXPECT_TRUE(nothing_drawn(r)) << r.transcript;
+    }
+}
+
+TEST_F(Runs, NoFileHandlesEndsAfterTheErrorBox) {
+    diskette({"INSTALL.EXE", "KRYX.V!0"});
+    RunResult r = run_diskette("<Enter> <Enter> <Enter>", {"OS2_FAULTS=DosSetMaxFH:1+=8"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(nothing_drawn(r)) << "the error box is shown";
+}
+
+/* Where Install starts, the keys pressed, what the screens say and the code reached. */
+struct StartCase {
+    const char* name;
+    const char* dir; /* nullptr: the distribution diskette in A: */
+    std::vector<std::string> files;
+    const char* keys;
+    std::vector<const char*> first_screen;
+    std::vector<const char*> later_screens;
+    int code;
+};
+
+TEST_F(Runs, ClassificationOfEveryStartingPlace) {
+    const std::vector<std::string> kryx_disk = {"INSTALL.EXE", "KRYX.V!0"};
+    const std::vector<std::string> vtl_disk = {"INSTALL.EXE", "VTL.EXE", "VTL.V!0"};
+    const std::vector<StartCase> cases = {
+        {"diskette, S",
+         nullptr,
+         kryx_disk,
+         "<Enter> <Enter>",
+         {EDITION_KRYX},
+         {HEADING_KRYX, "Install Program"},
+         1},
+        {"diskette, N",
+         nullptr,
+         kryx_disk,
+         "\"N\" <Enter> <Enter>",
+         {EDITION_KRYX},
+         {HEADING_KRYX, "Server Install Program"},
+         3},
+        {"diskette with the launcher, S",
+         nullptr,
+         vtl_disk,
+         "<Enter> <Enter>",
+         {EDITION_VISTREL},
+         {HEADING_VISTREL, "Install Program"},
+         15},
+        {"diskette with the launcher, N",
+         nullptr,
+         vtl_disk,
+         "\"n\" <Enter> <Enter>",
+         {EDITION_VISTREL},
+         {HEADING_VISTREL, "Server Install Program"},
+         16},
+        {"hard-disk copy of the set, S",
+         "KRYXSET",
+         kryx_disk,
+         "<Enter> <Enter>",
+         {EDITION_UNKNOWN},
+         {HEADING_VISTREL, "Install Program"},
+         15},
+        {"hard-disk copy of the set, N",
+         "KRYXSET",
+         kryx_disk,
+         "\"N\" <Enter> <Enter>",
+         {EDITION_UNKNOWN},
+         {HEADING_VISTREL, "Server Install Program"},
+         16},
+        {"server directory with the spreadsheet",
+         "SERVER",
+         {"INSTALL.EXE", "KRYX.EXE"},
+         "<Enter>",
+         {HEADING_KRYX, "Node Install Program"},
+         {},
+         8},
+        {"server directory with both programs",
+         "SERVER",
+         {"INSTALL.EXE", "KRYX.EXE", "VTL.EXE"},
+         "<Enter> <Enter>",
+         {HEADING_BOTH, "Node Install Program"},
+         {NODE_PRODUCTS},
+         8},
+        {"server directory with neither program",
+         "SERVER",
+         {"INSTALL.EXE"},
+         "<Enter>",
+         {HEADING_VISTREL, "Node Install Program"},
+         {},
+         4},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        RunResult r;
+        if (c.dir == nullptr) {
+            diskette(c.files);
+            r = run_diskette(c.keys);
+        } else {
+            hard_disk(c.dir, c.files);
+            r = run(std::string("C:\\") + c.dir + "\\INSTALL.EXE", std::string("C:\\") + c.dir,
+                    c.keys);
+        }
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(reached_drive_screen(c.code)), std::string::npos) << r.err;
+        std::vector<Screen> screens = parse_screens(r.transcript);
+        ASSERT_GE(screens.size(), 2u);
+        for (const char* text : c.first_screen)
+            EXPECT_NE(flat(screens[0].text()).find(text), std::string::npos) << text << "\n"
+                                                                             << screens[0].text();
+        for (const char* text : c.later_screens)
+            EXPECT_TRUE(shows(r, text)) << text;
+        /* The run ends on the user's screen, put back. */
+        EXPECT_EQ(flat(screens.back().text()), "");
+    }
+}
+
+TEST_F(Runs, EditionScreenKeys) {
+    diskette({"INSTALL.EXE", "KRYX.V!0"});
+    struct Case {
+        const char* keys;
+        int code;
+    } cases[] = {
+        {"\"S\" <Enter> <Enter>", 1},
+        {"\"N\" <Enter> <Enter>", 3},
+        {"\"N\" \"S\" <Enter> <Enter>", 1},
+        {"\"x\" <Enter> <Enter>", 1},
+        {"<Enter> <Enter>", 1},
+        {"<Esc> \"N\" <Enter> <Enter>", 3},
+        {"\"N\" <Esc> <Enter> <Enter>", 1},
+        {"<F3> <Enter> \"N\" <Enter> <Enter>", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        RunResult r = run_diskette(c.keys);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(reached_drive_screen(c.code)), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Runs, EscOnTheEditionScreenAsksAgain) {
+    diskette({"INSTALL.EXE", "KRYX.V!0"});
+    RunResult r = run_diskette("<Esc> <Esc>");
+    EXPECT_EQ(r.code, 125) << "the screen waits for a third key";
+    std::vector<Screen> screens = parse_screens(r.transcript);
+    ASSERT_GE(screens.size(), 3u);
+    for (size_t i = 0; i < 3; i++)
+        EXPECT_NE(flat(screens[i].text()).find("Install the [S]tandard or [N]etwork Edition"),
+                  std::string::npos)
+            << screens[i].text();
+}
+
+TEST_F(Runs, NodeProductChoices) {
+    hard_disk("SERVER", {"INSTALL.EXE", "KRYX.EXE", "VTL.EXE"});
+    struct Case {
+        const char* keys;
+        int code;
+    } cases[] = {
+        {"<Enter> \"1\" <Enter>", 8},        {"<Enter> \"2\" <Enter>", 4},
+        {"<Enter> \"3\" <Enter>", 10},       {"<Enter> <Enter>", 8},
+        {"<Enter> <Esc> \"3\" <Enter>", 10}, {"<Enter> \"3\" \"2\" <Enter>", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        RunResult r = run("C:\\SERVER\\INSTALL.EXE", "C:\\SERVER", c.keys);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(reached_drive_screen(c.code)), std::string::npos) << r.err;
+        EXPECT_TRUE(shows(r, "1: Kryx for OS/2 node edition"));
+    }
+}
+
+TEST_F(Runs, ServiceLevelWarnings) {
+    struct Case {
+        const char* version;
+        std::string file; /* "" = no service-level file */
+        const char* shown;
+    } cases[] = {
+        {"10.30", syslevel("06054"), LEVEL_LOW_TEXT},
+        {"10.30", syslevel("06055"), nullptr},
+        {"20.00", syslevel("06054"), LEVEL_LOW_TEXT},
+        {"20.00", syslevel("06055"), nullptr},
+        {"20.00", syslevel("06100"), nullptr},
+        {"20.00", syslevel("06055", false), LEVEL_UNKNOWN_TEXT},
+        {"20.00", "", LEVEL_UNKNOWN_TEXT},
+        {"20.00", std::string("\xFF\xFFSYSLEVEL", 10), LEVEL_UNKNOWN_TEXT},
+        {"20.10", syslevel("06054"), nullptr},
+        {"20.10", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " " + (c.shown ? c.shown : "(nothing)") + " " +
+                     std::to_string(c.file.size()));
+        use_machine(std::string("--version ") + c.version);
+        if (c.file.empty())
+            remove_tree(machine_->host("C:\\OS2\\INSTALL\\SYSLEVEL.OS2"));
+        else
+            machine_->put("C:\\OS2\\INSTALL\\SYSLEVEL.OS2", c.file);
+        diskette({"INSTALL.EXE", "KRYX.V!0"});
+        /* S, the warning (when there is one), the introduction. */
+        RunResult r = run_diskette(c.shown ? "<Enter> <Enter> <Enter>" : "<Enter> <Enter>");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+        for (const char* text : {LEVEL_LOW_TEXT, LEVEL_UNKNOWN_TEXT})
+            EXPECT_EQ(shows(r, text), c.shown == text) << text;
+    }
+}
+
+TEST_F(Runs, ServiceLevelFileAlongDpath) {
+    /* A file on DPATH is read before the one in \OS2\INSTALL. */
+    machine_->put("C:\\OS2\\SYSLEVEL.OS2", syslevel("06054"));
+    diskette({"INSTALL.EXE", "KRYX.V!0"});
+    RunResult r = run_diskette("<Enter> <Enter> <Enter>");
+    EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+    EXPECT_TRUE(shows(r, LEVEL_LOW_TEXT));
+}
+
+TEST_F(Runs, NodeIntroductionChecksTheServiceLevel) {
+    machine_->put("C:\\OS2\\INSTALL\\SYSLEVEL.OS2", syslevel("06000"));
+    hard_disk("SERVER", {"INSTALL.EXE", "KRYX.EXE"});
+    RunResult r = run("C:\\SERVER\\INSTALL.EXE", "C:\\SERVER", "<Enter> <Enter>");
+    EXPECT_NE(r.err.find(reached_drive_screen(8)), std::string::npos) << r.err;
+    std::vector<Screen> screens = parse_screens(r.transcript);
+    ASSERT_GE(screens.size(), 2u);
+    /* The warning stands over the node introduction, which is already drawn. */
+    EXPECT_NE(flat(screens[0].text()).find(LEVEL_LOW_TEXT), std::string::npos);
+    EXPECT_NE(flat(screens[0].text()).find("Node Install Program"), std::string::npos);
+}
+
+/* The word MONO (any case, any place on the command line) asks for monochrome attributes. */
+TEST_F(Runs, MonoWordOnTheCommandLine) {
+    diskette({"INSTALL.EXE", "KRYX.V!0"});
+    auto attrs = [&](const std::vector<std::string>& words) {
+        RunResult r = run("A:\\INSTALL.EXE", "A:\\", "<F3> <F3>", {}, words);
+        std::vector<Screen> screens = parse_screens(r.transcript);
+        return screens.empty() ? std::vector<std::string>() : screens[0].attrs;
+    };
+    std::vector<std::string> colour = attrs({});
+    ASSERT_FALSE(colour.empty());
+    EXPECT_NE(attrs({"MONO"}), colour);
+    EXPECT_EQ(attrs({"other", "mono"}), attrs({"MONO"}));
+    EXPECT_EQ(attrs({"MONOCHROME"}), colour);
+}
+
+/* The body and heading rows follow the screen's height. */
+TEST_F(Runs, ScreenHeights) {
+    struct Case {
+        int rows;
+        size_t edition_body, node_heading, node_body;
+    } cases[] = {{25, 10, 4, 7}, {43, 14, 5, 11}, {50, 16, 5, 13}, {60, 16, 5, 13}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        use_machine("--rows " + std::to_string(c.rows));
+        diskette({"INSTALL.EXE", "KRYX.V!0"});
+        RunResult r = run_diskette("<Enter> <Enter>");
+        EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+        std::vector<Screen> screens = parse_screens(r.transcript);
+        ASSERT_GE(screens.size(), 1u);
+        ASSERT_EQ(screens[0].rows.size(), (size_t)c.rows);
+        EXPECT_NE(screens[0].rows[c.edition_body].find("You may choose to install"),
+                  std::string::npos)
+            << screens[0].text();
+
+        hard_disk("SERVER", {"INSTALL.EXE", "KRYX.EXE", "VTL.EXE"});
+        r = run("C:\\SERVER\\INSTALL.EXE", "C:\\SERVER", "<Enter> <Enter>");
+        screens = parse_screens(r.transcript);
+        ASSERT_GE(screens.size(), 2u);
+        EXPECT_NE(screens[1].rows[c.node_heading].find(NODE_PRODUCTS), std::string::npos)
+            << screens[1].text();
+        EXPECT_NE(screens[1].rows[c.node_body].find("Select the node edition"), std::string::npos)
+            << screens[1].text();
+    }
+}
+
+/* Quitting: F3 and F3 again end the run with exit code 1 and the user's screen back. */
+TEST_F(Runs, QuitFromEveryScreen) {
+    struct Case {
+        const char* name;
+        bool server;
+        std::vector<std::string> files;
+        const char* keys;
+        const char* screen_text;
+    } cases[] = {
+        {"edition",
+         false,
+         {"INSTALL.EXE", "KRYX.V!0"},
+         "<F3> <F3>",
+         "for Standard Edition or Network Server Edition"},
+        {"introduction", false, {"INSTALL.EXE", "KRYX.V!0"}, "<Enter> <F3> <F3>", HEADING_KRYX},
+        {"node introduction",
+         true,
+         {"INSTALL.EXE", "KRYX.EXE"},
+         "<F3> <F3>",
+         "Node Install Program"},
+        {"node products",
+         true,
+         {"INSTALL.EXE", "KRYX.EXE", "VTL.EXE"},
+         "<Enter> <F3> <F3>",
+         NODE_PRODUCTS},
+        {"help, then quit",
+         false,
+         {"INSTALL.EXE", "KRYX.V!0"},
+         "<Enter> <F1> <Enter> <F3> <F3>",
+         HEADING_KRYX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        RunResult r;
+        if (c.server) {
+            hard_disk("SERVER", c.files);
+            r = run("C:\\SERVER\\INSTALL.EXE", "C:\\SERVER", c.keys);
+        } else {
+            diskette(c.files);
+            r = run_diskette(c.keys);
+        }
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_EQ(r.err, "");
+        std::vector<Screen> screens = parse_screens(r.transcript);
+        ASSERT_GE(screens.size(), 3u);
+        const Screen& question = screens[screens.size() - 2];
+        EXPECT_NE(flat(question.text()).find(QUIT_TEXT), std::string::npos) << question.text();
+        EXPECT_NE(flat(question.text()).find(c.screen_text), std::string::npos) << question.text();
+        /* The screen at start, as a run that stops before drawing leaves it. */
+        RunResult untouched = run("A:\\INSTALL.EXE", "C:\\", "<Enter>");
+        std::vector<Screen> start = parse_screens(untouched.transcript);
+        ASSERT_FALSE(start.empty());
+        const Screen& last = screens.back();
+        EXPECT_EQ(last.rows, start.back().rows);
+        EXPECT_EQ(last.attrs, start.back().attrs);
+        EXPECT_EQ(last.cursor, start.back().cursor);
+    }
+}
+
+TEST_F(Runs, StayingAfterF3GoesOn) {
+    diskette({"INSTALL.EXE", "KRYX.V!0"});
+    RunResult r = run_diskette("<Enter> <F3> <Enter> <Enter>");
+    EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+}
+
+TEST_F(Runs, IntroductionHelp) {
+    diskette({"INSTALL.EXE", "KRYX.V!0"});
+    RunResult r = run_diskette("<Enter> <F1> <Enter> <Enter>");
+    EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+    std::vector<Screen> screens = parse_screens(r.transcript);
+    ASSERT_GE(screens.size(), 3u);
+    EXPECT_NE(screens[2].text(), screens[1].text()) << "F1 shows a help box";
+    EXPECT_EQ(screens[3].text(), screens[1].text()) << "the box is removed again";
+}
+
+/* A disk set made by mkdisks, started through os2vm run from A:\INSTALL.EXE. */
+TEST_F(Runs, DiskSetThroughOs2vmRun) {
+    std::string disks = machine_->dir() + "/../set";
+    RunResult made =
+        run_program({MKDISKS_BIN, "--product", "kryx", "--format", "1.44", "--out", disks}, {}, "",
+                    machine_->dir() + "/..");
+    ASSERT_EQ(made.code, 0) << made.err;
+    machine_->insert(disks + "/kryx-1");
+    RunResult r =
+        run_program({OS2VM_BIN, "run", machine_->dir(), "--cwd", "A:\\", "A:\\INSTALL.EXE"}, {},
+                    "<Enter> <Enter>", machine_->dir() + "/..");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, WAIT_LINE);
+    EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+    EXPECT_TRUE(shows(r, EDITION_KRYX));
+    EXPECT_TRUE(shows(r, HEADING_KRYX));
+}
+
+} // namespace

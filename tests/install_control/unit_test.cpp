@@ -1,0 +1,491 @@
+/*
+ * In-process tests of installer control: the screen layout by row count,
+ * the main routine's check of screen results, the source fields taken
+ * from the program's path, the install-type groups and names, and the
+ * pre-checks on a machine made for the test.
+ *
+ * The layer loads its machine once per process, so each test that needs
+ * one runs in a process of its own (as ctest runs every test).
+ */
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "insttype.h"
+#include "install.h"
+#include "machine.h"
+#include "memory.h"
+#include "precheck.h"
+#include "run_util.h"
+#include "screen/catalogue.h"
+#include "screen/frame.h"
+#include "startup.h"
+#include "vio/vio_testing.h"
+#include "steps.h"
+#include "state.h"
+
+namespace {
+
+/* One settings-file item: 16-bit type, 16-bit length, the data. */
+std::string item(unsigned type, const std::string& data) {
+    std::string s;
+    s += (char)(type & 0xFF);
+    s += (char)(type >> 8);
+    s += (char)(data.size() & 0xFF);
+    s += (char)(data.size() >> 8);
+    return s + data;
+}
+
+/* A machine for this process, with the catalogues loaded and the scratch buffers. */
+class OnMachine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (os2::machine_loaded())
+            GTEST_SKIP() << "needs a process of its own (ctest runs every test alone)";
+        machine_ = std::make_unique<TestMachine>(machine_args());
+        prepare(*machine_);
+        setenv("OS2_MACHINE", machine_->dir().c_str(), 1);
+        setenv("OS2_PROGRAM", "C:\\INSTALL.EXE", 1);
+        setenv("OS2_CWD", "C:\\", 1);
+        memset(&cb, 0, sizeof cb);
+        ExistingFound = 0;
+        ExistingProducts = 0;
+        ASSERT_EQ(load_catalogue(cb.InsInt, INSINT_COUNT, "INSINT.MSG"), 0);
+        ASSERT_EQ(load_catalogue(cb.InsText, INSTEXT_COUNT, "INSTEXT.MSG"), 0);
+        for (char*& buf : cb.Buf) {
+            USHORT rc = 0;
+            buf = (char*)allocate(&rc, BUF_SIZE);
+            ASSERT_NE(buf, nullptr);
+        }
+        SEL global = 0, local = 0;
+        ASSERT_EQ(DosGetInfoSeg(&global, &local), 0);
+        cb.GlobalInfo = (GINFOSEG*)MAKEP(global, 0);
+    }
+    void TearDown() override { machine_.reset(); }
+
+    virtual std::string machine_args() { return ""; }
+    virtual std::string keys() { return "# no keys\n"; }
+
+    /* Takes over the screen as the start-up does, for tests of screens. */
+    void start_screen() {
+        vio_test_start(25, 80);
+        ASSERT_TRUE(vio_test_keys(keys()));
+        ASSERT_EQ(load_catalogue(cb.InsError, INSERROR_COUNT, "INSERROR.MSG"), 0);
+        ASSERT_EQ(load_catalogue(cb.InsHelp, INSHELP_COUNT, "INSHELP.MSG"), 0);
+        cb.ModeInfo.cb = 34;
+        ASSERT_EQ(VioGetMode(&cb.ModeInfo, 0), 0);
+        screen_layout(cb.ModeInfo.row, cb.ModeInfo.col);
+        VioGetCurType(&cb.CursorShape, 0);
+        cb.HiddenCursor = cb.CursorShape;
+        cb.HiddenCursor.attr = 0xFFFF;
+        set_colours(0);
+    }
+
+    /* One row of the screen as stored characters. */
+    static std::string row_text(USHORT row) {
+        char buf[256] = {0};
+        USHORT n = (USHORT)(cb.ModeInfo.col < sizeof buf ? cb.ModeInfo.col : sizeof buf - 1);
+        VioReadCharStr(buf, &n, row, 0, 0);
+        return std::string(buf, n);
+    }
+
+    /* The current drive and directory as "X:\\DIR". */
+    static std::string current_dir() {
+        USHORT drive = 0;
+        ULONG map = 0;
+        DosQCurDisk(&drive, &map);
+        BYTE dir[CCHMAXPATH] = {0};
+        USHORT len = sizeof dir;
+        DosQCurDir(0, dir, &len);
+        return std::string(1, (char)(drive + 64)) + ":\\" + (const char*)dir;
+    }
+    virtual void prepare(TestMachine&) {}
+
+    /* Sets the LIBPATH statement of the boot drive's CONFIG.SYS. */
+    static void set_libpath(TestMachine& m, const std::string& value) {
+        std::string config = read_file(m.host("C:\\CONFIG.SYS"));
+        size_t at = config.find("LIBPATH=");
+        ASSERT_NE(at, std::string::npos);
+        size_t end = config.find("\r\n", at);
+        config.replace(at, end - at, "LIBPATH=" + value);
+        m.put("C:\\CONFIG.SYS", config);
+    }
+
+    std::unique_ptr<TestMachine> machine_;
+};
+
+TEST(ScreenLayout, RowsGiveBodyAndHeadingRows) {
+    struct Case {
+        USHORT rows, cols, body, heading, width;
+    } cases[] = {
+        {25, 80, 7, 4, 66},  {43, 80, 11, 5, 66}, {50, 80, 13, 5, 66},
+        {60, 80, 13, 5, 66}, {30, 80, 7, 4, 66},  {25, 132, 7, 4, 118},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.cols));
+        screen_layout(c.rows, c.cols);
+        EXPECT_EQ(cb.BodyRow, c.body);
+        EXPECT_EQ(cb.HeadingRow, c.heading);
+        EXPECT_EQ(cb.TextWidth, c.width);
+    }
+}
+
+TEST(InstallTypes, Groups) {
+    struct Case {
+        USHORT code;
+        bool node, final_node, server, graphics, both;
+    } cases[] = {
+        {0, false, false, false, false, false},  {1, false, false, false, false, false},
+        {2, false, false, false, true, false},   {3, false, false, true, false, false},
+        {4, true, true, false, true, false},     {5, false, false, true, true, false},
+        {6, true, true, false, true, false},     {7, false, false, false, false, false},
+        {8, true, true, false, false, false},    {9, true, true, false, false, false},
+        {10, true, true, false, false, true},    {12, true, false, false, false, false},
+        {13, true, false, false, false, false},  {14, true, false, false, false, true},
+        {15, false, false, false, true, false},  {16, false, false, true, true, false},
+        {18, false, false, false, false, false}, {19, false, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(is_node_code(c.code), c.node);
+        EXPECT_EQ(is_final_node_code(c.code), c.final_node);
+        EXPECT_EQ(is_server_code(c.code), c.server);
+        EXPECT_EQ(is_graphics_code(c.code), c.graphics);
+        EXPECT_EQ(is_both_code(c.code), c.both);
+    }
+}
+
+TEST(InstallTypes, DisketteCapacities) {
+    for (unsigned long long bytes : {362496ull, 1213952ull, 730112ull, 1457664ull})
+        EXPECT_TRUE(capacity_is_diskette(bytes)) << bytes;
+    for (unsigned long long bytes : {0ull, 1457665ull, 2949120ull, 209715200ull})
+        EXPECT_FALSE(capacity_is_diskette(bytes)) << bytes;
+}
+
+TEST(InstallTypes, CompletionTexts) {
+    struct Case {
+        USHORT code, text;
+    } cases[] = {{1, 35},   {7, 35},  {8, 35},  {9, 35},   {2, 193},  {4, 193}, {6, 193},
+                 {15, 193}, {3, 192}, {5, 194}, {16, 194}, {10, 195}, {0, 0},   {18, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(completion_text(c.code), c.text) << c.code;
+}
+
+/* A screen that gives F1 or F3 back to the main routine is a broken screen. */
+class ScreenResult : public OnMachine {};
+
+TEST_F(ScreenResult, F1AndF3EndThroughTheAssertionExit) {
+    EXPECT_EXIT(check_screen_result(F1, 77), ::testing::ExitedWithCode(3),
+                "Install Assertion failed: \\(!\\(\\(ret == F1\\) \\|\\| \\(ret == F3\\) \\|\\| "
+                "\\(ret == ENTER\\)\\)\\), file install, line 77\nReturned value was 1\\.");
+    EXPECT_EXIT(check_screen_result(F3, 78), ::testing::ExitedWithCode(3),
+                "line 78\nReturned value was 4\\.");
+}
+
+TEST_F(ScreenResult, OtherCodesPass) {
+    check_screen_result(ENTER, 1);
+    check_screen_result(ESC, 2);
+    check_screen_result(255, 3);
+    SUCCEED();
+}
+
+class SourceFields : public OnMachine {};
+
+TEST_F(SourceFields, FromTheProgramPath) {
+    struct Case {
+        const char* program;
+        const char* drive;
+        USHORT number;
+        const char* dir;
+        const char* path;
+    } cases[] = {
+        {"A:\\INSTALL.EXE", "A:", 1, "", "\\"},
+        {"C:\\KRYX\\INSTALL.EXE", "C:", 3, "KRYX", "\\KRYX"},
+        {"D:\\SERVER\\KRYX\\INSTALL.EXE", "D:", 4, "SERVER\\KRYX", "\\SERVER\\KRYX"},
+        {"B:\\SETUP.EXE", "B:", 2, "", "\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        ASSERT_TRUE(set_source_fields(c.program));
+        EXPECT_STREQ(cb.SourceDrive, c.drive);
+        EXPECT_EQ(cb.SourceDriveNum, c.number);
+        EXPECT_STREQ(cb.SourceDir, c.dir);
+        EXPECT_STREQ(cb.SourcePath, c.path);
+    }
+    EXPECT_FALSE(set_source_fields("INSTALL.EXE"));
+}
+
+TEST_F(SourceFields, LongDirectoryIsCutToItsField) {
+    std::string program = "C:\\" + std::string(300, 'D') + "\\INSTALL.EXE";
+    ASSERT_TRUE(set_source_fields(program.c_str()));
+    EXPECT_EQ(strlen(cb.SourceDir), sizeof cb.SourceDir - 1);
+}
+
+class ProductNames : public OnMachine {};
+
+TEST_F(ProductNames, ByCode) {
+    struct Case {
+        USHORT code;
+        const char* full;
+        const char* short_name;
+    } cases[] = {
+        {1, "Kryx for OS/2", "Kryx"},
+        {18, "Kryx for OS/2", "Kryx"},
+        {13, "Kryx for OS/2", "Kryx"},
+        {2, "Vistrel Graphics", "Vistrel"},
+        {19, "Vistrel Graphics", "Vistrel"},
+        {16, "Vistrel Graphics", "Vistrel"},
+        {10, "Kryx for OS/2 and Vistrel Graphics", "Kryx and Vistrel"},
+        {14, "Kryx for OS/2 and Vistrel Graphics", "Kryx and Vistrel"},
+        {0, "ERROR!!!!!", "ERROR!!!!!"},
+        {12, "ERROR!!!!!", "ERROR!!!!!"},
+        {17, "ERROR!!!!!", "ERROR!!!!!"},
+        {20, "ERROR!!!!!", "ERROR!!!!!"},
+    };
+    for (const Case& c : cases) {
+        cb.InstallType = c.code;
+        const char* full = nullptr;
+        const char* short_name = nullptr;
+        product_names(&full, &short_name);
+        EXPECT_STREQ(full, c.full) << c.code;
+        EXPECT_STREQ(short_name, c.short_name) << c.code;
+    }
+}
+
+TEST_F(ProductNames, IntroductionTexts) {
+    EXPECT_STREQ(intro_texts(3).Heading2, "~wServer Install Program~n");
+    EXPECT_STREQ(intro_texts(14).Heading1,
+                 "~wVorla (R) Kryx (R) for OS/2 (R) and Vistrel Release 2.0~n");
+    for (USHORT code : {0, 2, 8, 18})
+        EXPECT_STREQ(intro_texts(code).Body, "ERROR!!!!!") << code;
+}
+
+/* An installed spreadsheet in C:\KRYX with a settings file naming both products. */
+class InstalledCopy : public OnMachine {
+  protected:
+    void prepare(TestMachine& m) override {
+        set_libpath(m, ".;C:\\OS2\\DLL;C:\\KRYX;C:\\VTL;");
+        m.put("C:\\KRYX\\KRYXCHK.DLL", "x");
+        m.put("C:\\VTL\\VTLCHK.DLL", "x");
+        std::string set = item(5, std::string(2000, 'a')) + item(9, "KRYX and more") + item(7, "") +
+                          item(9, "KRYX") + item(9, "ZLK") + item(3, "ZLKN") + item(9, "ZLKNtag");
+        m.put("C:\\KRYX\\KRYX.SET", set + "\x09");
+        m.put("C:\\VTL\\KRYX.SET", item(9, "ZLKN"));
+    }
+};
+
+TEST_F(InstalledCopy, SpreadsheetLibraryFirst) {
+    cb.InstallType = 18;
+    EXPECT_EQ(check_running_product(), 0);
+    EXPECT_EQ(ExistingFound, 1);
+    EXPECT_STREQ(cb.ExistingDrive, "C:");
+    EXPECT_EQ(cb.ExistingDriveNum, 3);
+    EXPECT_STREQ(cb.ExistingDir, "KRYX");
+    EXPECT_EQ(ExistingProducts, 3) << "tags of type-9 items only, each once";
+}
+
+TEST_F(InstalledCopy, GraphicsLibraryFirstForGraphicsCodes) {
+    cb.InstallType = 19;
+    EXPECT_EQ(check_running_product(), 0);
+    EXPECT_EQ(ExistingFound, 1);
+    EXPECT_STREQ(cb.ExistingDir, "VTL");
+    EXPECT_EQ(ExistingProducts, 2);
+}
+
+/* A check library whose directory has no settings file. */
+class CopyWithoutSettings : public OnMachine {
+  protected:
+    void prepare(TestMachine& m) override { m.put("C:\\OS2\\DLL\\KRYXCHK.DLL", "x"); }
+};
+
+TEST_F(CopyWithoutSettings, FoundWithoutProducts) {
+    EXPECT_EQ(check_running_product(), 0);
+    EXPECT_EQ(ExistingFound, 1);
+    EXPECT_STREQ(cb.ExistingDir, "OS2\\DLL");
+    EXPECT_EQ(ExistingProducts, 0);
+}
+
+/* A check library on a network drive. */
+class CopyOnNetwork : public OnMachine {
+  protected:
+    void prepare(TestMachine& m) override {
+        m.append_toml("\n[drive.N]\nkind = \"remote\"\nroot = \"drives/N\"\n"
+                      "capacity = 104857600\ncluster = 4096\n");
+        set_libpath(m, ".;C:\\OS2\\DLL;N:\\KRYX;");
+        m.put("N:\\KRYX\\KRYXCHK.DLL", "x");
+        m.put("N:\\KRYX\\KRYX.SET", item(9, "KRYX"));
+    }
+};
+
+TEST_F(CopyOnNetwork, IsNotTheWorkstationsCopy) {
+    EXPECT_EQ(check_running_product(), 0);
+    EXPECT_EQ(ExistingFound, 0);
+    EXPECT_STREQ(cb.ExistingDrive, "N:");
+    EXPECT_STREQ(cb.ExistingDir, "KRYX");
+    EXPECT_EQ(ExistingProducts, 0) << "the network copy's settings file is not read";
+}
+
+class NoCopy : public OnMachine {};
+
+TEST_F(NoCopy, NothingFound) {
+    EXPECT_EQ(check_running_product(), 0);
+    EXPECT_EQ(ExistingFound, 0);
+    EXPECT_STREQ(cb.ExistingDrive, "");
+}
+
+class DesktopRunning : public OnMachine {
+  protected:
+    void prepare(TestMachine& m) override {
+        m.set_toml_line("modules =", "modules = [\"KV2CORE\"]");
+        m.put("C:\\OS2\\DLL\\KRYXCHK.DLL", "x");
+    }
+};
+
+TEST_F(DesktopRunning, CoreLibraryLoaded) {
+    EXPECT_EQ(check_running_product(), 1);
+    EXPECT_EQ(ExistingFound, 0) << "nothing else is looked at";
+}
+
+/* A machine whose system directory holds both message files (their texts do not matter here). */
+class MessageFiles : public OnMachine {
+  protected:
+    void prepare(TestMachine& m) override {
+        for (const char* f : {"C:\\OS2\\SYSTEM\\OSO001.MSG", "C:\\OS2\\SYSTEM\\OSO001H.MSG"})
+            if (read_file(m.host(f)).empty())
+                m.put(f, "x");
+        change(m);
+    }
+    virtual void change(TestMachine&) {}
+};
+
+/* Message files found without DPATH, in the boot drive's OS2\SYSTEM. */
+class MessagesWithoutDpath : public MessageFiles {
+  protected:
+    void change(TestMachine& m) override { m.set_toml_line("DPATH =", ""); }
+};
+
+TEST_F(MessagesWithoutDpath, FoundInTheSystemDirectory) {
+    EXPECT_EQ(find_system_messages(), 0);
+    EXPECT_STREQ(cb.SysMsgPath, "C:\\OS2\\SYSTEM\\OSO001.MSG");
+    EXPECT_STREQ(cb.SysHelpPath, "C:\\OS2\\SYSTEM\\OSO001H.MSG");
+    EXPECT_EQ(cb.Options & OPT_NOSYSHELP, 0);
+}
+
+class MessagesInRoot : public MessageFiles {
+  protected:
+    void change(TestMachine& m) override {
+        m.set_toml_line("DPATH =", "DPATH = \"C:\\\\NOWHERE\"");
+        m.put("C:\\OSO001.MSG", read_file(m.host("C:\\OS2\\SYSTEM\\OSO001.MSG")));
+    }
+};
+
+TEST_F(MessagesInRoot, RootBeforeTheSystemDirectory) {
+    EXPECT_EQ(find_system_messages(), 0);
+    EXPECT_STREQ(cb.SysMsgPath, "C:\\OSO001.MSG");
+    EXPECT_STREQ(cb.SysHelpPath, "C:\\OS2\\SYSTEM\\OSO001H.MSG");
+}
+
+class NoHelpFile : public MessageFiles {
+  protected:
+    void change(TestMachine& m) override { remove_tree(m.host("C:\\OS2\\SYSTEM\\OSO001H.MSG")); }
+};
+
+TEST_F(NoHelpFile, MarkedWithoutSystemHelp) {
+    EXPECT_EQ(find_system_messages(), 2);
+    EXPECT_STREQ(cb.SysMsgPath, "C:\\OS2\\SYSTEM\\OSO001.MSG");
+    EXPECT_NE(cb.Options & OPT_NOSYSHELP, 0);
+}
+
+class NoMessageFile : public MessageFiles {
+  protected:
+    void change(TestMachine& m) override { remove_tree(m.host("C:\\OS2\\SYSTEM\\OSO001.MSG")); }
+};
+
+TEST_F(NoMessageFile, HelpFileNotSearched) {
+    EXPECT_EQ(find_system_messages(), 2);
+    EXPECT_STREQ(cb.SysMsgPath, "");
+    EXPECT_STREQ(cb.SysHelpPath, "");
+    EXPECT_EQ(cb.Options & OPT_NOSYSHELP, 0);
+}
+
+/* A graphics server's program directory C:\\VTL, with the user's directory C:\\OS2 current. */
+class TemplateDirs : public OnMachine {
+  protected:
+    void prepare(TestMachine& m) override {
+        m.put("C:\\VTL\\VTL.EXE", "x");
+        if (exists_first)
+            m.put("C:\\VTL\\PALETTES\\OLD.PAL", "x");
+    }
+    std::string keys() override { return quit ? "<F3>" : "<Enter>"; }
+    void SetUp() override {
+        OnMachine::SetUp();
+        if (IsSkipped())
+            return;
+        start_screen();
+        cb.InstallType = 16;
+        cb.TargetDriveNum = 3;
+        snprintf(cb.TargetDrive, sizeof cb.TargetDrive, "C:");
+        snprintf(cb.ProgramDir, sizeof cb.ProgramDir, "VTL");
+        ASSERT_EQ(DosSelectDisk(3), 0);
+        ASSERT_EQ(DosChDir("\\OS2", 0), 0);
+    }
+    bool made(const char* name) {
+        return std::filesystem::is_directory(machine_->host(std::string("C:\\VTL\\") + name));
+    }
+    bool exists_first = false;
+    bool quit = false;
+};
+
+TEST_F(TemplateDirs, MadeInOrderAndTheDirectoryPutBack) {
+    make_template_dirs();
+    EXPECT_TRUE(made("PALETTES"));
+    EXPECT_TRUE(made("MASTERS"));
+    EXPECT_TRUE(made("SYMBOLS"));
+    EXPECT_EQ(current_dir(), "C:\\OS2");
+}
+
+class TemplateDirsRefused : public TemplateDirs {
+  protected:
+    void prepare(TestMachine& m) override {
+        exists_first = true;
+        TemplateDirs::prepare(m);
+    }
+};
+
+TEST_F(TemplateDirsRefused, EnterLeavesTheRestOut) {
+    make_template_dirs();
+    EXPECT_FALSE(made("MASTERS"));
+    EXPECT_FALSE(made("SYMBOLS"));
+    EXPECT_EQ(current_dir(), "C:\\VTL") << "the program directory stays current";
+}
+
+class TemplateDirsQuit : public TemplateDirsRefused {
+  protected:
+    std::string keys() override { return "<F3>"; }
+};
+
+TEST_F(TemplateDirsQuit, F3EndsTheRun) {
+    EXPECT_EXIT(make_template_dirs(), ::testing::ExitedWithCode(1), "");
+}
+
+/* The completion screen closes only with F3 and shows the text of the install type. */
+class Completion : public OnMachine {
+  protected:
+    std::string keys() override { return "<Enter> <Esc> \"x\" <F3>"; }
+};
+
+TEST_F(Completion, ServerTextUntilF3) {
+    start_screen();
+    cb.InstallType = 3;
+    EXPECT_EQ(completion_screen(), F3);
+    EXPECT_NE(row_text(cb.HeadingRow).find("Installation Completed"), std::string::npos);
+    EXPECT_NE(row_text(cb.BodyRow).find("Kryx for OS/2 is now installed on the server."),
+              std::string::npos)
+        << row_text(cb.BodyRow);
+}
+
+} // namespace
