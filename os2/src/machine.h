@@ -96,4 +96,8 @@ int machine_next_disk();
 bool call_fault(const char* call, const char* name, uint16_t* code);
 void call_trace(const char* call, const std::string& args, uint16_t rc);
 
+/* True when $OS2_TRACE names a trace file: calls made very often may skip
+ * formatting their arguments when it is false. */
+bool call_trace_enabled();
+
 } // namespace os2

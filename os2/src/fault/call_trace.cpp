@@ -69,6 +69,13 @@ void trace_write(const char* call, const std::string& args, const std::string& r
 
 namespace os2 {
 
+bool call_trace_enabled() {
+    if (!g_opened) {
+        open_trace();
+    }
+    return g_fd >= 0;
+}
+
 void call_trace(const char* call, const std::string& args, uint16_t rc) {
     trace_write(call, args, std::to_string(rc));
 }

@@ -252,7 +252,7 @@ static uint16_t read_file(FsHandle& h, char* out, USHORT cb, USHORT* got) {
     if (h.std_fd > 0 || !reads(h.access)) {
         return 5;
     }
-    uint16_t rc = fs_handle_ready(h);
+    uint16_t rc = fs_handle_ready(h, false);
     if (rc != 0) {
         return rc;
     }
@@ -270,6 +270,9 @@ static uint16_t read_file(FsHandle& h, char* out, USHORT cb, USHORT* got) {
             continue;
         }
         size_t want = cb - done;
+        if ((rc = fs_handle_ready(h, true)) != 0) {
+            return rc;
+        }
         if (want >= READ_BUFFER) {
             /* A big read goes straight to the caller's buffer. */
             uint32_t n = 0;
@@ -299,12 +302,21 @@ static uint16_t read_file(FsHandle& h, char* out, USHORT cb, USHORT* got) {
     return 0;
 }
 
+/* Traces a read or write: handle, bytes asked, bytes moved. */
+static uint16_t rw_done(const char* call, HFILE hf, USHORT cb, USHORT moved, uint16_t rc) {
+    if (call_trace_enabled()) {
+        call_trace(call,
+                   std::to_string(hf) + " " + std::to_string(cb) + " -> " + std::to_string(moved),
+                   rc);
+    }
+    return rc;
+}
+
 USHORT DosRead(HFILE hf, PVOID pBuf, USHORT cbBuf, PUSHORT pcbBytesRead) {
     FsHandle* h = fs_handle(hf);
-    std::string args = std::to_string(hf) + " " + std::to_string(cbBuf);
     uint16_t code;
     if (call_fault("DosRead", handle_name(h), &code)) {
-        return fs_done("DosRead", args, code);
+        return rw_done("DosRead", hf, cbBuf, 0, code);
     }
     uint16_t rc = 0;
     USHORT got = 0;
@@ -318,7 +330,7 @@ USHORT DosRead(HFILE hf, PVOID pBuf, USHORT cbBuf, PUSHORT pcbBytesRead) {
     if (pcbBytesRead) {
         *pcbBytesRead = got;
     }
-    return fs_done("DosRead", args + " -> " + std::to_string(got), rc);
+    return rw_done("DosRead", hf, cbBuf, got, rc);
 }
 
 static uint16_t write_file(FsHandle& h, const char* data, USHORT cb, USHORT* done) {
@@ -364,10 +376,9 @@ static uint16_t write_file(FsHandle& h, const char* data, USHORT cb, USHORT* don
 
 USHORT DosWrite(HFILE hf, const void* pBuf, USHORT cbBuf, PUSHORT pcbBytesWritten) {
     FsHandle* h = fs_handle(hf);
-    std::string args = std::to_string(hf) + " " + std::to_string(cbBuf);
     uint16_t code;
     if (call_fault("DosWrite", handle_name(h), &code)) {
-        return fs_done("DosWrite", args, code);
+        return rw_done("DosWrite", hf, cbBuf, 0, code);
     }
     uint16_t rc = 0;
     USHORT done = 0;
@@ -381,7 +392,7 @@ USHORT DosWrite(HFILE hf, const void* pBuf, USHORT cbBuf, PUSHORT pcbBytesWritte
     if (pcbBytesWritten) {
         *pcbBytesWritten = done;
     }
-    return fs_done("DosWrite", args + " -> " + std::to_string(done), rc);
+    return rw_done("DosWrite", hf, cbBuf, done, rc);
 }
 
 USHORT DosChgFilePtr(HFILE hf, LONG lOffset, USHORT fsMethod, PULONG pulNewOffset) {
@@ -398,7 +409,7 @@ USHORT DosChgFilePtr(HFILE hf, LONG lOffset, USHORT fsMethod, PULONG pulNewOffse
     if (h->std_fd >= 0) {
         return fs_done("DosChgFilePtr", args, 132); /* a device cannot seek */
     }
-    uint16_t rc = fs_handle_ready(*h);
+    uint16_t rc = fs_handle_ready(*h, false);
     if (rc != 0) {
         return fs_done("DosChgFilePtr", args, rc);
     }

@@ -316,20 +316,24 @@ uint16_t fs_volume(int drive, std::shared_ptr<Volume>& vol, int* disk) {
     return d.error;
 }
 
-uint16_t fs_handle_ready(const FsHandle& h) {
-    if (h.std_fd >= 0 || machine().drives[h.drive].kind != DriveKind::Floppy) {
-        return h.vol && !h.vol->present() ? 21 : 0;
+uint16_t fs_handle_ready(const FsHandle& h, bool touch) {
+    if (h.std_fd >= 0) {
+        return 0;
     }
-    std::shared_ptr<Volume> vol;
-    int disk = -1;
-    uint16_t rc = fs_volume(h.drive, vol, &disk);
-    if (disk < 0) {
+    /* A disk change shows in the machine at once; no host call needed. */
+    const DriveConfig& cfg = machine().drives[h.drive];
+    if (cfg.kind == DriveKind::Floppy) {
+        if (cfg.inserted < 0) {
+            return 21;
+        }
+        if (cfg.inserted != h.disk) {
+            return 34;
+        }
+    }
+    if (touch && h.vol && !h.vol->present()) {
         return 21;
     }
-    if (disk != h.disk) {
-        return 34;
-    }
-    return rc;
+    return 0;
 }
 
 int fs_current_drive() {
