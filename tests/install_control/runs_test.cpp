@@ -7,6 +7,10 @@
  */
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +149,13 @@ TEST_F(Runs, StartFromAnotherDirectoryStopsBeforeAnyScreen) {
                              c.directory);
         EXPECT_TRUE(nothing_drawn(r)) << r.transcript;
     }
+}
+
+TEST_F(Runs, ProgramPathWithoutDirectory) {
+    RunResult r = run("INSTALL.EXE", "C:\\", "<Enter>");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, std::string(WAIT_LINE) + "\n(Internal error) Error - argv[0] was INSTALL.EXE");
+    EXPECT_TRUE(nothing_drawn(r)) << r.transcript;
 }
 
 TEST_F(Runs, DirectoryComparisonIgnoresCase) {
@@ -438,6 +449,30 @@ TEST_F(Runs, MonoWordOnTheCommandLine) {
     EXPECT_EQ(attrs({"MONOCHROME"}), colour);
 }
 
+/*
+ * Under code page 932 (when 850 is not prepared, so it stays current) the
+ * frame is drawn with the bytes 1 to 6, which that code page shows as
+ * line characters; under 850 the frame bytes are the 850 line characters.
+ */
+TEST_F(Runs, CodePage932Frame) {
+    struct Case {
+        const char* codepages;
+        const char* corner;
+    } cases[] = {{"codepages = [932, 437]", "\u250c"}, {"codepages = [850, 932]", "\u250c"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codepages);
+        SetUp();
+        machine_->set_toml_line("codepages =", c.codepages);
+        diskette({"INSTALL.EXE", "KRYX.V!0"});
+        RunResult r = run_diskette("<Enter> <Enter>");
+        EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+        std::vector<Screen> screens = parse_screens(r.transcript);
+        ASSERT_FALSE(screens.empty());
+        EXPECT_EQ(screens[0].rows[0].substr(0, 3), c.corner) << screens[0].text();
+        EXPECT_NE(flat(screens[0].text()).find(EDITION_KRYX), std::string::npos);
+    }
+}
+
 /* The body and heading rows follow the screen's height. */
 TEST_F(Runs, ScreenHeights) {
     struct Case {
@@ -544,17 +579,27 @@ TEST_F(Runs, IntroductionHelp) {
     EXPECT_EQ(screens[3].text(), screens[1].text()) << "the box is removed again";
 }
 
-/* A disk set made by mkdisks, started through os2vm run from A:\INSTALL.EXE. */
+/*
+ * A disk set made by mkdisks, started through os2vm run from A:\\INSTALL.EXE.
+ * The set is made around a small stand-in (a sanitizer build of the
+ * installer does not fit a diskette) that the test build's installer then
+ * replaces on the first disk.
+ */
 TEST_F(Runs, DiskSetThroughOs2vmRun) {
-    std::string disks = machine_->dir() + "/../set";
-    RunResult made =
-        run_program({MKDISKS_BIN, "--product", "kryx", "--format", "1.44", "--out", disks}, {}, "",
-                    machine_->dir() + "/..");
+    std::string base = machine_->dir() + "/..";
+    std::string disks = base + "/set";
+    write_file(base + "/stand-in", "stand-in");
+    RunResult made = run_program({MKDISKS_BIN, "--product", "kryx", "--format", "1.44", "--out",
+                                  disks, "--installer", base + "/stand-in"},
+                                 {}, "", base);
     ASSERT_EQ(made.code, 0) << made.err;
+    std::filesystem::copy_file(INSTALL_BIN, disks + "/kryx-1/INSTALL.EXE",
+                               std::filesystem::copy_options::overwrite_existing);
+    chmod((disks + "/kryx-1/INSTALL.EXE").c_str(), 0755);
     machine_->insert(disks + "/kryx-1");
     RunResult r =
         run_program({OS2VM_BIN, "run", machine_->dir(), "--cwd", "A:\\", "A:\\INSTALL.EXE"}, {},
-                    "<Enter> <Enter>", machine_->dir() + "/..");
+                    "<Enter> <Enter>", base);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, WAIT_LINE);
     EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
