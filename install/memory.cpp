@@ -44,6 +44,7 @@ void* memory_get(USHORT* rc, unsigned size) {
 
 } // namespace
 
+/* Allocates a zeroed segment; a failure is shown with the error box. */
 void* allocate(USHORT* rc, unsigned size) {
     USHORT code = 0;
     void* p = memory_get(&code, size);
@@ -54,10 +55,12 @@ void* allocate(USHORT* rc, unsigned size) {
     return p;
 }
 
+/* Allocates a zeroed segment; a failure is only returned. */
 void* allocate_quiet(USHORT* rc, unsigned size) {
     return memory_get(rc, size);
 }
 
+/* Frees the segment *ptr points to and clears the pointer. */
 USHORT release(void** ptr) {
     if (ptr == nullptr || *ptr == nullptr)
         return NO_ERROR;
@@ -73,6 +76,7 @@ USHORT release(void** ptr) {
     return NO_ERROR;
 }
 
+/* Changes the size of a segment allocated here. */
 USHORT resize(unsigned size, void* ptr) {
     auto& blocks = memory_blocks();
     auto it = blocks.find(ptr);
@@ -83,6 +87,7 @@ USHORT resize(unsigned size, void* ptr) {
     return DosReallocSeg((USHORT)(size & 0xFFFF), it->second);
 }
 
+/* A new segment holding a copy of text. */
 char* copy_string(const char* text) {
     size_t n = strlen(text);
     if (n + 1 > 65536)

@@ -65,6 +65,7 @@ bool report_retryable(USHORT action) {
 
 } // namespace
 
+/* Reports a failed call and lets the caller retry, or ends the run. */
 USHORT report_error(USHORT code, const char* name, USHORT mode) {
     if (code == NO_ERROR)
         return 0;
@@ -92,6 +93,7 @@ USHORT report_error(USHORT code, const char* name, USHORT mode) {
     end_install();
 }
 
+/* Reports a broken expectation of the program and ends it with exit code 3. */
 void assert_exit(const char* condition, const char* unit, int line, unsigned value) {
     fprintf(stderr, "Install Assertion failed: %s, file %s, line %d\n", condition, unit, line);
     fprintf(stderr, "Returned value was %u.\n", value);

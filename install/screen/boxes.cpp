@@ -43,6 +43,7 @@ struct OpenBox {
 void hide_cursor() {
     VioSetCurType(&cb.HiddenCursor, 0);
 }
+/* Shows the cursor with the shape noted at start. */
 void show_cursor() {
     VioSetCurType(&cb.CursorShape, 0);
 }
@@ -147,7 +148,7 @@ void box_close(OpenBox* box) {
         show_wait(1);
 }
 
-/* True for F1 / F3 / Enter / Esc. */
+/* Which navigation key k is. */
 bool key_f1(const KBDKEYINFO& k) {
     return key_is_extended(k) && k.chScan == SCAN_F1;
 }
@@ -208,6 +209,7 @@ USHORT box_wait(USHORT wait_kind) {
 
 } // namespace
 
+/* Makes a system message or help text ready for a box. */
 void error_text_prepare(char* dest, size_t size, const char* src) {
     const char* prefix = insint(14);
     size_t plen = strlen(prefix);
@@ -295,11 +297,13 @@ USHORT prompt_letters(const char* question, const char* letters, const USHORT* v
 
 } // namespace
 
+/* Reads one key, waiting. */
 void read_key(KBDKEYINFO* key) {
     memset(key, 0, sizeof *key);
     KbdCharIn(key, IO_WAIT, 0);
 }
 
+/* Shows a box over the screen, waits for its keys and removes it. */
 USHORT message_box(const char* text, USHORT box_kind, USHORT wait_kind) {
     OpenBox box;
     if (!box_open(&box, text, box_kind, wait_kind))
@@ -309,6 +313,7 @@ USHORT message_box(const char* text, USHORT box_kind, USHORT wait_kind) {
     return result;
 }
 
+/* Shows the system message for a return code, with its help on F1. */
 USHORT error_box(USHORT code) {
     enum { TEXT_MAX = 4000, MESSAGE_MAX = 1000 };
     /* On the stack, so that a box opened from here may show another error box. */
@@ -343,16 +348,19 @@ USHORT error_box(USHORT code) {
     return 1;
 }
 
+/* Puts the user's screen back and ends the process with exit code 1. */
 void end_install() {
     restore_user_screen();
     DosExit(EXIT_PROCESS, 1);
 }
 
+/* Asks whether to quit; quits when the user confirms with F3. */
 void confirm_quit() {
     if (message_box(instext(5), BOX_INFORMATION, WAIT_QUIT_CONTINUE) == 1)
         end_install();
 }
 
+/* Waits for one of the navigation keys named by flags. */
 USHORT wait_key(USHORT flags) {
     KbdFlushBuffer(0);
     for (;;) {

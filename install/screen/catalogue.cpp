@@ -13,6 +13,7 @@
 #include "boxes.h"
 #include "memory.h"
 
+/* Joins the stored lines of a text in place. */
 void catalogue_postprocess(char* text) {
     size_t before = strlen(text);
     size_t joined = 0;
@@ -33,6 +34,7 @@ void catalogue_postprocess(char* text) {
         text[keep] = '\0';
 }
 
+/* Loads texts 0 .. count-1 of a catalogue into its table. */
 USHORT load_catalogue(char** table, USHORT count, const char* file_name) {
     USHORT rc = 0;
     char* scratch = static_cast<char*>(allocate(&rc, CATALOGUE_TEXT_MAX));
@@ -60,6 +62,7 @@ USHORT load_catalogue(char** table, USHORT count, const char* file_name) {
     return 0;
 }
 
+/* The loaded text n of a catalogue, or "". */
 const char* catalogue_text(Catalogue catalogue, USHORT n) {
     const char* text = nullptr;
     switch (catalogue) {
@@ -116,6 +119,7 @@ void expand_names(char* dest, const char* src, const char* full_name, const char
     dest[out] = '\0';
 }
 
+/* Formats into a fixed buffer, cutting what does not fit. */
 void format_text(char* dest, size_t dest_size, const char* format, ...) {
     if (dest_size == 0)
         return;
@@ -130,6 +134,7 @@ void format_text(char* dest, size_t dest_size, const char* format, ...) {
         dest[0] = '\0';
 }
 
+/* The upper-case form of a code page 850 character. */
 UCHAR upcase_char(UCHAR c) {
     const char* lower = insint(2);
     const char* upper = insint(3);
@@ -144,6 +149,7 @@ UCHAR upcase_char(UCHAR c) {
     return i < m ? (UCHAR)upper[i] : c;
 }
 
+/* Rewrites the line-drawing texts for code page 932. */
 void catalogue_adapt_codepage(USHORT codepage) {
     if (codepage != 932)
         return;

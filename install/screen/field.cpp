@@ -27,6 +27,7 @@ void field_redraw(const char* buffer, USHORT row, USHORT column, USHORT width) {
 
 } // namespace
 
+/* Removes the last path component of text in place. */
 void field_remove_component(char* text) {
     size_t len = strlen(text);
     if (len == 0)

@@ -84,13 +84,16 @@ void put_text(const char* text, int row, int column, BYTE attr) {
 
 } // namespace
 
+/* Screen rows as read at start. */
 USHORT screen_rows() {
     return cb.ModeInfo.row;
 }
+/* Screen columns as read at start. */
 USHORT screen_cols() {
     return cb.ModeInfo.col;
 }
 
+/* Writes n cells, cut at the end of the row. */
 void screen_put_cells(const BYTE* cells, USHORT n, int row, int column) {
     n = screen_clip(n, row, column);
     if (n > 0)
@@ -98,12 +101,14 @@ void screen_put_cells(const BYTE* cells, USHORT n, int row, int column) {
                       (USHORT)column, 0);
 }
 
+/* Writes n characters in one attribute, cut at the end of the row. */
 void screen_put_chars(const char* text, USHORT n, int row, int column, BYTE attr) {
     n = screen_clip(n, row, column);
     if (n > 0)
         VioWrtCharStrAtt(text, n, (USHORT)row, (USHORT)column, &attr, 0);
 }
 
+/* Writes one cell n times, cut at the end of the row. */
 void screen_fill(UCHAR ch, BYTE attr, USHORT n, int row, int column) {
     n = screen_clip(n, row, column);
     BYTE cell[2] = {ch, attr};
@@ -111,12 +116,14 @@ void screen_fill(UCHAR ch, BYTE attr, USHORT n, int row, int column) {
         VioWrtNCell(cell, n, (USHORT)row, (USHORT)column, 0);
 }
 
+/* Sets the attribute of n cells, cut at the end of the row. */
 void screen_fill_attr(BYTE attr, USHORT n, int row, int column) {
     n = screen_clip(n, row, column);
     if (n > 0)
         VioWrtNAttr(&attr, n, (USHORT)row, (USHORT)column, 0);
 }
 
+/* Reads n cells of a row. */
 void screen_get_cells(BYTE* cells, USHORT n, int row, int column) {
     n = screen_clip(n, row, column);
     USHORT len = (USHORT)(n * 2);
@@ -124,6 +131,7 @@ void screen_get_cells(BYTE* cells, USHORT n, int row, int column) {
         VioReadCellStr(reinterpret_cast<char*>(cells), &len, (USHORT)row, (USHORT)column, 0);
 }
 
+/* Chooses the colour or monochrome attribute set. */
 void set_colours(USHORT force_mono) {
     BYTE adapter = 0;
     if (DosDevConfig(&adapter, DEVINFO_ADAPTER, 0) != NO_ERROR)
@@ -135,6 +143,7 @@ void set_colours(USHORT force_mono) {
     memcpy(cb.Attr, set, sizeof colour_attrs);
 }
 
+/* Redraws the whole screen with border, logo block and key line. */
 void draw_frame(USHORT key_line) {
     int rows = screen_rows();
     int cols = screen_cols();
@@ -283,6 +292,7 @@ USHORT draw_text(const char* text, USHORT column, USHORT row, USHORT width, USHO
     return DRAW_OK;
 }
 
+/* Counts the rows draw_text needs for text at width. */
 USHORT count_lines(const char* text, USHORT width) {
     USHORT rows = 1;
     unsigned pos = 0, k = 0;
@@ -318,6 +328,7 @@ USHORT count_lines(const char* text, USHORT width) {
     return rows;
 }
 
+/* The length of a text without its mark-up codes, plus one. */
 USHORT visible_length(const char* text) {
     size_t len = strlen(text);
     size_t codes = 0;
@@ -329,15 +340,18 @@ USHORT visible_length(const char* text) {
     return (USHORT)(len + 1 - 2 * codes);
 }
 
+/* Fills a rectangle with spaces in one attribute. */
 void clear_area(USHORT column, USHORT row, USHORT width, USHORT height, BYTE attr) {
     for (USHORT r = 0; r < height; r++)
         screen_fill(' ', attr, width, row + r, column);
 }
 
+/* The column that centres n characters on the screen. */
 USHORT centre_column(USHORT n) {
     return (USHORT)(12 + (screen_cols() - 12) / 2 - n / 2);
 }
 
+/* Shows or removes the wait marker on the bottom border. */
 void show_wait(USHORT on) {
     int row = screen_rows() - 1;
     if (on == 1) {
@@ -359,10 +373,12 @@ void show_wait(USHORT on) {
     }
 }
 
+/* 1 while the wait marker is shown. */
 USHORT wait_shown() {
     return wait_marker.shown ? 1 : 0;
 }
 
+/* Releases the settings tables and puts back the user's screen. */
 void restore_user_screen() {
     if (cb.Table.Envs != nullptr) {
         for (USHORT i = 0; i < cb.Table.EnvCount && i < ENV_MAX; i++)

@@ -41,6 +41,7 @@ void list_marker(const PickList& l, const char* text, int row) {
     screen_put_chars(text, n, row, col, cb.Attr[ATTR_LIST]);
 }
 
+/* Draws the markers (or plain rules) on both borders. */
 void list_markers(const PickList& l) {
     list_marker(l, instext(l.top > 0 ? 54 : 78), l.row - 1);
     list_marker(l, instext(l.top + l.P < l.count ? 55 : 78), l.row + l.P);
@@ -76,6 +77,7 @@ void list_move(PickList& l, USHORT top, USHORT sel) {
 
 } // namespace
 
+/* The page size, switched to 16 for good on a tall screen. */
 USHORT pick_list_page_size() {
     if (cb.BodyRow != 7 && cb.BodyRow != 0)
         page_size = 16;

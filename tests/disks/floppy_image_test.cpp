@@ -122,6 +122,13 @@ TEST(FloppyImage, LabelSpaceAndFilesThroughTheCalls) {
         if (std::string(buf.achName) == "README.TXT") {
             EXPECT_EQ(buf.cbFile, 16u);
             EXPECT_EQ(buf.cchName, 10);
+            /* The image's own date and time, as the copy hands them on. */
+            fat::FatStamp s = fat::fat_stamp_from_time(741787200);
+            USHORT date, tm;
+            std::memcpy(&date, &buf.fdateLastWrite, 2);
+            std::memcpy(&tm, &buf.ftimeLastWrite, 2);
+            EXPECT_EQ(date, s.date);
+            EXPECT_EQ(tm, s.time);
         }
         rc = DosFindNext(hdir, &buf, sizeof buf, &count);
     }

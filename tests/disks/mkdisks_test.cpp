@@ -210,6 +210,16 @@ TEST(Mkdisks, ImageSetsMatchTheFolderSets) {
             std::vector<fat::FatEntry> list;
             ASSERT_EQ(img->list("", list), 0);
             EXPECT_EQ(list.size(), layout.disks[i].files.size());
+            /* mtools reads the same names and the label. */
+            std::string out;
+            FILE* m = popen(("MTOOLS_SKIP_CHECK=1 mdir -i '" + img_path + "' ::").c_str(), "r");
+            ASSERT_TRUE(m);
+            char line[256];
+            while (fgets(line, sizeof line, m))
+                out += line;
+            pclose(m);
+            EXPECT_NE(out.find("is " + layout.disks[i].label), std::string::npos) << out;
+            EXPECT_NE(out.find(std::to_string(list.size()) + " file"), std::string::npos) << out;
             for (const fat::FatEntry& e : list) {
                 std::string data(e.size, '\0');
                 uint32_t got = 0;

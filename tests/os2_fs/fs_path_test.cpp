@@ -143,6 +143,13 @@ TEST_F(FsPaths, SymbolicLinksNeverLeadOutOfTheDrive) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "OUT"), 0);
     EXPECT_EQ(std::count(names.begin(), names.end(), "S.TXT"), 0);
     EXPECT_EQ(std::count(names.begin(), names.end(), "IN.SYS"), 1);
+    /* A link inside the drive is an entry of its own: it goes, its target stays. */
+    FILESTATUS st;
+    EXPECT_EQ(DosQPathInfo("C:\\IN.SYS", 1, &st, sizeof st, 0), 0);
+    EXPECT_EQ(DosMove("C:\\IN.SYS", "C:\\IN2.SYS", 0), 0);
+    EXPECT_EQ(DosDelete("C:\\IN2.SYS", 0), 0);
+    EXPECT_EQ(m.get("drives/C/CONFIG.SYS"), "config");
+    EXPECT_EQ(m.get("outside/SECRET.TXT"), "secret");
 }
 
 TEST_F(FsPaths, CurrentDirectoryPerDrive) {

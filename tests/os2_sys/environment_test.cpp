@@ -1,12 +1,15 @@
 /* The environment block, DosGetEnv, DosScanEnv and DosSearchPath. */
 #include "sys_fixture.h"
 
+#include "machine.h"
 #include "os2.h"
 #include "proc/environment.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -143,4 +146,25 @@ TEST(EnvironmentSearch, ResultBufferTooSmallOverflows) {
               ERROR_BUFFER_OVERFLOW);
     BYTE exact[sizeof "C:\\TOOLS\\FIND.EXE"];
     EXPECT_EQ(DosSearchPath(SEARCH_ENVIRONMENT, "PATH", "FIND.EXE", exact, sizeof exact), NO_ERROR);
+}
+
+TEST(EnvironmentBlock, AnotherMachineBringsItsOwnEnvironmentAndModules) {
+    std::string other = sys_temp_dir("other");
+    std::filesystem::create_directories(other + "/c");
+    std::ofstream(other + "/machine.toml") << "[system]\nmodules = [\"VTLCHK\"]\n"
+                                              "[env]\nONLY = \"here\"\n"
+                                              "[drive.C]\nkind = \"fixed\"\nroot = \"c\"\n";
+    PSZ value = nullptr;
+    HMODULE h = 0;
+    ASSERT_EQ(DosScanEnv("PATH", &value), NO_ERROR);
+    ASSERT_EQ(DosGetModHandle("KV2CORE", &h), NO_ERROR);
+    os2::machine_use(other);
+    EXPECT_EQ(DosScanEnv("PATH", &value), ERROR_ENVVAR_NOT_FOUND);
+    ASSERT_EQ(DosScanEnv("ONLY", &value), NO_ERROR);
+    EXPECT_STREQ(value, "here");
+    EXPECT_EQ(DosGetModHandle("KV2CORE", &h), ERROR_MOD_NOT_FOUND);
+    EXPECT_EQ(DosGetModHandle("VTLCHK", &h), NO_ERROR);
+    os2::machine_use(sys_machine_dir());
+    EXPECT_EQ(DosScanEnv("PATH", &value), NO_ERROR);
+    EXPECT_EQ(DosGetModHandle("KV2CORE", &h), NO_ERROR);
 }

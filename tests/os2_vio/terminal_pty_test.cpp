@@ -94,12 +94,15 @@ TEST(TerminalPty, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
     std::string out = pty_read(c, "at least 80 x 25");
     EXPECT_NE(out.find("it is 60 x 20"), std::string::npos) << out;
     EXPECT_EQ(out.find("Probe"), std::string::npos);
+    pty_type(c, "z"); /* not taken while the screen cannot be seen */
+    pty_read(c, "", 200);
     struct winsize ws {};
     ws.ws_row = 25;
     ws.ws_col = 80;
     ioctl(c.fd, TIOCSWINSZ, &ws); /* the kernel sends SIGWINCH */
     out = pty_read(c, "Probe");
     EXPECT_NE(out.find("Probe"), std::string::npos);
+    EXPECT_EQ(out.find('z'), std::string::npos);
     pty_type(c, "\r");
     pty_read(c, alt_off);
     int st = pty_wait(c);

@@ -329,8 +329,8 @@ uint16_t HostVolume::list(const std::string& dir, std::vector<VolEntry>& out) {
 }
 
 uint16_t HostVolume::stat(const std::string& path, VolEntry& out) {
-    std::string host;
-    uint16_t rc = resolve(path, host);
+    std::string host, parent, leaf;
+    uint16_t rc = resolve(path, host, nullptr, &parent, &leaf);
     if (rc != 0) {
         return rc;
     }
@@ -341,13 +341,10 @@ uint16_t HostVolume::stat(const std::string& path, VolEntry& out) {
     std::string name;
     size_t sep = path.rfind('\\');
     name = path.empty() ? "" : path.substr(sep == std::string::npos ? 0 : sep + 1);
-    /* The stored name, with its case. */
-    if (!path.empty()) {
-        std::string stored;
-        size_t slash = host.rfind('/');
-        if (fs_name_from_host(host.substr(slash + 1), stored)) {
-            name = stored;
-        }
+    /* The stored name, with its case (a link's own name, not its target's). */
+    std::string stored;
+    if (!path.empty() && fs_name_from_host(leaf, stored)) {
+        name = stored;
     }
     fill_entry(host, name, st, out);
     return 0;
@@ -466,8 +463,8 @@ uint16_t HostVolume::rmdir(const std::string& path) {
 }
 
 uint16_t HostVolume::remove(const std::string& path) {
-    std::string host;
-    uint16_t rc = resolve(path, host);
+    std::string host, parent, leaf;
+    uint16_t rc = resolve(path, host, nullptr, &parent, &leaf);
     if (rc != 0) {
         return rc;
     }
@@ -481,10 +478,8 @@ uint16_t HostVolume::remove(const std::string& path) {
     if (read_only()) {
         return 19;
     }
-    /* Remove the link itself, never what a link inside the root points to
-     * under another name: resolve gave the target path, which is the
-     * entry the OS/2 program sees. */
-    if (::unlink(host.c_str()) != 0) {
+    /* The entry itself goes: for a link, the link, not what it points to. */
+    if (::unlink((parent + "/" + leaf).c_str()) != 0) {
         return errno_code(errno);
     }
     used_valid_ = false;
@@ -492,16 +487,18 @@ uint16_t HostVolume::remove(const std::string& path) {
 }
 
 uint16_t HostVolume::rename(const std::string& from, const std::string& to) {
-    std::string src, dst;
-    uint16_t rc = resolve(from, src);
+    std::string src_real, dst_real, src_dir, src_leaf, dst_dir, dst_leaf;
+    uint16_t rc = resolve(from, src_real, nullptr, &src_dir, &src_leaf);
     if (rc != 0) {
         return rc;
     }
     bool missing = false;
-    rc = resolve(to, dst, &missing);
+    rc = resolve(to, dst_real, &missing, &dst_dir, &dst_leaf);
     if (rc != 0) {
         return rc == 2 ? 123 : rc;
     }
+    /* Entries as named in their folders: a link moves as a link. */
+    std::string src = src_dir + "/" + src_leaf, dst = dst_dir + "/" + dst_leaf;
     if (!missing) {
         /* The same entry under another case is a rename of the case. */
         if (dst != src) {
@@ -519,7 +516,8 @@ uint16_t HostVolume::rename(const std::string& from, const std::string& to) {
         return 19;
     }
     /* A directory cannot move into itself. */
-    if (dst.compare(0, src.size() + 1, src + "/") == 0) {
+    if (dst_real.compare(0, src_real.size() + 1, src_real + "/") == 0 ||
+        dst.compare(0, src_real.size() + 1, src_real + "/") == 0) {
         return 5;
     }
     if (::rename(src.c_str(), dst.c_str()) != 0) {

@@ -21,6 +21,7 @@ const size_t ENV_MAX = 65536;
 
 SEL env_sel = 0;
 USHORT env_cmd = 0;
+unsigned env_generation = 0; /* machine_generation() the block was built for */
 
 /* The words after the program name on the host command line. */
 std::vector<std::string> env_host_args() {
@@ -93,6 +94,9 @@ std::string env_block_build(const std::vector<std::pair<std::string, std::string
 
 /* The environment segment of this process, built at first use. */
 SEL env_selector(USHORT* cmd_offset) {
+    /* A machine put in place by machine_use has an environment of its own. */
+    if (env_sel != 0 && env_generation != os2::machine_generation())
+        env_reset();
     if (env_sel == 0) {
         const char* program = std::getenv("OS2_PROGRAM");
         size_t cmd = 0;
@@ -104,6 +108,7 @@ SEL env_selector(USHORT* cmd_offset) {
         std::memcpy(os2_selector_address(sel), block.data(), block.size());
         env_sel = sel;
         env_cmd = static_cast<USHORT>(cmd);
+        env_generation = os2::machine_generation();
     }
     if (cmd_offset != nullptr)
         *cmd_offset = env_cmd;

@@ -25,6 +25,7 @@ struct Module {
 
 std::vector<Module> modules;
 bool system_listed = false;
+unsigned listed_generation = 0; /* machine_generation() of the listed system modules */
 HMODULE next_handle = 0x0107;
 
 /* A fresh module handle (never 0). */
@@ -36,10 +37,13 @@ HMODULE mod_new_handle() {
 
 /* Enters the machine's system modules into the table once. */
 void mod_list_system() {
-    if (system_listed)
-        return;
-    system_listed = true;
     const os2::MachineConfig& m = os2::machine();
+    if (system_listed && listed_generation == os2::machine_generation())
+        return;
+    /* A new machine (machine_use) has its own system and nothing loaded. */
+    modules.clear();
+    system_listed = true;
+    listed_generation = os2::machine_generation();
     for (const std::string& ref : m.modules) {
         std::string name = mod_base_name(ref);
         if (name.empty())

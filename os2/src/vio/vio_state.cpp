@@ -10,6 +10,7 @@
 #include "vio/vio_state.h"
 
 #include "machine.h"
+#include "proc/exit_hooks.h"
 #include "vio/vio_display.h"
 #include "vio/vio_headless.h"
 #include "vio/vio_terminal.h"
@@ -114,7 +115,7 @@ VioState& vio_session() {
         const char* rec = std::getenv("OS2_RECORD");
         st.backend = vio_terminal_new(st, rec ? rec : "");
     }
-    std::atexit(vio_finish_at_exit);
+    os2_add_exit_hook(vio_finish_at_exit);
     return st;
 }
 

@@ -351,7 +351,8 @@ bool TerminalBackend::read_key(KBDKEYINFO* key, bool wait) {
             continue;
         }
         KbdKey k;
-        if (!map_key(r, wc, &k))
+        /* While the notice hides the screen, keys would act blind. */
+        if (!fits() || !map_key(r, wc, &k))
             continue;
         KeyEvent ev;
         ev.key = k;
