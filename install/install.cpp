@@ -121,6 +121,7 @@ void check_screen_result(USHORT ret, int line) {
 }
 
 int install_main(int argc, char** argv) {
+    steps_pending_init();
     install_startup(argc, argv);
     install_select();
 

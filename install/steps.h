@@ -39,3 +39,10 @@ USHORT completion_text(USHORT code);
  * type N)" to standard error and ends with exit code 1.
  */
 [[noreturn]] void step_not_built(const char* name);
+
+/*
+ * Arranges for that notice to be written at the very end of the process,
+ * after the layer has given the terminal back. Called before the first
+ * screen call, so that it runs after the layer's own clean-up.
+ */
+void steps_pending_init();

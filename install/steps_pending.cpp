@@ -16,8 +16,10 @@ namespace {
 const char* pending_name = "";
 USHORT pending_type = 0;
 
-/* Writes the notice once the layer has put the terminal back. */
+/* Writes the notice of a step not built, if the run ended at one. */
 void pending_notice() {
+    if (pending_name[0] == '\0')
+        return;
     fprintf(stderr, "install: this build has no %s yet (install type %u)\n", pending_name,
             (unsigned)pending_type);
     fflush(stderr);
@@ -25,11 +27,14 @@ void pending_notice() {
 
 } // namespace
 
+void steps_pending_init() {
+    std::atexit(pending_notice);
+}
+
 void step_not_built(const char* name) {
     restore_user_screen();
     pending_name = name;
     pending_type = cb.InstallType;
-    std::atexit(pending_notice);
     DosExit(EXIT_PROCESS, 1);
 }
 

@@ -7,7 +7,7 @@
 # The corpus (about 30 MB) is built deterministically: half generated
 # text, half the first regular files of /usr/bin in name order.
 #
-#   bash scripts/bench-lzw.sh [BUILD_DIR]   (default: build-bench, a release build)
+#   bash scripts/bench-lzw.sh [BUILD_DIR]   (default: build-bench, built as the project builds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -15,7 +15,7 @@ build=${1:-build-bench}
 runs=${RUNS:-7}
 
 if [ ! -x "$build/bin/lzw" ] || [ "$build" = build-bench ]; then
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$build" -j6 --target lzw >/dev/null
 fi
 lzw="$root/$build/bin/lzw"

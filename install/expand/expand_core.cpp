@@ -16,8 +16,12 @@
  */
 #include "expand/expand_core.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+/* A piece is kept as a 64-bit number whose low byte is the piece's first byte. */
+static_assert(std::endian::native == std::endian::little, "pieces are stored little-endian");
 
 namespace {
 
@@ -31,7 +35,8 @@ constexpr unsigned REFILL_BYTE = EXPAND_WINDOW - 3;
 /*
  * One dictionary entry, 16 bytes at code * 16 of the table block: the last
  * piece of the string (8 bytes, unused bytes zero), the string length and
- * the code of the string before the piece. One entry is one aligned load.
+ * the code of the string before the piece. An entry never straddles a
+ * cache line.
  */
 constexpr unsigned ENTRY_PIECE = 0;
 constexpr unsigned ENTRY_LENGTH = 8;
@@ -42,6 +47,7 @@ struct Dictionary {
     unsigned char* entry(unsigned code) const { return table + 16 * static_cast<size_t>(code); }
 };
 
+/* Unaligned loads and stores of the table's and windows' fields. */
 inline uint64_t load64(const unsigned char* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
@@ -63,6 +69,7 @@ inline void store16(unsigned char* p, unsigned v) {
     std::memcpy(p, &x, 2);
 }
 
+/* Four window bytes as a little-endian number. */
 inline uint32_t load32le(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;

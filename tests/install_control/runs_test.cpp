@@ -7,6 +7,10 @@
  */
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -544,17 +548,27 @@ TEST_F(Runs, IntroductionHelp) {
     EXPECT_EQ(screens[3].text(), screens[1].text()) << "the box is removed again";
 }
 
-/* A disk set made by mkdisks, started through os2vm run from A:\INSTALL.EXE. */
+/*
+ * A disk set made by mkdisks, started through os2vm run from A:\\INSTALL.EXE.
+ * The set is made around a small stand-in (a sanitizer build of the
+ * installer does not fit a diskette) that the test build's installer then
+ * replaces on the first disk.
+ */
 TEST_F(Runs, DiskSetThroughOs2vmRun) {
-    std::string disks = machine_->dir() + "/../set";
-    RunResult made =
-        run_program({MKDISKS_BIN, "--product", "kryx", "--format", "1.44", "--out", disks}, {}, "",
-                    machine_->dir() + "/..");
+    std::string base = machine_->dir() + "/..";
+    std::string disks = base + "/set";
+    write_file(base + "/stand-in", "stand-in");
+    RunResult made = run_program({MKDISKS_BIN, "--product", "kryx", "--format", "1.44", "--out",
+                                  disks, "--installer", base + "/stand-in"},
+                                 {}, "", base);
     ASSERT_EQ(made.code, 0) << made.err;
+    std::filesystem::copy_file(INSTALL_BIN, disks + "/kryx-1/INSTALL.EXE",
+                               std::filesystem::copy_options::overwrite_existing);
+    chmod((disks + "/kryx-1/INSTALL.EXE").c_str(), 0755);
     machine_->insert(disks + "/kryx-1");
     RunResult r =
         run_program({OS2VM_BIN, "run", machine_->dir(), "--cwd", "A:\\", "A:\\INSTALL.EXE"}, {},
-                    "<Enter> <Enter>", machine_->dir() + "/..");
+                    "<Enter> <Enter>", base);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, WAIT_LINE);
     EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;

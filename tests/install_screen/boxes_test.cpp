@@ -15,6 +15,8 @@
 #include "screen/frame.h"
 #include "screen_fixture.h"
 #include "msg/msgfile.h"
+#include "proc/exit_hooks.h"
+#include "vio/vio_testing.h"
 #include "state.h"
 
 class BoxTest : public ScreenTest {};
@@ -211,15 +213,33 @@ TEST_F(BoxTest, HelpAndQuitReturnToThePromptIntact) {
     EXPECT_TRUE(s[4].cursor_on);
 }
 
+/* At the process's end: says on standard error whether the user's screen is back. */
+static void report_user_screen() {
+    bool back = true;
+    for (int r = 0; r < 25; r++)
+        for (int c = 0; c < 80; c++)
+            back = back && vio_test_char(r, c) == 'u' && vio_test_attr(r, c) == 0x07;
+    back = back && vio_test_cursor_row() == 20 && vio_test_cursor_col() == 5;
+    fprintf(stderr, back ? "user screen back\n" : "user screen lost\n");
+}
+
 TEST_F(BoxTest, QuitConfirmedEndsWithExitCodeOneAfterRestoring) {
     EXPECT_EXIT(
         {
             start();
+            for (int r = 0; r < 25; r++)
+                for (int c = 0; c < 80; c++) {
+                    cb.SavedScreen[r][c * 2] = 'u';
+                    cb.SavedScreen[r][c * 2 + 1] = 0x07;
+                }
+            cb.SavedRow = 20;
+            cb.SavedCol = 5;
             draw_frame(0);
+            os2_add_exit_hook(report_user_screen);
             keys("<F3> <F3>");
             choice_prompt("Go on?", 'Y', 'N', 10, 12, nullptr);
         },
-        ::testing::ExitedWithCode(1), "");
+        ::testing::ExitedWithCode(1), "user screen back");
 }
 
 TEST_F(BoxTest, WaitKeyTakesOnlyTheFlaggedKeys) {

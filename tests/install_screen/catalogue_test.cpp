@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "catalogue_source.h"
+#include "memory.h"
 #include "screen/catalogue.h"
 #include "screen_fixture.h"
 #include "state.h"
@@ -135,4 +137,28 @@ TEST_F(CatalogueTest, CodePage932RewritesTheLineTexts) {
     EXPECT_STREQ(instext(54), " More ");
     EXPECT_STREQ(instext(55), " More ");
     EXPECT_STREQ(instext(78), "\x06\x06\x06\x06\x06\x06\x06\x06\x06\x06");
+}
+
+/* Every text loaded through the message service equals its source, lines joined. */
+TEST_F(CatalogueTest, LoadedTextsMatchTheirSources) {
+    start();
+    struct Case {
+        const char* name;
+        const char* file;
+        USHORT count;
+    } cases[] = {{"INSTEXT", "INSTEXT.MSG", INSTEXT_COUNT},
+                 {"INSHELP", "INSHELP.MSG", INSHELP_COUNT},
+                 {"INSERROR", "INSERROR.MSG", INSERROR_COUNT},
+                 {"INSINT", "INSINT.MSG", INSINT_COUNT},
+                 {"COUNTRY", "COUNTRY.MSG", 55},
+                 {"INSWAIT", "INSWAIT.MSG", 1}};
+    for (const Case& c : cases) {
+        std::vector<char*> table(c.count, nullptr);
+        ASSERT_EQ(load_catalogue(table.data(), c.count, c.file), 0) << c.file;
+        auto source = read_catalogue_source(c.name);
+        for (USHORT n = 0; n < c.count; n++)
+            EXPECT_EQ(std::string(table[n]), source[n]) << c.name << " " << n;
+        for (char* t : table)
+            release(&t);
+    }
 }

@@ -69,4 +69,26 @@ TEST(MachineRun, DiskEventsReachTheDrive) {
     EXPECT_NE(r.err.find("B:, which is not a diskette drive"), std::string::npos) << r.err;
 }
 
+TEST(MachineRun, CallsGoThroughFaultRulesAndTrace) {
+    Machine m("rows = 12\ncols = 40\n");
+    write_file(m.dir.file("keys"), "\"k\" <Enter>");
+    RunResult r = run_program({VIO_PROBE},
+                              {{"OS2_MACHINE", m.dir.path},
+                               {"OS2_KEYS", m.dir.file("keys")},
+                               {"OS2_SCREENS", m.dir.file("screens")},
+                               {"OS2_FAULTS", "VioWrtCharStrAtt:1=355"},
+                               {"OS2_TRACE", m.dir.file("trace")}},
+                              m.dir.path);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string s = m.screens();
+    /* The first VioWrtCharStrAtt (the title) failed and drew nothing. */
+    EXPECT_EQ(s.find("Probe"), std::string::npos);
+    EXPECT_NE(s.find(" colour adapter 3"), std::string::npos);
+    std::string t = read_file(m.dir.file("trace"));
+    for (const char* call : {"VioGetMode", "VioWrtNCell", "VioWrtCharStrAtt", "VioWrtNAttr",
+                             "VioSetCurPos", "VioGetConfig", "KbdCharIn"})
+        EXPECT_NE(t.find(call), std::string::npos) << call << " not traced:\n" << t;
+    EXPECT_NE(t.find("355"), std::string::npos);
+}
+
 } // namespace
