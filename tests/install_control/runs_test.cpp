@@ -151,6 +151,13 @@ TEST_F(Runs, StartFromAnotherDirectoryStopsBeforeAnyScreen) {
     }
 }
 
+TEST_F(Runs, ProgramPathWithoutDirectory) {
+    RunResult r = run("INSTALL.EXE", "C:\\", "<Enter>");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, std::string(WAIT_LINE) + "\n(Internal error) Error - argv[0] was INSTALL.EXE");
+    EXPECT_TRUE(nothing_drawn(r)) << r.transcript;
+}
+
 TEST_F(Runs, DirectoryComparisonIgnoresCase) {
     hard_disk("KRYX", {"INSTALL.EXE", "KRYX.EXE"});
     RunResult r = run("C:\\KRYX\\INSTALL.EXE", "c:\\kryx", "<Enter>");
@@ -440,6 +447,30 @@ TEST_F(Runs, MonoWordOnTheCommandLine) {
     EXPECT_NE(attrs({"MONO"}), colour);
     EXPECT_EQ(attrs({"other", "mono"}), attrs({"MONO"}));
     EXPECT_EQ(attrs({"MONOCHROME"}), colour);
+}
+
+/*
+ * Under code page 932 (when 850 is not prepared, so it stays current) the
+ * frame is drawn with the bytes 1 to 6, which that code page shows as
+ * line characters; under 850 the frame bytes are the 850 line characters.
+ */
+TEST_F(Runs, CodePage932Frame) {
+    struct Case {
+        const char* codepages;
+        const char* corner;
+    } cases[] = {{"codepages = [932, 437]", "\u250c"}, {"codepages = [850, 932]", "\u250c"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codepages);
+        SetUp();
+        machine_->set_toml_line("codepages =", c.codepages);
+        diskette({"INSTALL.EXE", "KRYX.V!0"});
+        RunResult r = run_diskette("<Enter> <Enter>");
+        EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+        std::vector<Screen> screens = parse_screens(r.transcript);
+        ASSERT_FALSE(screens.empty());
+        EXPECT_EQ(screens[0].rows[0].substr(0, 3), c.corner) << screens[0].text();
+        EXPECT_NE(flat(screens[0].text()).find(EDITION_KRYX), std::string::npos);
+    }
 }
 
 /* The body and heading rows follow the screen's height. */
