@@ -236,6 +236,11 @@ TEST(FsReadWrite, WriteThatDoesNotFitWritesWhatFits) {
     /* An initial size that does not fit fails and leaves no file. */
     EXPECT_EQ(open_file("C:\\BIG.DAT", &hf, FILE_CREATE, RW_NONE, 600), ERROR_DISK_FULL);
     EXPECT_FALSE(m.exists("drives/C/BIG.DAT"));
+    /* Replacing a file with an initial size that does not fit keeps it as it was. */
+    m.put("drives/C/KEEP.DAT", "keep");
+    EXPECT_EQ(open_file("C:\\KEEP.DAT", &hf, FILE_TRUNCATE, RW_NONE, 4096), ERROR_DISK_FULL);
+    EXPECT_EQ(m.get("drives/C/KEEP.DAT"), "keep");
+    EXPECT_EQ(DosDelete("C:\\KEEP.DAT", 0), 0);
     /* Space freed behind the layer's back is seen at the next call. */
     std::filesystem::remove(m.host("drives/C/TAKEN.DAT"));
     ASSERT_EQ(DosQFSInfo(3, 1, reinterpret_cast<PBYTE>(&a), sizeof a), 0);
