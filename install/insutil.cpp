@@ -289,7 +289,15 @@ USHORT write_settings(const char* file_name) {
     HFILE hf = 0;
     USHORT action = 0;
     USHORT rc;
-    while ((rc = DosOpen(fresh, &hf, &action, 0, FILE_NORMAL, FILE_CREATE | FILE_TRUNCATE,
+    /*
+     * The copy keeps the file's hidden, system and archive bits, as a
+     * rewrite in place would; not read-only, which would stop the next
+     * write from moving it aside.
+     */
+    USHORT attr = FILE_NORMAL;
+    if (settings_status_saved)
+        attr = cb.Table.Status.attrFile & (FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED);
+    while ((rc = DosOpen(fresh, &hf, &action, 0, attr, FILE_CREATE | FILE_TRUNCATE,
                          OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE, 0)) != NO_ERROR)
         report_error(rc, file_name, REPORT_ASK);
     for (USHORT i = 0; i < cb.Table.Count; i++) {

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(dir))
         return 1;
     PtyChild c = pty_spawn({VIO_PROBE}, {{"TERM", term}, {"OS2_MACHINE", dir}}, 25, 80);
-    size_t first = pty_read(c, "Probe").size();
+    size_t first = pty_read(c, "adapter").size();
     size_t typed_total = 0;
     std::string last;
     const int rounds = 8;

@@ -236,6 +236,11 @@ TEST(FsReadWrite, WriteThatDoesNotFitWritesWhatFits) {
     /* An initial size that does not fit fails and leaves no file. */
     EXPECT_EQ(open_file("C:\\BIG.DAT", &hf, FILE_CREATE, RW_NONE, 600), ERROR_DISK_FULL);
     EXPECT_FALSE(m.exists("drives/C/BIG.DAT"));
+    /* Replacing a file with an initial size that does not fit keeps it as it was. */
+    m.put("drives/C/KEEP.DAT", "keep");
+    EXPECT_EQ(open_file("C:\\KEEP.DAT", &hf, FILE_TRUNCATE, RW_NONE, 4096), ERROR_DISK_FULL);
+    EXPECT_EQ(m.get("drives/C/KEEP.DAT"), "keep");
+    EXPECT_EQ(DosDelete("C:\\KEEP.DAT", 0), 0);
     /* Space freed behind the layer's back is seen at the next call. */
     std::filesystem::remove(m.host("drives/C/TAKEN.DAT"));
     ASSERT_EQ(DosQFSInfo(3, 1, reinterpret_cast<PBYTE>(&a), sizeof a), 0);
@@ -353,6 +358,12 @@ TEST(FsFloppy, DiskChangesAndMissingDisks) {
     h = HDIR_CREATE;
     EXPECT_EQ(DosFindFirst("A:\\*.*", &h, 0, &f, sizeof f, &n, 0), ERROR_NOT_READY);
     EXPECT_EQ(DosMkDir("A:\\X", 0), ERROR_NOT_READY);
+    /* The disk folder made while it is in the drive is seen at the next call. */
+    m.put("disks/missing/LATE.TXT", "late");
+    HFILE late;
+    ASSERT_EQ(open_file("A:\\LATE.TXT", &late, FILE_OPEN, RO_NONE), 0);
+    DosClose(late);
+    remove_tree(m.host("disks/missing"));
     /* A folder that disappears while in the drive. */
     machine_insert_disk(0, 1);
     ASSERT_EQ(DosQFSInfo(1, 1, reinterpret_cast<PBYTE>(&a), sizeof a), 0);

@@ -3,11 +3,14 @@
 
 #include "machine.h"
 #include "new_machine.h"
+#include "fat/fat_image.h"
+#include "os2.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -319,6 +322,48 @@ TEST(Os2vmRun, PassesMachineProgramDirectoryAndWords) {
                 << r.out << r.err;
         }
     }
+}
+
+/* Copies a host file onto an OS/2 path of the machine now in use. */
+static void put_through_layer(const std::string& host, const char* os2path) {
+    std::string data = sys_read_file(host);
+    HFILE hf = 0;
+    USHORT action = 0;
+    ASSERT_EQ(DosOpen(os2path, &hf, &action, 0, FILE_NORMAL, FILE_CREATE | FILE_TRUNCATE,
+                      OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, 0),
+              NO_ERROR);
+    for (size_t off = 0; off < data.size(); off += 32768) {
+        USHORT n = static_cast<USHORT>(std::min<size_t>(32768, data.size() - off));
+        USHORT wrote = 0;
+        ASSERT_EQ(DosWrite(hf, data.data() + off, n, &wrote), NO_ERROR);
+        ASSERT_EQ(wrote, n);
+    }
+    ASSERT_EQ(DosClose(hf), NO_ERROR);
+}
+
+TEST(Os2vmRun, ProgramOnADiskImageRunsFromMemory) {
+    std::string dir = new_machine();
+    std::string image = sys_temp_dir("image") + "/disk.img";
+    ASSERT_EQ(fat::fat_format(image, fat::fat_layout_fat16(64), "INSTALL", 1234), 0);
+    ASSERT_EQ(os2vm({"insert", dir, "A:", image}).status, 0);
+    os2::machine_use(dir);
+    put_through_layer(SYS_PROBE_BIN, "A:\\PROBE.EXE");
+    put_through_layer(dir + "/drives/C/CONFIG.SYS", "A:\\TEXT.EXE");
+    os2::machine_use(sys_machine_dir());
+    RunResult r = os2vm({"run", dir, "A:\\PROBE.EXE", "MONO"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* line :
+         {"program=A:\\PROBE.EXE", "arg=MONO", "curdir=A:\\", "block.cmdline=A:\\PROBE.EXE|MONO"}) {
+        EXPECT_NE(("\n" + r.out).find(std::string("\n") + line + "\n"), std::string::npos)
+            << line << " missing in\n"
+            << r.out;
+    }
+    r = os2vm({"run", dir, "A:\\TEXT.EXE"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("not a program this host can run"), std::string::npos) << r.err;
+    r = os2vm({"run", dir, "A:\\MISSING.EXE"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot read A:\\MISSING.EXE"), std::string::npos) << r.err;
 }
 
 TEST(Os2vmRun, ProgramsThatCannotRunFailClearly) {

@@ -23,7 +23,7 @@ PtyChild start_probe(const TempDir& dir) {
 TEST(TerminalPty, TypedCharacterSendsOnlyThatCell) {
     TempDir dir;
     PtyChild c = start_probe(dir);
-    std::string first = pty_read(c, "Probe");
+    std::string first = pty_read(c, "adapter");
     ASSERT_NE(first.find(alt_on), std::string::npos);
     ASSERT_NE(first.find("Probe \xC3\xA4"), std::string::npos); /* ä as UTF-8 */
     pty_type(c, "x");
@@ -56,7 +56,7 @@ TEST(TerminalPty, TerminalIsGivenBackOnEveryWayOut) {
     for (const Case& k : cases) {
         TempDir dir;
         PtyChild c = start_probe(dir);
-        std::string out = pty_read(c, "Probe");
+        std::string out = pty_read(c, "adapter");
         ASSERT_NE(out.find(alt_on), std::string::npos) << k.what;
         if (k.keys)
             pty_type(c, k.keys);
@@ -100,7 +100,7 @@ TEST(TerminalPty, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
     ws.ws_row = 25;
     ws.ws_col = 80;
     ioctl(c.fd, TIOCSWINSZ, &ws); /* the kernel sends SIGWINCH */
-    out = pty_read(c, "Probe");
+    out = pty_read(c, "adapter");
     EXPECT_NE(out.find("Probe"), std::string::npos);
     EXPECT_EQ(out.find('z'), std::string::npos);
     pty_type(c, "\r");
@@ -137,7 +137,7 @@ TEST(TerminalPty, RecordedKeysReplayTheSameRun) {
                             {"OS2_MACHINE", dir.path},
                             {"OS2_RECORD", dir.file("rec.keys")}},
                            25, 80);
-    pty_read(c, "Probe");
+    pty_read(c, "adapter");
     for (const char* k : {"a", "\xC3\xBC", "\x1bOA", "\x1bOQ", "\"", "\x1bOR"}) {
         pty_type(c, k);
         pty_read(c, "", 150);
@@ -179,7 +179,7 @@ TEST(TerminalPty, CtrlF4SwapsTheDiskAndIsRecordedAsAnInsert) {
                             {"OS2_MACHINE", dir.path},
                             {"OS2_RECORD", dir.file("rec.keys")}},
                            25, 80);
-    pty_read(c, "Probe");
+    pty_read(c, "adapter");
     pty_type(c, "\x1b[18~"); /* F7 */
     EXPECT_NE(pty_read(c, "DISK_one").find("DISK_one"), std::string::npos);
     pty_type(c, "\x1b[1;5S"); /* Ctrl+F4 */

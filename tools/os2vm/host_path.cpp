@@ -53,7 +53,8 @@ std::string host_os2_form(const std::string& os2path) {
 
 /* The host path of an OS/2 path "X:\DIR\NAME". */
 bool host_path_of(const os2::MachineConfig& cfg, const std::string& os2path, std::string& host,
-                  std::string& err) {
+                  bool* on_image, std::string& err) {
+    *on_image = false;
     std::string p = host_os2_form(os2path);
     if (p.size() < 4 || p[0] < 'A' || p[0] > 'Z' || p[1] != ':' || p[2] != '\\') {
         err = "'" + os2path + "' is not a full OS/2 path such as C:\\DIR\\PROGRAM.EXE";
@@ -77,9 +78,9 @@ bool host_path_of(const os2::MachineConfig& cfg, const std::string& os2path, std
             return false;
         }
         if (!S_ISDIR(st.st_mode)) {
-            err = std::string("the disk in drive ") + p[0] + ": is an image (" + root +
-                  "): only a program on a disk folder or a fixed drive runs on the host";
-            return false;
+            *on_image = true;
+            host.clear();
+            return true;
         }
         break;
     }

@@ -150,7 +150,12 @@ static uint16_t open_file(const FsPath& p, PHFILE phf, PUSHORT pusAction, ULONG 
         }
         action = FILE_EXISTED;
         if (if_exists == 2) {
-            rc = file->truncate(0);
+            /* Grow to the initial size first: when that does not fit, the
+             * old contents are still there. */
+            rc = size > 0 ? file->truncate(size) : 0;
+            if (rc == 0) {
+                rc = file->truncate(0);
+            }
             if (rc == 0 && size > 0) {
                 rc = file->truncate(size);
             }
