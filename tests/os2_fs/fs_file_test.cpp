@@ -358,6 +358,12 @@ TEST(FsFloppy, DiskChangesAndMissingDisks) {
     h = HDIR_CREATE;
     EXPECT_EQ(DosFindFirst("A:\\*.*", &h, 0, &f, sizeof f, &n, 0), ERROR_NOT_READY);
     EXPECT_EQ(DosMkDir("A:\\X", 0), ERROR_NOT_READY);
+    /* The disk folder made while it is in the drive is seen at the next call. */
+    m.put("disks/missing/LATE.TXT", "late");
+    HFILE late;
+    ASSERT_EQ(open_file("A:\\LATE.TXT", &late, FILE_OPEN, RO_NONE), 0);
+    DosClose(late);
+    remove_tree(m.host("disks/missing"));
     /* A folder that disappears while in the drive. */
     machine_insert_disk(0, 1);
     ASSERT_EQ(DosQFSInfo(1, 1, reinterpret_cast<PBYTE>(&a), sizeof a), 0);

@@ -80,6 +80,7 @@ TEST_F(DosGetMessageTest, MissingNumbersAndFiles) {
     EXPECT_EQ(get("INSWAIT.MSG", 1, t), ERROR_MR_MID_NOT_FOUND);
     EXPECT_EQ(get("TESTCAT.MSG", 1, t), ERROR_MR_MID_NOT_FOUND);
     EXPECT_EQ(get("NOSUCH.MSG", 0, t), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(get("", 0, t), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(get("C:\\OS2\\SYSTEM\\NOSUCH.MSG", 0, t), ERROR_FILE_NOT_FOUND);
 }
 

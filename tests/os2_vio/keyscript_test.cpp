@@ -36,6 +36,7 @@ TEST(KeyScript, ParsesKeysTextAndDiskEvents) {
         {"\"ä\\\"\\\\\"", "84/00 22/28 5c/2b "},
         {"<insert A: 2> \"x\" <eject A:>  # swap\n<Enter>", "insA2 78/2d ejA 0d/1c "},
         {"<INSERT b:0>", "insB0 "},
+        {"\xEF\xBB\xBF<Esc>\r\n\"a\"\r\n", "1b/01 61/1e "},
     };
     for (const Case& c : cases) {
         std::vector<KeyEvent> evs;

@@ -262,7 +262,7 @@ uint16_t fs_volume(int drive, std::shared_ptr<Volume>& vol, int* disk) {
         *disk = -1;
     }
     if (cfg.kind != DriveKind::Floppy) {
-        if (!d.have) {
+        if (!d.have || !d.vol) {
             std::string err;
             d.vol = open_host_volume(cfg.root, cfg.capacity, cfg.cluster, err);
             d.have = true;
@@ -274,7 +274,9 @@ uint16_t fs_volume(int drive, std::shared_ptr<Volume>& vol, int* disk) {
         vol = d.vol;
         return d.error;
     }
-    if (!d.have || d.changes != machine_disk_changes(drive)) {
+    /* A disk that could not be used is looked at again at every call, so a
+     * disk folder that appears late is seen. */
+    if (!d.have || d.changes != machine_disk_changes(drive) || !d.vol) {
         /* A disk change: the drive's directory goes back to the root. */
         if (d.have && d.disk != cfg.inserted) {
             d.cwd.clear();

@@ -159,6 +159,8 @@ USHORT DosGetMessage(PCHAR* ppchVTable, USHORT usVCount, PCHAR pchBuf, USHORT cb
         rc = ERROR_MR_INV_IVCOUNT;
     else if (!pchBuf || !pcbMsg || !pszFileName)
         rc = ERROR_INVALID_PARAMETER;
+    else if (!*pszFileName)
+        rc = ERROR_FILE_NOT_FOUND;
     else
         rc = msg_find(pszFileName, usMsgNum, text);
     if (rc == NO_ERROR) {

@@ -142,6 +142,8 @@ bool parse_angle(Reader& r, std::vector<KeyEvent>& out, KeyScriptError& err) {
 bool keyscript_parse(const std::string& text, std::vector<KeyEvent>& out, KeyScriptError& err) {
     Reader r{text};
     out.clear();
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        r.pos = 3; /* a byte-order mark some editors write */
     for (;;) {
         skip_blanks(r);
         if (r.at_end())

@@ -142,6 +142,11 @@ TerminalBackend::TerminalBackend(VioState& st, const std::string& record_path) :
     nonl();
     keypad(stdscr, TRUE);
     set_escdelay(25);
+    /* Ctrl+F4 as xterm-like and rxvt-like terminals send it, whatever
+     * their terminfo entry says. */
+    define_key("\x1b[1;5S", KEY_F(28));
+    define_key("\x1b[14;5~", KEY_F(28));
+    define_key("\x1b[14^", KEY_F(28));
     leaveok(stdscr, FALSE);
     if (!st.mono && has_colors()) {
         start_color();
