@@ -29,8 +29,10 @@ const char HEADING_VISTREL[] = "Vorla (R) Vistrel (R) for OS/2 (R) Release 2.0";
 const char HEADING_BOTH[] = "Vorla (R) Kryx (R) for OS/2 (R) and Vistrel Release 2.0";
 const char NODE_PRODUCTS[] = "Selecting Kryx for OS/2 or Vistrel Node Files";
 const char QUIT_TEXT[] = "You must complete the Install program";
-const char LEVEL_UNKNOWN_TEXT[] = "Install cannot determine the service level";
-const char LEVEL_LOW_TEXT[] = "The service level of your operating system is lower";
+const char LEVEL_UNKNOWN_TEXT[] = "Install cannot determine the service level of your operating "
+                                  "system. Kryx for OS/2 needs OS/2 at a recent service level";
+const char LEVEL_LOW_TEXT[] = "The service level of your operating system is lower than the level "
+                              "that Kryx for OS/2 needs to run correctly.";
 
 /* A service-level file of 149 bytes with five level characters at offset 47. */
 std::string syslevel(const std::string& level, bool good_header = true) {
@@ -69,6 +71,28 @@ std::string flat(const std::string& text) {
         out += ch;
     }
     return out;
+}
+
+/* The inside of a box drawn over the frame: on each row, what lies between the box's sides. */
+std::string box_text(const Screen& s) {
+    const std::string bar = "\u2502";
+    std::string out;
+    for (const std::string& row : s.rows) {
+        std::vector<size_t> at;
+        for (size_t p = row.find(bar); p != std::string::npos; p = row.find(bar, p + 1))
+            at.push_back(p);
+        if (at.size() >= 4)
+            out += row.substr(at[1] + bar.size(), at[2] - at[1] - bar.size()) + "\n";
+    }
+    return flat(out);
+}
+
+/* True when any box of the run shows text, read inside the box across its lines. */
+bool box_shows(const RunResult& r, const std::string& text) {
+    for (const Screen& s : parse_screens(r.transcript))
+        if (box_text(s).find(flat(text)) != std::string::npos)
+            return true;
+    return false;
 }
 
 /* True when any screen of the run shows text (across line breaks of a box). */
@@ -409,7 +433,7 @@ TEST_F(Runs, ServiceLevelWarnings) {
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
         for (const char* text : {LEVEL_LOW_TEXT, LEVEL_UNKNOWN_TEXT})
-            EXPECT_EQ(shows(r, text), c.shown == text) << text;
+            EXPECT_EQ(box_shows(r, text), c.shown == text) << text;
     }
 }
 
@@ -419,7 +443,7 @@ TEST_F(Runs, ServiceLevelFileAlongDpath) {
     diskette({"INSTALL.EXE", "KRYX.V!0"});
     RunResult r = run_diskette("<Enter> <Enter> <Enter>");
     EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
-    EXPECT_TRUE(shows(r, LEVEL_LOW_TEXT));
+    EXPECT_TRUE(box_shows(r, LEVEL_LOW_TEXT));
 }
 
 TEST_F(Runs, NodeIntroductionChecksTheServiceLevel) {
@@ -430,7 +454,7 @@ TEST_F(Runs, NodeIntroductionChecksTheServiceLevel) {
     std::vector<Screen> screens = parse_screens(r.transcript);
     ASSERT_GE(screens.size(), 2u);
     /* The warning stands over the node introduction, which is already drawn. */
-    EXPECT_NE(flat(screens[0].text()).find(LEVEL_LOW_TEXT), std::string::npos);
+    EXPECT_NE(box_text(screens[0]).find(LEVEL_LOW_TEXT), std::string::npos);
     EXPECT_NE(flat(screens[0].text()).find("Node Install Program"), std::string::npos);
 }
 
@@ -569,14 +593,73 @@ TEST_F(Runs, StayingAfterF3GoesOn) {
     EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
 }
 
-TEST_F(Runs, IntroductionHelp) {
-    diskette({"INSTALL.EXE", "KRYX.V!0"});
-    RunResult r = run_diskette("<Enter> <F1> <Enter> <Enter>");
-    EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
-    std::vector<Screen> screens = parse_screens(r.transcript);
-    ASSERT_GE(screens.size(), 3u);
-    EXPECT_NE(screens[2].text(), screens[1].text()) << "F1 shows a help box";
-    EXPECT_EQ(screens[3].text(), screens[1].text()) << "the box is removed again";
+/* F1 on each selection screen shows that screen's help (names filled in); Enter goes back. */
+TEST_F(Runs, HelpOnTheSelectionScreens) {
+    struct Case {
+        const char* dir; /* nullptr: the diskette */
+        std::vector<std::string> files;
+        const char* keys;
+        const char* help;
+        int code;
+    } cases[] = {
+        {nullptr,
+         {"INSTALL.EXE", "KRYX.V!0"},
+         "<F1> <Enter> <Enter> <Enter>",
+         "Choose the Standard edition (S) to install Kryx for OS/2 on your own workstation.",
+         1},
+        {nullptr,
+         {"INSTALL.EXE", "VTL.EXE", "VTL.V!0"},
+         "<F1> <Enter> <Enter> <Enter>",
+         "Choose the Standard edition (S) to install Vistrel Graphics on your own workstation.",
+         15},
+        {nullptr,
+         {"INSTALL.EXE", "KRYX.V!0"},
+         "<Enter> <F1> <Enter> <Enter>",
+         "Install copies the Kryx for OS/2 program files to your hard disk",
+         1},
+        {nullptr,
+         {"INSTALL.EXE", "KRYX.V!0"},
+         "\"N\" <Enter> <F1> <Enter> <Enter>",
+         "Install copies the Kryx for OS/2 program files to a program directory on a network",
+         3},
+        {"SERVER",
+         {"INSTALL.EXE", "KRYX.EXE"},
+         "<F1> <Enter> <Enter>",
+         "Install sets up your workstation to run Kryx for OS/2 from the server.",
+         8},
+        {"SERVER",
+         {"INSTALL.EXE"},
+         "<F1> <Enter> <Enter>",
+         "Install sets up your workstation to run Vistrel Graphics from the server.",
+         4},
+        {"SERVER",
+         {"INSTALL.EXE", "KRYX.EXE", "VTL.EXE"},
+         "<Enter> <F1> <Enter> \"2\" <Enter>",
+         "Type [1] to set up Kryx for OS/2, [2] to set up Vistrel Graphics",
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.help);
+        SetUp();
+        RunResult r;
+        if (c.dir == nullptr) {
+            diskette(c.files);
+            r = run_diskette(c.keys);
+        } else {
+            hard_disk(c.dir, c.files);
+            r = run(std::string("C:\\") + c.dir + "\\INSTALL.EXE", std::string("C:\\") + c.dir,
+                    c.keys);
+        }
+        EXPECT_NE(r.err.find(reached_drive_screen(c.code)), std::string::npos) << r.err;
+        EXPECT_TRUE(box_shows(r, c.help));
+        std::vector<Screen> screens = parse_screens(r.transcript);
+        /* The screen under the box comes back unchanged. */
+        bool back = false;
+        for (size_t i = 2; i < screens.size(); i++)
+            if (box_text(screens[i - 1]).find(flat(c.help)) != std::string::npos)
+                back = back || screens[i].rows == screens[i - 2].rows;
+        EXPECT_TRUE(back);
+    }
 }
 
 /*

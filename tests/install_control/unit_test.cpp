@@ -461,6 +461,8 @@ TEST_F(TemplateDirsRefused, EnterLeavesTheRestOut) {
     EXPECT_FALSE(made("MASTERS"));
     EXPECT_FALSE(made("SYMBOLS"));
     EXPECT_EQ(current_dir(), "C:\\VTL") << "the program directory stays current";
+    EXPECT_NE(vio_test_transcript().find("Cannot create directory PALETTES"), std::string::npos)
+        << vio_test_transcript();
 }
 
 class TemplateDirsQuit : public TemplateDirsRefused {
