@@ -54,6 +54,7 @@ std::string resolve_path(const std::string& dir, const std::string& p) {
     return dir + "/" + p;
 }
 
+/* True when p is a host folder. */
 bool is_dir(const std::string& p) {
     struct stat st;
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -78,6 +79,7 @@ bool get_int(LoadContext& ctx, const toml::table& t, const char* key, const std:
     return true;
 }
 
+/* A string setting, left as it is when the key is absent. */
 bool get_string(LoadContext& ctx, const toml::table& t, const char* key, const std::string& full,
                 std::string& out) {
     const toml::node* n = t.get(key);
@@ -92,6 +94,7 @@ bool get_string(LoadContext& ctx, const toml::table& t, const char* key, const s
     return true;
 }
 
+/* The [system] table. */
 bool parse_system(LoadContext& ctx, const toml::table& sys, MachineConfig& out) {
     if (const toml::node* n = sys.get("version")) {
         auto v = n->value_exact<std::string>();
@@ -169,6 +172,7 @@ bool parse_system(LoadContext& ctx, const toml::table& sys, MachineConfig& out) 
     return true;
 }
 
+/* The [env] table, in the order of the file. */
 bool parse_env(LoadContext& ctx, const toml::table& env, MachineConfig& out) {
     /* The table is sorted by name; the environment keeps the file's order. */
     std::vector<std::pair<toml::source_position, std::pair<std::string, std::string>>> vars;
@@ -189,6 +193,7 @@ bool parse_env(LoadContext& ctx, const toml::table& env, MachineConfig& out) {
     return true;
 }
 
+/* One [drive.X] table. */
 bool parse_drive(LoadContext& ctx, const std::string& letter, const toml::node& node,
                  MachineConfig& out) {
     std::string key = "drive." + letter;
@@ -300,6 +305,7 @@ std::string quoted(const std::string& s) {
 
 } // namespace
 
+/* Reads and checks DIR/machine.toml (see machine.h). */
 bool machine_load(const std::string& dir_in, MachineConfig& out, std::string& err) {
     out = MachineConfig{};
     std::string dir = dir_in;
@@ -367,6 +373,7 @@ bool machine_load(const std::string& dir_in, MachineConfig& out, std::string& er
     return true;
 }
 
+/* Writes the settings back through a complete new copy of the file. */
 bool machine_save(const MachineConfig& cfg, std::string& err) {
     std::string text;
     char buf[64];
@@ -435,6 +442,7 @@ bool machine_save(const MachineConfig& cfg, std::string& err) {
     return true;
 }
 
+/* The process's machine, loaded from $OS2_MACHINE at the first call. */
 MachineConfig& machine() {
     if (!g_loaded) {
         const char* dir = std::getenv("OS2_MACHINE");
@@ -447,10 +455,12 @@ MachineConfig& machine() {
     return g_machine;
 }
 
+/* True once a machine is loaded. */
 bool machine_loaded() {
     return g_loaded;
 }
 
+/* Loads DIR as the machine; a bad one ends the process with exit code 1. */
 void machine_use(const std::string& dir) {
     std::string err;
     MachineConfig cfg;
@@ -467,10 +477,12 @@ void machine_use(const std::string& dir) {
     }
 }
 
+/* Counts the machines loaded so far. */
 unsigned machine_generation() {
     return g_generation;
 }
 
+/* Counts the disk changes of a drive. */
 unsigned machine_disk_changes(int drive_index) {
     if (drive_index < 0 || drive_index >= 26) {
         return 0;
@@ -478,6 +490,7 @@ unsigned machine_disk_changes(int drive_index) {
     return g_disk_changes[drive_index];
 }
 
+/* Puts a changer disk in (or -1: none), seen at the next call on the drive. */
 void machine_insert_disk(int drive_index, int index) {
     if (drive_index < 0 || drive_index >= 26) {
         return;
@@ -490,6 +503,7 @@ void machine_insert_disk(int drive_index, int index) {
     g_disk_changes[drive_index]++;
 }
 
+/* Ctrl+F4: the next disk of the first floppy drive's changer. */
 int machine_next_disk() {
     MachineConfig& m = machine();
     for (int i = 0; i < 26; i++) {

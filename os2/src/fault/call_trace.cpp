@@ -19,6 +19,7 @@ namespace {
 int g_fd = -1;
 bool g_opened = false;
 
+/* Opens $OS2_TRACE for appending. */
 void open_trace() {
     g_opened = true;
     const char* path = std::getenv("OS2_TRACE");
@@ -29,6 +30,7 @@ void open_trace() {
 
 } // namespace
 
+/* Reopens the trace file. */
 void trace_reload() {
     if (g_fd >= 0) {
         close(g_fd);
@@ -37,6 +39,7 @@ void trace_reload() {
     open_trace();
 }
 
+/* Appends one line to the trace. */
 void trace_write(const char* call, const std::string& args, const std::string& result) {
     if (!g_opened) {
         open_trace();
@@ -69,6 +72,7 @@ void trace_write(const char* call, const std::string& args, const std::string& r
 
 namespace os2 {
 
+/* True when a trace file is open. */
 bool call_trace_enabled() {
     if (!g_opened) {
         open_trace();
@@ -76,6 +80,7 @@ bool call_trace_enabled() {
     return g_fd >= 0;
 }
 
+/* Traces one call with its return code. */
 void call_trace(const char* call, const std::string& args, uint16_t rc) {
     trace_write(call, args, std::to_string(rc));
 }

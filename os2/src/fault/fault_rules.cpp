@@ -36,6 +36,7 @@ struct FaultRule {
 std::vector<FaultRule> g_rules;
 bool g_parsed = false;
 
+/* Reports a bad rule and ends the process. */
 [[noreturn]] void bad_rule(size_t number, const std::string& rule, const char* what) {
     std::fprintf(stderr, "OS2_FAULTS:%zu: %s: %s\n", number, rule.c_str(), what);
     std::fflush(stderr);
@@ -103,6 +104,7 @@ FaultRule parse_rule(size_t number, const std::string& text) {
     return r;
 }
 
+/* Reads every rule of $OS2_FAULTS. */
 void parse_rules() {
     g_parsed = true;
     g_rules.clear();
@@ -127,6 +129,7 @@ void parse_rules() {
     }
 }
 
+/* Call names compared without regard to case. */
 bool same_call(const std::string& a, const char* b) {
     size_t i = 0;
     for (; i < a.size() && b[i]; i++) {
@@ -140,6 +143,7 @@ bool same_call(const std::string& a, const char* b) {
 
 } // namespace
 
+/* Pattern match for the rules (see fault_rules.h). */
 bool fault_match(const char* pattern, const char* name) {
     /* Iterative matcher with one backtrack point for the last "*". */
     const char* star = nullptr;
@@ -166,10 +170,12 @@ bool fault_match(const char* pattern, const char* name) {
     return *pattern == 0;
 }
 
+/* Reads the rules again. */
 void fault_reload() {
     parse_rules();
 }
 
+/* Applies the rules to one call (see machine.h). */
 bool call_fault(const char* call, const char* name, uint16_t* code) {
     if (!g_parsed) {
         parse_rules();

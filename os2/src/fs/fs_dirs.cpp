@@ -12,6 +12,7 @@
 #include <cstring>
 
 namespace os2 {
+/* Sharing check against the open handles (fs_files.cpp). */
 uint16_t fs_share_check(const std::shared_ptr<Volume>& vol, const std::string& path,
                         uint16_t access, uint16_t share);
 bool fs_in_use(const std::shared_ptr<Volume>& vol, const std::string& path);
@@ -46,6 +47,7 @@ bool holds_current_dir(int drive, const std::string& dir) {
 
 } // namespace
 
+/* Deletes a file that is not open, not read-only and not a directory. */
 USHORT DosDelete(PCSZ pszFileName, ULONG ulReserved) {
     (void)ulReserved;
     FsPath p;
@@ -66,6 +68,7 @@ USHORT DosDelete(PCSZ pszFileName, ULONG ulReserved) {
     return fs_done("DosDelete", fs_quote(pszFileName), rc);
 }
 
+/* Renames or moves a file or directory within its drive. */
 USHORT DosMove(PCSZ pszOldName, PCSZ pszNewName, ULONG ulReserved) {
     (void)ulReserved;
     FsPath from, to;
@@ -103,6 +106,7 @@ USHORT DosMove(PCSZ pszOldName, PCSZ pszNewName, ULONG ulReserved) {
     return fs_done("DosMove", args, rc);
 }
 
+/* Makes a directory (5 when the name exists). */
 USHORT DosMkDir(PCSZ pszDirName, ULONG ulReserved) {
     (void)ulReserved;
     FsPath p;
@@ -115,6 +119,7 @@ USHORT DosMkDir(PCSZ pszDirName, ULONG ulReserved) {
     return fs_done("DosMkDir", fs_quote(pszDirName), rc);
 }
 
+/* Removes an empty directory that is no drive's current one. */
 USHORT DosRmDir(PCSZ pszDirName, ULONG ulReserved) {
     (void)ulReserved;
     FsPath p;
@@ -138,6 +143,7 @@ USHORT DosRmDir(PCSZ pszDirName, ULONG ulReserved) {
     return fs_done("DosRmDir", fs_quote(pszDirName), rc);
 }
 
+/* Sets the current directory of the path's drive. */
 USHORT DosChDir(PCSZ pszDirPath, ULONG ulReserved) {
     (void)ulReserved;
     FsPath p;
@@ -172,6 +178,7 @@ USHORT DosChDir(PCSZ pszDirPath, ULONG ulReserved) {
     return fs_done("DosChDir", fs_quote(pszDirPath), rc);
 }
 
+/* Makes drive usDriveNumber (1 = A:) the current drive. */
 USHORT DosSelectDisk(USHORT usDriveNumber) {
     fs_begin();
     std::string args = std::to_string(usDriveNumber);
@@ -187,6 +194,7 @@ USHORT DosSelectDisk(USHORT usDriveNumber) {
     return fs_done("DosSelectDisk", args, 0);
 }
 
+/* The current drive (1 = A:) and the map of drives present. */
 USHORT DosQCurDisk(PUSHORT pusDriveNumber, PULONG pulLogicalDrives) {
     fs_begin();
     uint16_t code;
@@ -210,6 +218,7 @@ USHORT DosQCurDisk(PUSHORT pusDriveNumber, PULONG pulLogicalDrives) {
     return fs_done("DosQCurDisk", buf, 0);
 }
 
+/* A drive's current directory without drive and leading backslash. */
 USHORT DosQCurDir(USHORT usDriveNumber, PBYTE pszPathBuf, PUSHORT pcbPathBuf) {
     fs_begin();
     std::string args = std::to_string(usDriveNumber);

@@ -101,6 +101,7 @@ const ErrClass ERR_TABLE[] = {
 
 } // namespace
 
+/* The class, action and locus of a return code. */
 USHORT DosErrClass(USHORT usErrCode, PUSHORT pusClass, PUSHORT pfsAction, PUSHORT pusLocus) {
     std::string args = std::to_string(usErrCode);
     uint16_t code;
@@ -128,6 +129,7 @@ USHORT DosErrClass(USHORT usErrCode, PUSHORT pusClass, PUSHORT pfsAction, PUSHOR
     return fs_done("DosErrClass", args + buf, 0);
 }
 
+/* Records whether hard-error pop-ups are wanted. */
 USHORT DosError(USHORT fEnable) {
     fs_begin();
     std::string args = std::to_string(fEnable);

@@ -21,9 +21,11 @@ namespace {
 /* Reads ahead this much for small reads. */
 constexpr size_t READ_BUFFER = 16384;
 
+/* True when the access mode reads. */
 bool reads(uint16_t access) {
     return access == 0 || access == 2;
 }
+/* True when the access mode writes. */
 bool writes(uint16_t access) {
     return access == 1 || access == 2;
 }
@@ -42,6 +44,7 @@ bool denies(uint16_t share, uint16_t access) {
     }
 }
 
+/* A 16-bit value as 0x0000 for the trace. */
 std::string hex(unsigned v) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%04x", v);
@@ -89,6 +92,7 @@ bool fs_in_use(const std::shared_ptr<Volume>& vol, const std::string& path) {
 
 using namespace os2;
 
+/* DosOpen after the fault rules: open actions, modes, sharing, initial size. */
 static uint16_t open_file(const FsPath& p, PHFILE phf, PUSHORT pusAction, ULONG size, USHORT attr,
                           USHORT flags, USHORT mode) {
     uint16_t access = mode & 0x7;
@@ -217,6 +221,7 @@ static uint16_t open_file(const FsPath& p, PHFILE phf, PUSHORT pusAction, ULONG 
     return 0;
 }
 
+/* Opens, creates or replaces a file. */
 USHORT DosOpen(PCSZ pszFileName, PHFILE phf, PUSHORT pusAction, ULONG ulFileSize,
                USHORT usAttribute, USHORT fsOpenFlags, USHORT fsOpenMode, ULONG ulReserved) {
     (void)ulReserved;
@@ -241,6 +246,7 @@ USHORT DosOpen(PCSZ pszFileName, PHFILE phf, PUSHORT pusAction, ULONG ulFileSize
     return fs_done("DosOpen", args, rc);
 }
 
+/* Reads through the handle's buffer; big reads go straight to the host. */
 static uint16_t read_file(FsHandle& h, char* out, USHORT cb, USHORT* got) {
     *got = 0;
     if (h.std_fd == 0) {
@@ -317,6 +323,7 @@ static uint16_t rw_done(const char* call, HFILE hf, USHORT cb, USHORT moved, uin
     return rc;
 }
 
+/* Reads from a file or standard input. */
 USHORT DosRead(HFILE hf, PVOID pBuf, USHORT cbBuf, PUSHORT pcbBytesRead) {
     FsHandle* h = fs_handle(hf);
     uint16_t code;
@@ -338,6 +345,7 @@ USHORT DosRead(HFILE hf, PVOID pBuf, USHORT cbBuf, PUSHORT pcbBytesRead) {
     return rw_done("DosRead", hf, cbBuf, got, rc);
 }
 
+/* Writes at the file pointer; short on a full disk. */
 static uint16_t write_file(FsHandle& h, const char* data, USHORT cb, USHORT* done) {
     *done = 0;
     if (h.std_fd == 1 || h.std_fd == 2) {
@@ -379,6 +387,7 @@ static uint16_t write_file(FsHandle& h, const char* data, USHORT cb, USHORT* don
     return 0;
 }
 
+/* Writes to a file or standard output or error. */
 USHORT DosWrite(HFILE hf, const void* pBuf, USHORT cbBuf, PUSHORT pcbBytesWritten) {
     FsHandle* h = fs_handle(hf);
     uint16_t code;
@@ -400,6 +409,7 @@ USHORT DosWrite(HFILE hf, const void* pBuf, USHORT cbBuf, PUSHORT pcbBytesWritte
     return rw_done("DosWrite", hf, cbBuf, done, rc);
 }
 
+/* Moves the file pointer. */
 USHORT DosChgFilePtr(HFILE hf, LONG lOffset, USHORT fsMethod, PULONG pulNewOffset) {
     FsHandle* h = fs_handle(hf);
     std::string args =
@@ -446,6 +456,7 @@ USHORT DosChgFilePtr(HFILE hf, LONG lOffset, USHORT fsMethod, PULONG pulNewOffse
     return fs_done("DosChgFilePtr", args + " -> " + std::to_string(to), 0);
 }
 
+/* Closes a handle. */
 USHORT DosClose(HFILE hf) {
     FsHandle* h = fs_handle(hf);
     std::string args = std::to_string(hf);
@@ -465,6 +476,7 @@ USHORT DosClose(HFILE hf) {
     return fs_done("DosClose", args, 0);
 }
 
+/* Raises the limit of open handles (up to 255). */
 USHORT DosSetMaxFH(USHORT usHandles) {
     fs_begin();
     std::string args = std::to_string(usHandles);

@@ -32,16 +32,19 @@ struct Search {
 std::map<HDIR, Search> g_searches;
 constexpr HDIR MAX_SEARCHES = 64;
 
+/* ASCII upper case. */
 char up(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 
 } // namespace
 
+/* Forgets every search. */
 void fs_reset_searches() {
     g_searches.clear();
 }
 
+/* OS/2 wildcard match (see fs_find.h). */
 bool fs_wild_match(const std::string& pattern_in, const std::string& name) {
     std::string pattern = pattern_in;
     /* "NAME." asks for names without an extension. */
@@ -78,11 +81,13 @@ bool fs_wild_match(const std::string& pattern_in, const std::string& name) {
     return m[0][0] != 0;
 }
 
+/* True when the mask shows an entry with these attributes. */
 bool fs_attr_wanted(uint8_t attr, uint16_t mask) {
     /* Hidden, system and directory entries only when the mask asks. */
     return (attr & ~mask & (FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY)) == 0;
 }
 
+/* The FILESTATUS of a directory entry. */
 void fs_fill_status(const VolEntry& e, uint32_t cluster, FILESTATUS& out) {
     uint16_t d, t;
     fs_time_to_fat(e.created, &d, &t);
@@ -138,6 +143,7 @@ static uint16_t hand_out(Search& s, PFILEFINDBUF buf, USHORT cb, USHORT* count) 
     return given == 0 ? 18 : 0;
 }
 
+/* Starts a search and hands out the first entries. */
 USHORT DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, USHORT usAttribute, PFILEFINDBUF pfindbuf,
                     USHORT cbBuf, PUSHORT pcSearch, ULONG ulReserved) {
     (void)ulReserved;
@@ -235,6 +241,7 @@ USHORT DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, USHORT usAttribute, PFILEFIND
     return fs_done("DosFindFirst", args + got, 0);
 }
 
+/* Hands out the next entries of a search. */
 USHORT DosFindNext(HDIR hdir, PFILEFINDBUF pfindbuf, USHORT cbBuf, PUSHORT pcSearch) {
     fs_begin();
     std::string args = std::to_string(hdir);
@@ -266,6 +273,7 @@ USHORT DosFindNext(HDIR hdir, PFILEFINDBUF pfindbuf, USHORT cbBuf, PUSHORT pcSea
     return fs_done("DosFindNext", args + " -> " + std::to_string(*pcSearch), rc);
 }
 
+/* Ends a search. */
 USHORT DosFindClose(HDIR hdir) {
     fs_begin();
     std::string args = std::to_string(hdir);

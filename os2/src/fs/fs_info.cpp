@@ -17,6 +17,7 @@ using namespace os2;
 
 namespace {
 
+/* "X:" for a drive index. */
 std::string drive_name(int drive) {
     return std::string(1, static_cast<char>('A' + drive)) + ":";
 }
@@ -197,6 +198,7 @@ FsHandle* file_handle(HFILE hf, uint16_t* rc) {
     return *rc ? nullptr : h;
 }
 
+/* The name a handle was opened with, for the fault rules. */
 const char* handle_name(HFILE hf) {
     FsHandle* h = fs_handle(hf);
     return h == nullptr || h->std_fd >= 0 ? nullptr : h->full.c_str();
@@ -204,6 +206,7 @@ const char* handle_name(HFILE hf) {
 
 } // namespace
 
+/* Allocation figures (level 1) or the volume label (level 2) of a drive. */
 USHORT DosQFSInfo(USHORT usDriveNumber, USHORT usInfoLevel, PBYTE pbInfo, USHORT cbInfo) {
     fs_begin();
     std::string args = std::to_string(usDriveNumber) + " " + std::to_string(usInfoLevel);
@@ -261,6 +264,7 @@ USHORT DosQFSInfo(USHORT usDriveNumber, USHORT usInfoLevel, PBYTE pbInfo, USHORT
     return fs_done("DosQFSInfo", args + " -> \"" + label + "\"", 0);
 }
 
+/* What a drive is attached to: local or remote. */
 USHORT DosQFSAttach(PCSZ pszDevName, USHORT usOrdinal, USHORT usInfoLevel, PBYTE pbFSAttBuf,
                     PUSHORT pcbAttBuf, ULONG ulReserved) {
     (void)ulReserved;
@@ -313,6 +317,7 @@ USHORT DosQFSAttach(PCSZ pszDevName, USHORT usOrdinal, USHORT usInfoLevel, PBYTE
     return fs_done("DosQFSAttach", args + (remote ? " -> remote" : " -> local"), 0);
 }
 
+/* Levels 1 to 3 of an open file. */
 USHORT DosQFileInfo(HFILE hf, USHORT usInfoLevel, PVOID pInfoBuf, USHORT cbInfoBuf) {
     fs_begin();
     std::string args = std::to_string(hf) + " " + std::to_string(usInfoLevel);
@@ -332,6 +337,7 @@ USHORT DosQFileInfo(HFILE hf, USHORT usInfoLevel, PVOID pInfoBuf, USHORT cbInfoB
     return fs_done("DosQFileInfo", args, rc);
 }
 
+/* Levels 1 to 3 of a named file or directory, level 5 its full name. */
 USHORT DosQPathInfo(PCSZ pszPath, USHORT usInfoLevel, PVOID pInfoBuf, USHORT cbInfoBuf,
                     ULONG ulReserved) {
     (void)ulReserved;
@@ -364,6 +370,7 @@ USHORT DosQPathInfo(PCSZ pszPath, USHORT usInfoLevel, PVOID pInfoBuf, USHORT cbI
     return fs_done("DosQPathInfo", args, rc);
 }
 
+/* Dates and times (level 1) or extended attributes (level 2) of an open file. */
 USHORT DosSetFileInfo(HFILE hf, USHORT usInfoLevel, PVOID pInfoBuf, USHORT cbInfoBuf) {
     fs_begin();
     std::string args = std::to_string(hf) + " " + std::to_string(usInfoLevel);
@@ -399,6 +406,7 @@ USHORT DosSetFileInfo(HFILE hf, USHORT usInfoLevel, PVOID pInfoBuf, USHORT cbInf
     return fs_done("DosSetFileInfo", args, rc);
 }
 
+/* The names and value lengths of a file's extended attributes (DENA1). */
 USHORT DosEnumAttribute(USHORT fRefType, PVOID pFileRef, ULONG ulEntry, PVOID pEnumBuf, ULONG cbBuf,
                         PULONG pulCount, ULONG ulInfoLevel, ULONG ulReserved) {
     (void)ulReserved;

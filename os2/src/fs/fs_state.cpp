@@ -43,6 +43,7 @@ struct FsState {
 
 FsState g;
 
+/* Characters no OS/2 name may hold. */
 bool bad_name_char(unsigned char c) {
     return c < 0x20 || c == '"' || c == '<' || c == '>' || c == '|' || c == ':' || c == 0x7f;
 }
@@ -106,16 +107,19 @@ void initial_directory() {
 
 } // namespace
 
+/* The last name of the path. */
 std::string FsPath::leaf() const {
     size_t sep = path.rfind('\\');
     return sep == std::string::npos ? path : path.substr(sep + 1);
 }
 
+/* The path of the parent directory. */
 std::string FsPath::parent() const {
     size_t sep = path.rfind('\\');
     return sep == std::string::npos ? "" : path.substr(0, sep);
 }
 
+/* Sets the state up for a new machine. */
 void fs_begin() {
     MachineConfig& m = machine();
     if (g.generation == machine_generation()) {
@@ -140,10 +144,12 @@ void fs_begin() {
     initial_directory();
 }
 
+/* True when the drive is configured. */
 bool fs_drive_exists(int drive) {
     return drive >= 0 && drive < 26 && machine().drives[drive].kind != DriveKind::None;
 }
 
+/* Resolves a path against the current drive and directory (see fs_state.h). */
 uint16_t fs_resolve(const char* os2_path, FsPath& out, bool wild_leaf) {
     fs_begin();
     out = FsPath{};
@@ -244,6 +250,7 @@ uint16_t fs_resolve(const char* os2_path, FsPath& out, bool wild_leaf) {
     return 0;
 }
 
+/* A path as a trace shows it. */
 std::string fs_quote(const char* s) {
     if (s == nullptr) {
         return "(null)";
@@ -251,6 +258,7 @@ std::string fs_quote(const char* s) {
     return std::string("\"") + s + "\"";
 }
 
+/* The volume now in a drive (see fs_state.h). */
 uint16_t fs_volume(int drive, std::shared_ptr<Volume>& vol, int* disk) {
     fs_begin();
     if (!fs_drive_exists(drive)) {
@@ -318,6 +326,7 @@ uint16_t fs_volume(int drive, std::shared_ptr<Volume>& vol, int* disk) {
     return d.error;
 }
 
+/* Whether a handle's disk is still in its drive (see fs_state.h). */
 uint16_t fs_handle_ready(const FsHandle& h, bool touch) {
     if (h.std_fd >= 0) {
         return 0;
@@ -338,21 +347,25 @@ uint16_t fs_handle_ready(const FsHandle& h, bool touch) {
     return 0;
 }
 
+/* The current drive, 0 = A:. */
 int fs_current_drive() {
     fs_begin();
     return g.current;
 }
 
+/* Sets the current drive. */
 void fs_set_current_drive(int drive) {
     fs_begin();
     g.current = drive;
 }
 
+/* A drive's current directory. */
 std::string& fs_current_dir(int drive) {
     fs_begin();
     return g.drives[drive].cwd;
 }
 
+/* The open handle hf, or null. */
 FsHandle* fs_handle(uint16_t hf) {
     fs_begin();
     if (hf >= g.handles.size() || !g.handles[hf].used) {
@@ -361,6 +374,7 @@ FsHandle* fs_handle(uint16_t hf) {
     return &g.handles[hf];
 }
 
+/* The lowest free handle number from 3, or 0xFFFF. */
 uint16_t fs_new_handle() {
     fs_begin();
     for (size_t i = 3; i < g.max_handles; i++) {
@@ -376,17 +390,20 @@ uint16_t fs_new_handle() {
     return 0xFFFF;
 }
 
+/* Closes a handle's file. */
 void fs_free_handle(uint16_t hf) {
     if (hf < g.handles.size()) {
         g.handles[hf] = FsHandle{};
     }
 }
 
+/* The handle limit. */
 uint16_t fs_max_handles() {
     fs_begin();
     return g.max_handles;
 }
 
+/* Raises the handle limit. */
 uint16_t fs_set_max_handles(uint16_t n) {
     fs_begin();
     if (n < g.max_handles || n > 255) {
@@ -396,6 +413,7 @@ uint16_t fs_set_max_handles(uint16_t n) {
     return 0;
 }
 
+/* The open file handles. */
 std::vector<FsHandle*> fs_open_handles() {
     fs_begin();
     std::vector<FsHandle*> out;
@@ -407,19 +425,23 @@ std::vector<FsHandle*> fs_open_handles() {
     return out;
 }
 
+/* The counter of writes. */
 uint64_t& fs_write_stamp() {
     return g.write_stamp;
 }
 
+/* The hard-error setting. */
 bool& fs_hard_errors() {
     return g.hard_errors;
 }
 
+/* Traces a call and returns its code. */
 uint16_t fs_done(const char* call, const std::string& args, uint16_t rc) {
     call_trace(call, args, rc);
     return rc;
 }
 
+/* FAT date and time of a host time. */
 void fs_time_to_fat(int64_t t, uint16_t* date, uint16_t* time) {
     time_t tt = static_cast<time_t>(t);
     struct tm tm;
@@ -435,6 +457,7 @@ void fs_time_to_fat(int64_t t, uint16_t* date, uint16_t* time) {
     *time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
 }
 
+/* Host time of a FAT date and time. */
 int64_t fs_time_from_fat(uint16_t date, uint16_t time) {
     struct tm tm {};
     tm.tm_year = ((date >> 9) & 0x7f) + 80;

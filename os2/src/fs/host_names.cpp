@@ -28,6 +28,7 @@ bool fs_name_to_host(const std::string& os2_name, std::string& host) {
     return true;
 }
 
+/* A host name to OS/2 bytes; false when it has no OS/2 form. */
 bool fs_name_from_host(const std::string& host, std::string& os2_name) {
     os2_name.clear();
     bool ascii = true;
@@ -54,10 +55,12 @@ bool fs_name_from_host(const std::string& host, std::string& os2_name) {
     return true;
 }
 
+/* ASCII upper case. */
 static char upper_ascii(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 
+/* Equality without regard to ASCII case. */
 bool fs_name_equal(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) {
         return false;
@@ -70,6 +73,7 @@ bool fs_name_equal(const std::string& a, const std::string& b) {
     return true;
 }
 
+/* ASCII upper case of a whole name. */
 std::string fs_upper(const std::string& s) {
     std::string r = s;
     for (char& c : r) {

@@ -34,6 +34,7 @@ namespace {
 const char ATTR_XATTR[] = "user.os2.attr";
 const char EA_PREFIX[] = "user.os2.ea.";
 
+/* The OS/2 code for a host error. */
 uint16_t errno_code(int e) {
     switch (e) {
     case ENOENT:
@@ -61,6 +62,7 @@ uint16_t errno_code(int e) {
     }
 }
 
+/* The host's creation time of a file, else its modification time. */
 int64_t birth_time(const std::string& p, const struct stat& st) {
 #ifdef STATX_BTIME
     struct statx sx;
@@ -72,6 +74,7 @@ int64_t birth_time(const std::string& p, const struct stat& st) {
     return st.st_mtime;
 }
 
+/* The hidden, system and archive bits kept in the host xattr. */
 uint8_t stored_attr(const std::string& p) {
     unsigned char b = 0;
     if (getxattr(p.c_str(), ATTR_XATTR, &b, 1) == 1) {
@@ -80,6 +83,7 @@ uint8_t stored_attr(const std::string& p) {
     return 0;
 }
 
+/* A directory entry from host status. */
 void fill_entry(const std::string& host_path, const std::string& name, const struct stat& st,
                 VolEntry& out) {
     out.name = name;
@@ -284,6 +288,7 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
     }
 }
 
+/* The entries of a host folder that OS/2 may see. */
 uint16_t HostVolume::list(const std::string& dir, std::vector<VolEntry>& out) {
     out.clear();
     std::string host;
@@ -328,6 +333,7 @@ uint16_t HostVolume::list(const std::string& dir, std::vector<VolEntry>& out) {
     return 0;
 }
 
+/* One entry, named as stored. */
 uint16_t HostVolume::stat(const std::string& path, VolEntry& out) {
     std::string host, parent, leaf;
     uint16_t rc = resolve(path, host, nullptr, &parent, &leaf);
@@ -350,6 +356,7 @@ uint16_t HostVolume::stat(const std::string& path, VolEntry& out) {
     return 0;
 }
 
+/* Opens an existing regular file. */
 uint16_t HostVolume::open(const std::string& path, bool write, std::unique_ptr<VolFile>& out) {
     std::string host;
     uint16_t rc = resolve(path, host);
@@ -378,6 +385,7 @@ uint16_t HostVolume::open(const std::string& path, bool write, std::unique_ptr<V
     return 0;
 }
 
+/* Creates a new file with its attribute bits. */
 uint16_t HostVolume::create(const std::string& path, uint8_t attr, std::unique_ptr<VolFile>& out) {
     std::string host;
     bool missing = false;
@@ -405,6 +413,7 @@ uint16_t HostVolume::create(const std::string& path, uint8_t attr, std::unique_p
     return 0;
 }
 
+/* Makes a folder. */
 uint16_t HostVolume::mkdir(const std::string& path) {
     std::string host;
     bool missing = false;
@@ -424,6 +433,7 @@ uint16_t HostVolume::mkdir(const std::string& path) {
     return 0;
 }
 
+/* Removes an empty folder. */
 uint16_t HostVolume::rmdir(const std::string& path) {
     if (path.empty()) {
         return 16;
@@ -462,6 +472,7 @@ uint16_t HostVolume::rmdir(const std::string& path) {
     return 0;
 }
 
+/* Deletes a file. */
 uint16_t HostVolume::remove(const std::string& path) {
     std::string host, parent, leaf;
     uint16_t rc = resolve(path, host, nullptr, &parent, &leaf);
@@ -486,6 +497,7 @@ uint16_t HostVolume::remove(const std::string& path) {
     return 0;
 }
 
+/* Renames or moves an entry within the root. */
 uint16_t HostVolume::rename(const std::string& from, const std::string& to) {
     std::string src_real, dst_real, src_dir, src_leaf, dst_dir, dst_leaf;
     uint16_t rc = resolve(from, src_real, nullptr, &src_dir, &src_leaf);
@@ -526,6 +538,7 @@ uint16_t HostVolume::rename(const std::string& from, const std::string& to) {
     return 0;
 }
 
+/* Sets access and modification times. */
 uint16_t HostVolume::set_times(const std::string& path, int64_t created, int64_t accessed,
                                int64_t written) {
     (void)created; /* a host file's birth time cannot be set */
@@ -548,6 +561,7 @@ uint16_t HostVolume::set_times(const std::string& path, int64_t created, int64_t
     return 0;
 }
 
+/* Sets the attribute bits: the xattr and the write bit. */
 uint16_t HostVolume::set_attr(const std::string& path, uint8_t attr) {
     std::string host;
     uint16_t rc = resolve(path, host);
@@ -575,6 +589,7 @@ uint16_t HostVolume::set_attr(const std::string& path, uint8_t attr) {
     return 0;
 }
 
+/* The extended attributes kept as user.os2.ea.NAME. */
 uint16_t HostVolume::ea_list(const std::string& path, std::vector<VolEa>& out) {
     out.clear();
     std::string host;
@@ -619,6 +634,7 @@ uint16_t HostVolume::ea_list(const std::string& path, std::vector<VolEa>& out) {
     return 0;
 }
 
+/* Sets or removes one extended attribute. */
 uint16_t HostVolume::ea_set(const std::string& path, const VolEa& ea) {
     std::string host;
     uint16_t rc = resolve(path, host);
@@ -641,6 +657,7 @@ uint16_t HostVolume::ea_set(const std::string& path, const VolEa& ea) {
     return 0;
 }
 
+/* The first line of .label. */
 std::string HostVolume::label() {
     std::ifstream in(root_ + "/.label");
     std::string line;
@@ -657,6 +674,7 @@ std::string HostVolume::label() {
     return os2;
 }
 
+/* Bytes the files below dir occupy in whole clusters. */
 uint64_t HostVolume::measure(const std::string& dir, int depth) {
     if (depth > 64) {
         return 0;
@@ -685,12 +703,14 @@ uint64_t HostVolume::measure(const std::string& dir, int depth) {
     return total;
 }
 
+/* Measures the space the files occupy now. */
 uint64_t HostVolume::used() {
     used_cache_ = measure(root_, 0);
     used_valid_ = true;
     return used_cache_;
 }
 
+/* Bytes a file of `size` bytes may still grow by. */
 uint64_t HostVolume::room_after(uint64_t size) {
     if (!used_valid_) {
         used();
@@ -699,6 +719,7 @@ uint64_t HostVolume::room_after(uint64_t size) {
     return round_up(size) - size + free;
 }
 
+/* Keeps the measured figure up to date after a write. */
 void HostVolume::account(uint64_t old_size, uint64_t new_size) {
     if (!used_valid_) {
         return;
@@ -706,6 +727,7 @@ void HostVolume::account(uint64_t old_size, uint64_t new_size) {
     used_cache_ = used_cache_ - round_up(old_size) + round_up(new_size);
 }
 
+/* Reads at an offset, as much as there is. */
 uint16_t HostFile::read(uint64_t off, void* buf, uint32_t len, uint32_t* got) {
     *got = 0;
     char* p = static_cast<char*>(buf);
@@ -725,6 +747,7 @@ uint16_t HostFile::read(uint64_t off, void* buf, uint32_t len, uint32_t* got) {
     return 0;
 }
 
+/* Writes at an offset, only as much as the volume has room for. */
 uint16_t HostFile::write(uint64_t off, const void* buf, uint32_t len, uint32_t* done) {
     *done = 0;
     if (vol_->read_only()) {
@@ -759,6 +782,7 @@ uint16_t HostFile::write(uint64_t off, const void* buf, uint32_t len, uint32_t* 
     return 0;
 }
 
+/* Sets the size; growing needs the room. */
 uint16_t HostFile::truncate(uint64_t size) {
     if (vol_->read_only()) {
         return 19;
@@ -776,6 +800,7 @@ uint16_t HostFile::truncate(uint64_t size) {
 
 } // namespace
 
+/* Opens a host folder as a volume. */
 std::unique_ptr<Volume> open_host_volume(const std::string& root, uint64_t capacity,
                                          uint32_t cluster, std::string& err) {
     char* real = realpath(root.c_str(), nullptr);
