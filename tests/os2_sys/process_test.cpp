@@ -78,3 +78,18 @@ TEST(Faults, TraceNamesTheProcessCalls) {
          {"DosGetEnv", "DosAllocSeg", "DosLoadModule", "DosGetModHandle", "DosGetInfoSeg"})
         EXPECT_NE(text.find(call), std::string::npos) << call << " missing in\n" << text;
 }
+
+TEST(Faults, InnerLookupsOfAModuleSearchAreNotCallsOfTheProgram) {
+    sys_put_file("drives/C/CONFIG.SYS",
+                 "PROTSHELL=C:\\OS2\\PMSHELL.EXE\r\nLIBPATH=.;C:\\LIBS;\r\n");
+    sys_put_file("drives/C/LIBS/KRYXCHK.DLL", "module");
+    std::string trace = sys_temp_dir("inner") + "/trace.txt";
+    RunResult r = probe("calls", {"OS2_TRACE=" + trace, "OS2_FAULTS=DosOpen:1+=5,DosRead:1+=5,"
+                                                        "DosQPathInfo:1+=5,DosFindFirst:1+=5"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has_line(r, "load=0 fail=")) << r.out;
+    std::string text = sys_read_file(trace);
+    EXPECT_NE(text.find("DosLoadModule"), std::string::npos) << text;
+    for (const char* inner : {"DosOpen", "DosRead", "DosQPathInfo", "DosFindFirst"})
+        EXPECT_EQ(text.find(inner), std::string::npos) << inner << " in\n" << text;
+}

@@ -4,8 +4,8 @@
  * A module is "loaded in the system" when its name is in machine.toml's
  * `system.modules`; DosGetModHandle succeeds only for those and for the
  * modules this process loaded itself. DosLoadModule looks for NAME.DLL
- * along the LIBPATH of the boot drive's CONFIG.SYS, read through the file
- * system calls at every load ("." is the current directory); a name with
+ * along the LIBPATH of the boot drive's CONFIG.SYS, read from the file
+ * system at every load ("." is the current directory); a name with
  * a drive or a backslash is taken as the module's file itself. The file's
  * existence is what loading means here: modules are never run.
  */
@@ -79,51 +79,18 @@ Module* mod_find(const std::string& ref) {
     return nullptr;
 }
 
-/* The whole text of an OS/2 file read through the file system calls, false when unreadable. */
-bool mod_read_file(const std::string& path, std::string& out) {
-    HFILE hf = 0;
-    USHORT action = 0;
-    if (DosOpen(path.c_str(), &hf, &action, 0, FILE_NORMAL, FILE_OPEN,
-                OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, 0) != NO_ERROR)
-        return false;
-    char buf[4096];
-    bool ok = true;
-    for (;;) {
-        USHORT got = 0;
-        if (DosRead(hf, buf, sizeof buf, &got) != NO_ERROR) {
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        out.append(buf, got);
-        if (out.size() > (1u << 20))
-            break; /* far more than any configuration file */
-    }
-    DosClose(hf);
-    return ok;
-}
-
-/* True when path names a file (not a directory). */
-bool mod_is_file(const std::string& path) {
-    FILESTATUS st;
-    if (DosQPathInfo(path.c_str(), FIL_STANDARD, &st, sizeof st, 0) != NO_ERROR)
-        return false;
-    return (st.attrFile & FILE_DIRECTORY) == 0;
-}
-
 /* The full path of the module file for a reference, or "" when none is found. */
 std::string mod_locate(const std::string& ref) {
     if (mod_is_path(ref))
-        return mod_is_file(ref) ? os2path_full(ref) : std::string();
+        return os2path_is_file(ref) ? os2path_full(ref) : std::string();
     std::string file = mod_base_name(ref) + ".DLL";
     std::string config;
     std::string config_path = std::string(1, os2::machine().boot) + ":\\CONFIG.SYS";
-    if (!mod_read_file(config_path, config))
+    if (!os2path_read(config_path, config, 1u << 20))
         return std::string();
     for (const std::string& dir : mod_libpath(config)) {
         std::string candidate = dir == "." ? file : os2path_join(dir, file);
-        if (mod_is_file(candidate))
+        if (os2path_is_file(candidate))
             return os2path_full(candidate);
     }
     return std::string();

@@ -1,12 +1,12 @@
 /*
- * OS/2 path text: joining and making full paths. The current drive and
- * the current directory of a drive come from DosQCurDisk and DosQCurDir.
+ * OS/2 paths for the process area's own lookups, answered by the file
+ * system's resolver and volumes (fs/fs_state.h) without the call hooks.
  */
 #include "proc/os2path.h"
 
-#include "os2.h"
+#include "fs/fs_state.h"
 
-#include <vector>
+#include <memory>
 
 /* dir and name joined by one backslash. */
 std::string os2path_join(const std::string& dir, const std::string& name) {
@@ -18,53 +18,43 @@ std::string os2path_join(const std::string& dir, const std::string& name) {
     return dir + "\\" + name;
 }
 
-/* The full form "X:\A\B" of path, "." and ".." resolved, never above the root. */
+/* The full form "X:\A\B" of path; "" for a path that is not valid. */
 std::string os2path_full(const std::string& path) {
-    std::string rest = path;
-    char drive = 0;
-    if (rest.size() >= 2 && rest[1] == ':') {
-        drive = rest[0];
-        if (drive >= 'a' && drive <= 'z')
-            drive = static_cast<char>(drive - 'a' + 'A');
-        rest = rest.substr(2);
+    os2::FsPath p;
+    if (os2::fs_resolve(path.c_str(), p) != 0)
+        return std::string();
+    return p.full;
+}
+
+/* True when path names an existing file (not a directory). */
+bool os2path_is_file(const std::string& path) {
+    os2::FsPath p;
+    std::shared_ptr<os2::Volume> vol;
+    os2::VolEntry e;
+    if (os2::fs_resolve(path.c_str(), p) != 0 || p.path.empty() ||
+        os2::fs_volume(p.drive, vol) != 0 || vol->stat(p.path, e) != 0)
+        return false;
+    return !e.is_dir();
+}
+
+/* The whole content of a file (at most max bytes); false when it cannot be read. */
+bool os2path_read(const std::string& path, std::string& out, size_t max) {
+    os2::FsPath p;
+    std::shared_ptr<os2::Volume> vol;
+    std::unique_ptr<os2::VolFile> file;
+    if (os2::fs_resolve(path.c_str(), p) != 0 || p.path.empty() ||
+        os2::fs_volume(p.drive, vol) != 0 || vol->open(p.path, false, file) != 0)
+        return false;
+    char buf[8192];
+    uint64_t off = 0;
+    while (out.size() < max) {
+        uint32_t got = 0;
+        if (file->read(off, buf, sizeof buf, &got) != 0)
+            return false;
+        if (got == 0)
+            break;
+        out.append(buf, got);
+        off += got;
     }
-    if (drive == 0) {
-        USHORT disk = 0;
-        ULONG map = 0;
-        if (DosQCurDisk(&disk, &map) != NO_ERROR || disk < 1 || disk > 26)
-            disk = 3;
-        drive = static_cast<char>('A' + disk - 1);
-    }
-    std::string text;
-    if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) {
-        BYTE cur[CCHMAXPATH] = {0};
-        USHORT cb = sizeof cur;
-        if (DosQCurDir(static_cast<USHORT>(drive - 'A' + 1), cur, &cb) == NO_ERROR)
-            text = reinterpret_cast<char*>(cur);
-        text += "\\";
-    }
-    text += rest;
-    std::vector<std::string> parts;
-    std::string part;
-    for (size_t i = 0; i <= text.size(); i++) {
-        if (i == text.size() || text[i] == '\\' || text[i] == '/') {
-            if (part == "..") {
-                if (!parts.empty())
-                    parts.pop_back();
-            } else if (!part.empty() && part != ".") {
-                parts.push_back(part);
-            }
-            part.clear();
-        } else {
-            part += text[i];
-        }
-    }
-    std::string out(1, drive);
-    out += ":\\";
-    for (size_t i = 0; i < parts.size(); i++) {
-        if (i > 0)
-            out += "\\";
-        out += parts[i];
-    }
-    return out;
+    return true;
 }

@@ -1,8 +1,8 @@
 /*
  * DosSearchPath: looks for a file in the directories of a list (given,
  * or taken from an environment variable), optionally the current
- * directory first, asking the file system calls whether each candidate
- * is a file. The result is the full path of the first one found.
+ * directory first, asking the file system whether each candidate is a
+ * file. The result is the full path of the first one found.
  */
 #include "proc/environment.h"
 #include "proc/os2path.h"
@@ -28,14 +28,6 @@ std::vector<std::string> search_dirs(const std::string& list) {
         start = end + 1;
     }
     return dirs;
-}
-
-/* True when path names a file (not a directory). */
-bool search_is_file(const std::string& path) {
-    FILESTATUS st;
-    if (DosQPathInfo(path.c_str(), FIL_STANDARD, &st, sizeof st, 0) != NO_ERROR)
-        return false;
-    return (st.attrFile & FILE_DIRECTORY) == 0;
 }
 
 } // namespace
@@ -66,7 +58,7 @@ USHORT DosSearchPath(USHORT fsSearch, PCSZ pszPath, PCSZ pszFileName, PBYTE pbRe
     for (const std::string& dir : search_dirs(list))
         candidates.push_back(os2path_join(dir, pszFileName));
     for (const std::string& candidate : candidates) {
-        if (!search_is_file(candidate))
+        if (!os2path_is_file(candidate))
             continue;
         std::string full = os2path_full(candidate);
         if (full.size() + 1 > cbResultBuf)
