@@ -680,14 +680,26 @@ TEST_F(Runs, DiskSetThroughOs2vmRun) {
                                std::filesystem::copy_options::overwrite_existing);
     chmod((disks + "/kryx-1/INSTALL.EXE").c_str(), 0755);
     machine_->insert(disks + "/kryx-1");
-    RunResult r =
-        run_program({OS2VM_BIN, "run", machine_->dir(), "--cwd", "A:\\", "A:\\INSTALL.EXE"}, {},
-                    "<Enter> <Enter>", base);
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, WAIT_LINE);
-    EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
-    EXPECT_TRUE(shows(r, EDITION_KRYX));
-    EXPECT_TRUE(shows(r, HEADING_KRYX));
+    /* With --cwd, and without it (the program's directory is current then). */
+    std::vector<std::vector<std::string>> commands = {
+        {OS2VM_BIN, "run", machine_->dir(), "--cwd", "A:\\", "A:\\INSTALL.EXE"},
+        {OS2VM_BIN, "run", machine_->dir(), "A:\\INSTALL.EXE"},
+        {OS2VM_BIN, "run", machine_->dir(), "--cwd", "C:\\", "A:\\INSTALL.EXE"},
+    };
+    for (size_t i = 0; i < commands.size(); i++) {
+        SCOPED_TRACE(commands[i].size());
+        RunResult r = run_program(commands[i], {}, "<Enter> <Enter>", base);
+        EXPECT_EQ(r.code, 1);
+        if (i == 2) {
+            EXPECT_EQ(r.out,
+                      std::string(WAIT_LINE) + "\nYou must run Install from the directory:\nA:\\");
+            continue;
+        }
+        EXPECT_EQ(r.out, WAIT_LINE);
+        EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+        EXPECT_TRUE(shows(r, EDITION_KRYX));
+        EXPECT_TRUE(shows(r, HEADING_KRYX));
+    }
 }
 
 } // namespace
