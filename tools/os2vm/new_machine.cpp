@@ -144,23 +144,23 @@ bool part_tree(const fs::path& root, const NewMachine& m, std::string& err) {
     return true;
 }
 
-/* C:\\CONFIG.SYS. */
+/* CONFIG.SYS in the root of drive C:. */
 bool part_config_sys(const fs::path& root, const NewMachine& m, std::string& err) {
     return new_write_file(root / "drives/C/CONFIG.SYS", new_config_sys(m), err);
 }
 
-/* C:\\OS2\\KEYBOARD.DCP and VIOTBL.DCP. */
+/* KEYBOARD.DCP and VIOTBL.DCP in C:\OS2. */
 bool part_code_page_tables(const fs::path& root, const NewMachine& m, std::string& err) {
     return new_write_file(root / "drives/C/OS2/KEYBOARD.DCP", new_dcp("KBD", m), err) &&
            new_write_file(root / "drives/C/OS2/VIOTBL.DCP", new_dcp("SCR", m), err);
 }
 
-/* C:\\OS2\\INSTALL\\SYSLEVEL.OS2. */
+/* SYSLEVEL.OS2 in C:\OS2\INSTALL. */
 bool part_syslevel(const fs::path& root, const NewMachine& m, std::string& err) {
     return new_write_file(root / "drives/C/OS2/INSTALL/SYSLEVEL.OS2", new_syslevel(m), err);
 }
 
-/* C:\\OS2\\SYSTEM\\OSO001.MSG and OSO001H.MSG. */
+/* OSO001.MSG and OSO001H.MSG in C:\OS2\SYSTEM. */
 bool part_system_messages(const fs::path& root, const NewMachine&, std::string& err) {
     return write_system_message_files((root / "drives/C/OS2/SYSTEM").string(), err);
 }
