@@ -21,6 +21,7 @@
 
 namespace {
 
+/* The kind of a drive as machine.toml names it. */
 const char* list_kind(os2::DriveKind k) {
     switch (k) {
     case os2::DriveKind::Fixed:
