@@ -57,6 +57,18 @@ TEST(HeadlessRun, EveryWaitAppendsTheScreen) {
     EXPECT_NE(s.find("--- attr\n303f3f3f3f3f3f3f3030"), std::string::npos);
 }
 
+TEST(HeadlessRun, ScreenChangedAfterTheLastWaitIsAppendedAtTheEnd) {
+    Probe p;
+    RunResult r = p.run("<Tab>");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string s = p.screens();
+    EXPECT_EQ(count(s, "=== screen "), 2u);
+    size_t second = s.find("=== screen 2\n");
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(s.find(" done"), s.find(" done", second));
+    EXPECT_NE(s.find(" done"), std::string::npos);
+}
+
 TEST(HeadlessRun, NoKeysLeftEndsWith125AfterTheScreen) {
     Probe p;
     RunResult r = p.run("\"x\"");

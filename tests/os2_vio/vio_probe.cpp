@@ -2,7 +2,8 @@
  * A small screen program for the layer's tests: it prints a line before
  * it touches the screen, draws a title, a field and on row 2 whether the
  * display answers as colour or monochrome, and then reads keys:
- * a typed character goes into the field, Enter ends with 0, Esc with 1,
+ * a typed character goes into the field, Enter ends with 0 (Tab too,
+ * after writing "done" on row 3), Esc with 1,
  * F3 with 3, F2 beeps, F5 ends through DosExit with 2, F6 fills the
  * whole screen with new cells, F7 writes the volume label of A: (or the
  * return code) on row 3, F9 crashes.
@@ -43,6 +44,10 @@ int main() {
         KbdCharIn(&key, IO_WAIT, 0);
         if (key.chChar == 0x0D)
             return 0;
+        if (key.chChar == 0x09) {
+            VioWrtCharStrAtt("done", 4, 3, 1, &bright, 0);
+            return 0;
+        }
         if (key.chChar == 0x1B)
             return 1;
         if (key.chChar == 0 && key.chScan == 0x3D)
