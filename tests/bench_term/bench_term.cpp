@@ -3,22 +3,67 @@
  * program runs on a 25 x 80 pseudo terminal; the figures are the bytes
  * of its first full screen, of one character typed into its field, of a
  * full-screen change of every cell, and of leaving the terminal.
+ *
+ *   bench_term [TERM]                          the probe program
+ *   bench_term TERM --installer OS2VM MACHINE  the installer's first screen
  */
 #include "pty_util.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+/* The installer's first screen and its one-letter answer field, on a
+ * machine that scripts/bench-terminal.sh prepared. */
+static int bench_installer(const char* term, const char* os2vm, const char* machine) {
+    PtyChild c = pty_spawn({os2vm, "run", machine, "A:\\INSTALL.EXE"}, {{"TERM", term}}, 25, 80);
+    std::string start = pty_read(c, "system?", 500);
+    if (start.find("system?") == std::string::npos) {
+        std::fprintf(stderr, "bench_term: the installer did not show its first screen\n");
+        kill(c.pid, SIGTERM);
+        pty_wait(c);
+        return 1;
+    }
+    size_t typed_total = 0;
+    const int rounds = 8;
+    for (int i = 0; i < rounds; i++) {
+        const char* k = i % 2 ? "s" : "n";
+        pty_type(c, k);
+        typed_total += pty_read(c, i % 2 ? "S" : "N", 200).size();
+    }
+    kill(c.pid, SIGTERM);
+    size_t leave = pty_read(c, "", 300).size();
+    pty_wait(c);
+    std::printf("installer on %s, 25 x 80\n", term);
+    std::printf("first screen:               %zu bytes\n", start.size());
+    std::printf("one typed answer letter:    %.1f bytes (mean of %d; target <= 64)\n",
+                static_cast<double>(typed_total) / rounds, rounds);
+    std::printf("leaving the terminal:       %zu bytes\n", leave);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[2]) == "--installer")
+        return bench_installer(argv[1], argv[3], argv[4]);
     const char* term = argc > 1 ? argv[1] : "xterm-256color";
     char dir[] = "/tmp/benchterm.XXXXXX";
     if (!mkdtemp(dir))
         return 1;
+    std::string toml = std::string(dir) + "/machine.toml";
+    if (FILE* f = std::fopen(toml.c_str(), "w")) {
+        std::fputs("[system]\nrows = 25\ncols = 80\n", f);
+        std::fclose(f);
+    }
     PtyChild c = pty_spawn({VIO_PROBE}, {{"TERM", term}, {"OS2_MACHINE", dir}}, 25, 80);
-    size_t first = pty_read(c, "adapter").size();
+    std::string start = pty_read(c, "adapter");
+    if (start.find("adapter") == std::string::npos) {
+        std::fprintf(stderr, "bench_term: the probe did not start: %s\n", start.c_str());
+        return 1;
+    }
+    size_t first = start.size();
     size_t typed_total = 0;
     std::string last;
     const int rounds = 8;
@@ -33,6 +78,7 @@ int main(int argc, char** argv) {
     pty_type(c, "\r");
     size_t leave = pty_read(c, "", 300).size();
     pty_wait(c);
+    std::remove(toml.c_str());
     rmdir(dir);
     std::printf("terminal: %s, 25 x 80\n", term);
     std::printf("first full screen:          %zu bytes\n", first);

@@ -1,6 +1,9 @@
 /* The Vio and Kbd calls over the test screen: writes that wrap and stop at
  * the screen's end, position errors, reads, cursor, mode and keys. */
 #include "os2.h"
+#include "run_util.h"
+#include "vio/vio_display.h"
+#include "vio/vio_state.h"
 #include "vio/vio_testing.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +164,27 @@ TEST_F(VioCalls, CodePage932ShowsLineDrawingBytes) {
                      "A",
                      8, 0, 0, &attr, 0);
     EXPECT_EQ(vio_test_row_text(0), "┌─┐│└┘ｱA");
+}
+
+} // namespace
+
+namespace {
+
+/* Asking whether the display is monochrome must not take over the
+ * terminal (DosDevConfig asks it before any screen exists). */
+TEST(VioDisplay, MonochromeIsAnsweredWithoutStartingTheScreen) {
+    TempDir dir;
+    write_file(dir.file("machine.toml"), "[system]\ndisplay = \"MONO\"\n");
+    setenv("OS2_MACHINE", dir.path.c_str(), 1);
+    vio_test_stop();
+    EXPECT_TRUE(vio_monochrome());
+    EXPECT_FALSE(vio_state().started);
+    /* A running screen answers for itself. */
+    vio_test_start(4, 10, false);
+    EXPECT_FALSE(vio_monochrome());
+    vio_test_start(4, 10, true);
+    EXPECT_TRUE(vio_monochrome());
+    vio_test_stop();
 }
 
 } // namespace

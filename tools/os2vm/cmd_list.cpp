@@ -21,6 +21,7 @@
 
 namespace {
 
+/* The kind of a drive as machine.toml names it. */
 const char* list_kind(os2::DriveKind k) {
     switch (k) {
     case os2::DriveKind::Fixed:
@@ -44,12 +45,12 @@ struct ListEntry {
 /* The entries of an OS/2 directory, files first, each group by name. */
 std::vector<ListEntry> list_entries(const std::string& dir) {
     std::vector<ListEntry> out;
-    std::string spec = dir + "\\*.*";
+    std::string pattern = dir + "\\*.*";
     HDIR hdir = HDIR_CREATE;
     FILEFINDBUF fb;
     USHORT count = 1;
     USHORT rc =
-        DosFindFirst(spec.c_str(), &hdir,
+        DosFindFirst(pattern.c_str(), &hdir,
                      FILE_DIRECTORY | FILE_HIDDEN | FILE_SYSTEM | FILE_READONLY | FILE_ARCHIVED,
                      &fb, sizeof fb, &count, 0);
     if (rc != NO_ERROR)

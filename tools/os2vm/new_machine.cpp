@@ -122,10 +122,12 @@ std::string new_dcp(const char* kind, const NewMachine& m) {
 
 using PartWriter = bool (*)(const fs::path& root, const NewMachine& m, std::string& err);
 
+/* machine.toml at the machine folder's root. */
 bool part_machine_toml(const fs::path& root, const NewMachine& m, std::string& err) {
     return new_write_file(root / "machine.toml", new_machine_toml(m), err);
 }
 
+/* The folders of drive C:. */
 bool part_tree(const fs::path& root, const NewMachine& m, std::string& err) {
     const char* dirs[] = {"OS2/DLL",    "OS2/SYSTEM", "OS2/INSTALL", "OS2/HELP",
                           "OS2/BITMAP", "OS2/APPS",   "OS2/MDOS"};
@@ -142,19 +144,23 @@ bool part_tree(const fs::path& root, const NewMachine& m, std::string& err) {
     return true;
 }
 
+/* CONFIG.SYS in the root of drive C:. */
 bool part_config_sys(const fs::path& root, const NewMachine& m, std::string& err) {
     return new_write_file(root / "drives/C/CONFIG.SYS", new_config_sys(m), err);
 }
 
+/* KEYBOARD.DCP and VIOTBL.DCP in C:\OS2. */
 bool part_code_page_tables(const fs::path& root, const NewMachine& m, std::string& err) {
     return new_write_file(root / "drives/C/OS2/KEYBOARD.DCP", new_dcp("KBD", m), err) &&
            new_write_file(root / "drives/C/OS2/VIOTBL.DCP", new_dcp("SCR", m), err);
 }
 
+/* SYSLEVEL.OS2 in C:\OS2\INSTALL. */
 bool part_syslevel(const fs::path& root, const NewMachine& m, std::string& err) {
     return new_write_file(root / "drives/C/OS2/INSTALL/SYSLEVEL.OS2", new_syslevel(m), err);
 }
 
+/* OSO001.MSG and OSO001H.MSG in C:\OS2\SYSTEM. */
 bool part_system_messages(const fs::path& root, const NewMachine&, std::string& err) {
     return write_system_message_files((root / "drives/C/OS2/SYSTEM").string(), err);
 }

@@ -5,6 +5,7 @@
  * a terminal without colours).
  */
 #include "proc/proc_call.h"
+#include "vio/vio_display.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -20,14 +21,10 @@ USHORT dev_floppies() {
     return n;
 }
 
-/* Monochrome as the screen area decides it (vio_monochrome), worked out
- * here without starting the screen: asking for the device configuration
- * must not take over the terminal. */
+/* Monochrome as the screen area decides it; asking does not start the
+ * screen, so the device configuration never takes over the terminal. */
 bool dev_monochrome() {
-    if (proc::same_text(os2::machine().display, "MONO"))
-        return true;
-    const char* nc = std::getenv("NO_COLOR");
-    return std::getenv("OS2_KEYS") == nullptr && nc != nullptr && *nc != '\0';
+    return vio_monochrome();
 }
 
 } // namespace

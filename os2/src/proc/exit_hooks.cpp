@@ -10,6 +10,7 @@
 
 namespace {
 
+/* The hooks not yet run (never destroyed: they run during exit). */
 std::vector<void (*)()>& exit_hooks() {
     static std::vector<void (*)()>* hooks = new std::vector<void (*)()>;
     return *hooks;
@@ -17,6 +18,7 @@ std::vector<void (*)()>& exit_hooks() {
 
 bool exit_registered = false;
 
+/* The atexit handler: runs what DosExit has not run. */
 void exit_at_end() {
     os2_run_exit_hooks();
 }

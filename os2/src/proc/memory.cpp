@@ -9,6 +9,7 @@ namespace {
 
 const USHORT SEG_FLAGS_KNOWN = SEG_GIVEABLE | SEG_GETTABLE | SEG_DISCARDABLE;
 
+/* The bytes a 16-bit segment size stands for. */
 size_t seg_bytes(USHORT size) {
     return size == 0 ? 65536 : size;
 }

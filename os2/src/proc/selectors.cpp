@@ -24,6 +24,7 @@ struct Segment {
 
 std::vector<Segment> segments(1); /* index 0 is never used */
 
+/* The host page size. */
 size_t page_size() {
     static size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     return page;

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <strings.h>
 
 VioState& vio_state() {
     static VioState st;
@@ -40,11 +41,11 @@ void vio_reset_grid(VioState& st, int rows, int cols) {
 }
 
 USHORT vio_adapter_for(const std::string& display) {
-    if (display == "MONO")
+    if (strcasecmp(display.c_str(), "MONO") == 0)
         return DISPLAY_MONOCHROME;
-    if (display == "CGA")
+    if (strcasecmp(display.c_str(), "CGA") == 0)
         return DISPLAY_CGA;
-    if (display == "EGA")
+    if (strcasecmp(display.c_str(), "EGA") == 0)
         return DISPLAY_EGA;
     if (display == "8514")
         return DISPLAY_8514A;
@@ -120,5 +121,13 @@ VioState& vio_session() {
 }
 
 bool vio_monochrome() {
-    return vio_session().mono;
+    /* Answered without starting the screen, so that asking does not take
+     * over the terminal. */
+    const VioState& st = vio_state();
+    if (st.started)
+        return st.mono;
+    if (vio_adapter_for(os2::machine().display) == DISPLAY_MONOCHROME)
+        return true;
+    const char* nc = std::getenv("NO_COLOR");
+    return !std::getenv("OS2_KEYS") && nc && *nc;
 }

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <langinfo.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -100,6 +101,7 @@ class TerminalBackend : public VioBackend {
 
   private:
     void draw();
+    void follow_resize();
     bool fits() const { return LINES >= st_.rows && COLS >= st_.cols; }
     void show_notice();
     void style(uint8_t attr, attr_t* attrs, short* pair);
@@ -230,9 +232,24 @@ void TerminalBackend::draw() {
     }
 }
 
+/* Takes a new terminal size seen between key waits (during long work the
+ * program reads no keys, so curses would only learn of it later). */
+void TerminalBackend::follow_resize() {
+    struct winsize ws {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0)
+        return;
+    if (ws.ws_row == LINES && ws.ws_col == COLS)
+        return;
+    resize_term(ws.ws_row, ws.ws_col);
+    clearok(stdscr, TRUE);
+    std::fill(shown_.begin(), shown_.end(), cell_unknown);
+    erase();
+}
+
 void TerminalBackend::changed() {
     if (finished_)
         return;
+    follow_resize();
     if (!fits()) {
         show_notice();
         return;
