@@ -111,6 +111,7 @@ class TerminalBackend : public VioBackend {
 
     VioState& st_;
     std::vector<uint32_t> shown_; /* cells as the terminal shows them (char | attr << 8) */
+    int shown_cp_ = 0;
     bool colour16_ = false;
     bool colour_ = false;
     std::vector<bool> pair_ready_;
@@ -211,6 +212,11 @@ void TerminalBackend::show_notice() {
 
 void TerminalBackend::draw() {
     int cp = os2_current_codepage();
+    if (cp != shown_cp_) {
+        /* The same bytes show other characters now. */
+        std::fill(shown_.begin(), shown_.end(), cell_unknown);
+        shown_cp_ = cp;
+    }
     for (int r = 0; r < st_.rows; r++) {
         for (int c = 0; c < st_.cols; c++) {
             size_t i = (static_cast<size_t>(r) * st_.cols + c) * 2;
