@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -235,12 +236,77 @@ TEST_F(Runs, SystemFailuresBeforeTheFirstScreen) {
     }
 }
 
-TEST_F(Runs, NoFileHandlesEndsAfterTheErrorBox) {
+/* The start-up steps run in their fixed order (seen in the layer's call trace). */
+TEST_F(Runs, StartUpOrder) {
     diskette({"INSTALL.EXE", "KRYX.V!0"});
-    RunResult r = run_diskette("<Enter> <Enter> <Enter>", {"OS2_FAULTS=DosSetMaxFH:1+=8"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "");
-    EXPECT_FALSE(nothing_drawn(r)) << "the error box is shown";
+    std::string trace = machine_->dir() + "/../run.trace";
+    RunResult r =
+        run_diskette("<Enter> <Enter>", {"OS2_TRACE=" + trace, "OS2_FAULTS=DosSetMaxFH:1=8"});
+    ASSERT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+    std::vector<std::string> lines;
+    std::istringstream in(read_file(trace));
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    /* call name, a fragment of its line */
+    const std::pair<const char*, const char*> steps[] = {
+        {"DosGetMessage", "INSWAIT.MSG"},
+        {"DosSetCp", "850"},
+        {"DosGetMessage", "INSINT.MSG"},
+        {"DosGetMessage", "INSERROR.MSG"},
+        {"DosGetMessage", "INSTEXT.MSG"},
+        {"DosGetMessage", "INSHELP.MSG"},
+        {"DosFindFirst", "VTL.EXE"},
+        {"DosFindFirst", "KRYX.V!0"},
+        {"DosGetModHandle", "KV2CORE"},
+        {"DosLoadModule", "KRYXCHK"},
+        {"DosLoadModule", "VTLCHK"},
+        {"DosGetCp", ""},
+        {"DosGetInfoSeg", ""},
+        {"DosSearchPath", "OSO001.MSG"},
+        {"DosSearchPath", "OSO001H.MSG"},
+        {"VioGetMode", ""},
+        {"DosSetMaxFH", "255 = 8"},
+        {"DosSetMaxFH", "254 = 0"},
+        {"DosSelectDisk", "1"},
+        {"DosChDir", "\\"},
+        {"DosSetSigHandler", "3"},
+        {"DosSetSigHandler", "1 1"},
+        {"DosSetSigHandler", "4"},
+        {"DosError", "0"},
+    };
+    size_t at = 0;
+    for (const auto& [call, fragment] : steps) {
+        bool found = false;
+        for (; at < lines.size(); at++)
+            if (lines[at].rfind(std::string(call) + " ", 0) == 0 &&
+                lines[at].find(fragment) != std::string::npos) {
+                found = true;
+                break;
+            }
+        EXPECT_TRUE(found) << call << " " << fragment << " in its place";
+        if (!found)
+            break;
+    }
+}
+
+/* Start-up failures after the screen was read end after the error box for their code. */
+TEST_F(Runs, StartFailuresWithTheErrorBox) {
+    diskette({"INSTALL.EXE", "KRYX.V!0"});
+    for (const char* faults : {"DosSetMaxFH:1+=8", "DosSetSigHandler:2=87", "DosError:1=87"}) {
+        /* DosSetMaxFH fails at every limit tried, down to 65. */
+        SCOPED_TRACE(faults);
+        RunResult r =
+            run_diskette("<Enter> <Enter> <Enter>", {std::string("OS2_FAULTS=") + faults});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, WAIT_LINE);
+        std::vector<Screen> screens = parse_screens(r.transcript);
+        ASSERT_FALSE(screens.empty());
+        EXPECT_NE(flat(screens[0].text()).find("ERROR"), std::string::npos)
+            << "the error box is shown\n"
+            << screens[0].text();
+        EXPECT_EQ(flat(screens[0].text()).find(EDITION_KRYX), std::string::npos);
+    }
 }
 
 /* Where Install starts, the keys pressed, what the screens say and the code reached. */
