@@ -34,5 +34,5 @@ USHORT report_error(USHORT code, const char* name, USHORT mode);
 #define INSTALL_ASSERT(cond, value)                                                            \
     do {                                                                                       \
         if (!(cond))                                                                           \
-            assert_exit(#cond, __FILE__, __LINE__, (unsigned)(value));                         \
+            assert_exit(#cond, __FILE_NAME__, __LINE__, (unsigned)(value));                         \
     } while (0)
