@@ -3,6 +3,7 @@
 
 #include "memory.h"
 
+/* 1 for a network drive (or one that cannot be queried) unless those are allowed, else 0. */
 USHORT drive_is_remote(USHORT drive_index, USHORT allow_remote) {
     if (allow_remote != 0)
         return 0;

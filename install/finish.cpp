@@ -12,6 +12,7 @@
 #include "state.h"
 #include "steps.h"
 
+/* The completion text (INSTEXT number) for code, or 0 when the code has none. */
 USHORT completion_text(USHORT code) {
     switch (code) {
     case 1:
@@ -36,6 +37,7 @@ USHORT completion_text(USHORT code) {
     }
 }
 
+/* The closing screen with the heading and text for the install type; returns F3. */
 USHORT completion_screen() {
     VioSetCurType(&cb.HiddenCursor, 0);
     draw_frame(1);

@@ -115,11 +115,13 @@ void install_settings() {
 
 } // namespace
 
+/* Ends the run through the assertion exit when a screen gave back F1 or F3. */
 void check_screen_result(USHORT ret, int line) {
     if (ret == F1 || ret == F3)
         assert_exit("(!((ret == F1) || (ret == F3) || (ret == ENTER)))", "install", line, ret);
 }
 
+/* Runs the installation; returns only through the process's end. */
 int install_main(int argc, char** argv) {
     steps_pending_init();
     install_startup(argc, argv);

@@ -62,34 +62,41 @@ unsigned long long insttype_capacity(USHORT drive) {
 
 } // namespace
 
+/* Node codes: 4, 6, 8, 9, 10, 12, 13, 14. */
 bool is_node_code(USHORT code) {
     static const USHORT set[] = {4, 6, 8, 9, 10, 12, 13, 14};
     return code_in(code, set, sizeof set / sizeof set[0]);
 }
 
+/* Node codes that never see the country-driver screen: 4, 6, 8, 9, 10. */
 bool is_final_node_code(USHORT code) {
     static const USHORT set[] = {4, 6, 8, 9, 10};
     return code_in(code, set, sizeof set / sizeof set[0]);
 }
 
+/* Server codes: 3, 5, 16. */
 bool is_server_code(USHORT code) {
     static const USHORT set[] = {3, 5, 16};
     return code_in(code, set, sizeof set / sizeof set[0]);
 }
 
+/* Codes of the graphics product: 2, 4, 5, 6, 15, 16, 19. */
 bool is_graphics_code(USHORT code) {
     static const USHORT set[] = {2, 4, 5, 6, 15, 16, 19};
     return code_in(code, set, sizeof set / sizeof set[0]);
 }
 
+/* Codes of both products: 10, 14. */
 bool is_both_code(USHORT code) {
     return code == 10 || code == 14;
 }
 
+/* True for the total capacity of one of the four diskette formats. */
 bool capacity_is_diskette(unsigned long long bytes) {
     return bytes == 362496 || bytes == 1213952 || bytes == 730112 || bytes == 1457664;
 }
 
+/* Sets cb.GraphicsOnSource and the first cb.InstallType from the start directory's files. */
 void classify_start() {
     USHORT drive = 0;
     ULONG map = 0;
@@ -126,6 +133,7 @@ void classify_start() {
     }
 }
 
+/* The full name ("~f") and short name ("~t") of the product of the current code. */
 void product_names(const char** full_name, const char** short_name) {
     USHORT code = cb.InstallType;
     if (code < 1 || code > 19 || code == 12 || code == 17) {
@@ -143,6 +151,7 @@ void product_names(const char** full_name, const char** short_name) {
     }
 }
 
+/* The introduction texts for code (1, 3, 4, 13, 14, 15, 16). */
 IntroTexts intro_texts(USHORT code) {
     /* code, heading 1, heading 2 (INSTEXT), help (INSHELP), body (INSTEXT) */
     static const USHORT table[][5] = {

@@ -130,6 +130,7 @@ bool precheck_find_message_file(const char* file, char* out, USHORT out_size) {
 
 } // namespace
 
+/* 1 when the products' desktop is running (its core library is loaded), else 0. */
 USHORT check_running_product() {
     const char* first = insint(182);
     const char* second = insint(181);
@@ -187,6 +188,7 @@ USHORT check_running_product() {
     return 0;
 }
 
+/* Finds the system message file and its help file; 0 when both were found, else 2. */
 USHORT find_system_messages() {
     if (!precheck_find_message_file(insint(12), cb.SysMsgPath, sizeof cb.SysMsgPath))
         return 2;
@@ -197,6 +199,7 @@ USHORT find_system_messages() {
     return 0;
 }
 
+/* One of the LEVEL_* results for the running system. */
 USHORT check_service_level() {
     long lowest = strtol(insint(183), nullptr, 10);
     if (cb.GlobalInfo == nullptr)
@@ -245,6 +248,7 @@ USHORT check_service_level() {
     return lowest > level ? LEVEL_TOO_LOW : LEVEL_SUFFICIENT;
 }
 
+/* Tells the user when the service level is unknown or too low. */
 void warn_service_level() {
     USHORT level = check_service_level();
     if (level != LEVEL_UNKNOWN && level != LEVEL_TOO_LOW)

@@ -75,6 +75,7 @@ USHORT sel_intro(USHORT key_line, bool node) {
 
 } // namespace
 
+/* Standard (S) or network server (N) edition; runs the service-level check. */
 USHORT edition_screen() {
     const char* full = nullptr;
     const char* short_name = nullptr;
@@ -113,14 +114,17 @@ USHORT edition_screen() {
     return ENTER;
 }
 
+/* What the standard or server installation will do. */
 USHORT intro_screen() {
     return sel_intro(2, false);
 }
 
+/* What the node installation will do; runs the service-level check. */
 USHORT node_intro_screen() {
     return sel_intro(3, true);
 }
 
+/* Node files of the spreadsheet (1), the graphics program (2) or both (3). */
 USHORT node_product_screen() {
     sel_begin(2);
     sel_centred(instext(178), cb.HeadingRow, cb.Attr[ATTR_SCREEN_BRIGHT]);

@@ -164,6 +164,7 @@ void startup_source_drive() {
 
 } // namespace
 
+/* Sets cb.BodyRow, cb.HeadingRow and cb.TextWidth for a screen of rows x cols. */
 void screen_layout(USHORT rows, USHORT cols) {
     if (rows == 60 || rows == 50) {
         cb.BodyRow = 13;
@@ -178,6 +179,7 @@ void screen_layout(USHORT rows, USHORT cols) {
     cb.TextWidth = (USHORT)(cols - 14);
 }
 
+/* Sets the source fields from the program's path; false when it holds no backslash. */
 bool set_source_fields(const char* program) {
     const char* last = strrchr(program, '\\');
     if (last == nullptr || strlen(program) < 3)
@@ -204,6 +206,7 @@ bool set_source_fields(const char* program) {
     return true;
 }
 
+/* Runs every start-up step; returns only when the screens may begin. */
 void install_startup(int argc, char** argv) {
     /* 1: the wait line */
     load_catalogue(cb.InsWait, 1, "INSWAIT.MSG");

@@ -27,10 +27,12 @@ void pending_notice() {
 
 } // namespace
 
+/* Registers the notice of a step not built to be written at the very end of the process. */
 void steps_pending_init() {
     std::atexit(pending_notice);
 }
 
+/* Ends the run at a step this build does not have, naming it on standard error. */
 void step_not_built(const char* name) {
     restore_user_screen();
     pending_name = name;

@@ -12,6 +12,7 @@
 #include "state.h"
 #include "steps.h"
 
+/* Makes PALETTES, MASTERS and SYMBOLS in the program directory (graphics servers). */
 void make_template_dirs() {
     USHORT drive = 0;
     ULONG map = 0;
