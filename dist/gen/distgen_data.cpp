@@ -31,13 +31,13 @@ enum class Kind {
     Country
 };
 
-struct Spec {
+struct FileRecipe {
     const char* name;
     Kind kind;
     uint32_t size;
 };
 
-const Spec specs[] = {
+const FileRecipe recipes[] = {
     {"KRYX.V20", Kind::Product, 560000},      {"VTL.V20", Kind::Product, 520000},
     {"KV2WAF.DLL", Kind::Module, 1600000},    {"KV2NOTE.DLL", Kind::Module, 420000},
     {"KV2SOLV.DLL", Kind::Module, 800000},    {"KV2VTL.DLL", Kind::Module, 1200000},
@@ -210,7 +210,7 @@ void distgen_str(std::vector<uint8_t>& out, const std::string& s) {
 const std::vector<std::string>& distgen_names() {
     static std::vector<std::string> names = [] {
         std::vector<std::string> n;
-        for (const Spec& s : specs)
+        for (const FileRecipe& s : recipes)
             n.push_back(s.name);
         for (const std::string& c : distgen_country_names())
             n.push_back(c);
@@ -222,7 +222,7 @@ const std::vector<std::string>& distgen_names() {
 /* Makes the file of that name. */
 bool distgen_make(const std::string& name, std::vector<uint8_t>& out) {
     out.clear();
-    for (const Spec& s : specs) {
+    for (const FileRecipe& s : recipes) {
         if (strcasecmp(name.c_str(), s.name) != 0)
             continue;
         DistRandom rnd(s.name);

@@ -45,12 +45,12 @@ std::string read_os2(const char* path) {
 }
 
 /* The names a search returns, one entry per call, in order. */
-std::vector<std::string> find_all(const char* spec, USHORT attr, USHORT* first_rc = nullptr) {
+std::vector<std::string> find_all(const char* pattern, USHORT attr, USHORT* first_rc = nullptr) {
     std::vector<std::string> names;
     HDIR h = HDIR_CREATE;
     FILEFINDBUF f;
     USHORT n = 1;
-    USHORT rc = DosFindFirst(spec, &h, attr, &f, sizeof f, &n, 0);
+    USHORT rc = DosFindFirst(pattern, &h, attr, &f, sizeof f, &n, 0);
     if (first_rc) {
         *first_rc = rc;
     }

@@ -217,11 +217,11 @@ static bool write_folder(const SetDisk& disk, const std::string& dir, std::strin
     if (!write_host(dir + "/.label", std::vector<uint8_t>(label.begin(), label.end()), err))
         return false;
     for (const SetFile& f : disk.files) {
-        std::string path = dir + "/" + f.spec->stored;
+        std::string path = dir + "/" + f.layout->stored;
         if (!write_host(path, f.stored, err, f.exec))
             return false;
-        if (f.spec->ea) {
-            std::string product = f.spec->installed.substr(0, f.spec->installed.find('.'));
+        if (f.layout->ea) {
+            std::string product = f.layout->installed.substr(0, f.layout->installed.find('.'));
             if (!set_ea(path, ".LONGNAME", product == "KRYX" ? "Kryx for OS/2" : "Vistrel Graphics",
                         err) ||
                 !set_ea(path, ".VERSION", "2.0", err))
@@ -248,7 +248,7 @@ static bool write_image(const SetDisk& disk, const DiskFormat& fmt, const std::s
     for (const SetFile& f : disk.files) {
         fat::FatEntry e;
         uint32_t done = 0;
-        rc = img->create(f.spec->stored, 0, stamp, e);
+        rc = img->create(f.layout->stored, 0, stamp, e);
         if (rc == 0)
             rc = img->write(e, 0, f.stored.data(), (uint32_t)f.stored.size(), &done);
         if (rc == 0 && done < f.stored.size())
@@ -256,7 +256,7 @@ static bool write_image(const SetDisk& disk, const DiskFormat& fmt, const std::s
         if (rc == 0)
             rc = img->update(e);
         if (rc != 0) {
-            err = path + ": " + f.spec->stored + " cannot be written (" +
+            err = path + ": " + f.layout->stored + " cannot be written (" +
                   (rc == 112 ? std::string("disk full") : std::to_string(rc)) + ")";
             return false;
         }
@@ -292,7 +292,7 @@ bool disk_set_write_installed(const std::vector<SetDisk>& set, const std::string
     fs::create_directories(dir, ec);
     for (const SetDisk& d : set)
         for (const SetFile& f : d.files)
-            if (!write_host(dir + "/" + f.spec->installed, f.installed, err, f.exec))
+            if (!write_host(dir + "/" + f.layout->installed, f.installed, err, f.exec))
                 return false;
     return true;
 }

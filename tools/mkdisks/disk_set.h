@@ -30,7 +30,7 @@ struct DiskFormat {
 };
 
 struct SetFile {
-    const LayoutFile* spec;
+    const LayoutFile* layout;
     std::vector<uint8_t> installed; /* the file as installed */
     std::vector<uint8_t> stored;    /* the file as it lies on the disk */
     bool exec = false;              /* a host program: executable in disk folders */

@@ -26,7 +26,7 @@ struct Search {
     int drive = 0;
     int disk = -1;
     uint32_t cluster = 512;
-    std::string full; /* the search's file spec, for fault rules */
+    std::string full; /* the search pattern as given, for fault rules */
 };
 
 std::map<HDIR, Search> g_searches;
