@@ -130,19 +130,16 @@ bool settings_exists(const char* name) {
     return rc != ERROR_FILE_NOT_FOUND && rc != ERROR_OPEN_FAILED && rc != ERROR_PATH_NOT_FOUND;
 }
 
-/* Moves `name` to the first free NAME.000 ... NAME.998; false when none could take it. */
-bool settings_keep_numbered(const char* name) {
-    for (int n = 0; n <= 998; n++) {
+/* Moves `name` to the first free NAME.000 ... NAME.998; 0, or the code that stopped it. */
+USHORT settings_keep_numbered(const char* name) {
+    USHORT rc = ERROR_ACCESS_DENIED;
+    for (int n = 0; n <= 998 && rc == ERROR_ACCESS_DENIED; n++) {
         char ext[4], kept[CCHMAXPATH];
         snprintf(ext, sizeof ext, "%03d", n);
         settings_side_name(name, ext, kept, sizeof kept);
-        USHORT rc = DosMove(name, kept, 0);
-        if (rc == NO_ERROR)
-            return true;
-        if (rc != ERROR_ACCESS_DENIED) /* 5: that number is taken */
-            return false;
+        rc = DosMove(name, kept, 0); /* 5: that number is taken */
     }
-    return false;
+    return rc;
 }
 
 /* Deletes `name` unless it is missing, retrying through report_error. */
@@ -255,14 +252,15 @@ USHORT settings_no_memory() {
     return 1;
 }
 
-void settings_recover(const char* name) {
+USHORT settings_recover(const char* name) {
     char fresh[CCHMAXPATH], aside[CCHMAXPATH];
     settings_side_name(name, SIDE_NEW, fresh, sizeof fresh);
     settings_side_name(name, SIDE_OLD, aside, sizeof aside);
     bool have_new = settings_exists(fresh), have_old = settings_exists(aside);
     if (!have_new && !have_old)
-        return;
+        return NO_ERROR;
     bool have = settings_exists(name);
+    USHORT rc = NO_ERROR;
 
     if (have_new && have_old) {
         /*
@@ -270,21 +268,22 @@ void settings_recover(const char* name) {
          * file. A file put under the name since then (a program that found
          * none may make one) is kept beside it, not lost.
          */
-        if (have && !settings_keep_numbered(name))
-            return;
-        if (DosMove(fresh, name, 0) == NO_ERROR)
+        if (have && (rc = settings_keep_numbered(name)) != NO_ERROR)
+            return rc;
+        if ((rc = DosMove(fresh, name, 0)) == NO_ERROR)
             DosDelete(aside, 0);
     } else if (have_old) {
         /* The write had finished (only the delete was missing), or its copy was lost. */
         if (have)
             DosDelete(aside, 0);
         else
-            DosMove(aside, name, 0);
+            rc = DosMove(aside, name, 0);
     } else if (have) {
         /* A copy of a write that ended before its renames; the file is in force. */
         DosDelete(fresh, 0);
     }
     /* "$$N" alone: a first write that ended before its copy was known complete. */
+    return rc;
 }
 
 USHORT read_settings() {
@@ -336,13 +335,14 @@ USHORT write_settings(const char* file_name) {
     settings_side_name(file_name, SIDE_OLD, aside, sizeof aside);
 
     /* Leftovers of an earlier write are put right first: nothing below may remove the only copy. */
-    settings_recover(file_name);
+    USHORT rc;
+    while ((rc = settings_recover(file_name)) != NO_ERROR)
+        report_error(rc, file_name, REPORT_ASK);
     settings_delete(aside, file_name);
 
     /* The complete new copy, beside the user's file. */
     HFILE hf = 0;
     USHORT action = 0;
-    USHORT rc;
     /*
      * The copy keeps the file's hidden, system and archive bits, as a
      * rewrite in place would; not read-only, which would stop the next

@@ -100,8 +100,9 @@ USHORT write_settings(const char* file_name);
  * the name since is kept as NAME.000 ... NAME.998); copies that are no
  * longer needed are deleted. Every reader of a settings file calls it
  * before opening the file; it changes nothing when no write was cut short.
+ * Returns 0, or the code of the call that kept the new copy from its name.
  */
-void settings_recover(const char* name);
+USHORT settings_recover(const char* name);
 
 /*
  * Adds the application entries the install type needs, packs the

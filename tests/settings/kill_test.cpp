@@ -159,6 +159,24 @@ TEST_F(SettingsKill, TheNewFileComesBackFromTheGapAndAFileMadeThereIsKept) {
     EXPECT_EQ(get("KRYX.000"), other);
 }
 
+/* When the file made in the gap cannot be moved aside, the next write stops rather than lose the
+ * copy. */
+TEST_F(SettingsKill, AWriteThatCannotPutTheGapRightLeavesTheCopies) {
+    Bytes fresh = prepared_file(true), old = prepared_file(false), other;
+    put_item(other, 4, u16s({1}));
+    reset(other);
+    put("KRYX.$$N", fresh);
+    put("KRYX.$$O", old);
+    EXPECT_EQ(step_code("write", "DosMove@*KRYX.SET:1+=32", "<F3> <F3>"), 1);
+    EXPECT_EQ(get("KRYX.SET"), other);
+    EXPECT_EQ(get("KRYX.$$N"), fresh);
+    EXPECT_EQ(get("KRYX.$$O"), old);
+
+    ASSERT_TRUE(step("read", ""));
+    EXPECT_EQ(get("KRYX.SET"), fresh);
+    EXPECT_EQ(get("KRYX.000"), other);
+}
+
 /* A first write where there was no file: an end leaves no file or, after recovery, the new one. */
 TEST_F(SettingsKill, AFirstWriteEndedAnywhereLeavesNoFileOrTheCompleteOne) {
     Bytes old = prepared_file(false);
