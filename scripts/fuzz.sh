@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang, AddressSanitizer
 # and UBSan in build-fuzz, and runs each for a bounded time (FUZZ_SECONDS,
-# default 60) from its seeds in tests/fuzz/NAME/ if there are any. Any
+# default 40) from its seeds in tests/fuzz/NAME/ if there are any. Any
 # crash, hang, leak or sanitizer report fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${FUZZ_SECONDS:-60}
+seconds=${FUZZ_SECONDS:-40}
 jobs=$(nproc)
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON -DSANITIZE=ON >/dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzz_targets

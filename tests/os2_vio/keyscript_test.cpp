@@ -90,4 +90,31 @@ TEST(KeyScript, WrittenScriptReadsBackTheSameEvents) {
     EXPECT_EQ(render(again), render(evs));
 }
 
+/* Keys a terminal run records that a typed text alone would not give back:
+ * Ctrl+letters keep their scan codes, Shift+Tab has a name, and the control
+ * bytes 0x14 and 0x15 stay apart from the letters that share their glyphs. */
+TEST(KeyScript, RecordedTerminalKeysReadBackUnchanged) {
+    std::vector<KeyEvent> evs;
+    for (KbdKey k : std::vector<KbdKey>{{0x01, 0x1E},
+                                        {0x14, 0x14},
+                                        {0x15, 0x16},
+                                        {0xF4, 0x00},
+                                        {0xF5, 0x00},
+                                        {0x1C, 0x2B},
+                                        {0x00, 0x0F},
+                                        {0x19, 0x15},
+                                        {0x84, 0x00}}) {
+        KeyEvent ev;
+        ev.key = k;
+        evs.push_back(ev);
+    }
+    std::string written = keyscript_format(evs);
+    EXPECT_NE(written.find("<BackTab>"), std::string::npos) << written;
+    std::vector<KeyEvent> again;
+    KeyScriptError err;
+    ASSERT_TRUE(keyscript_parse(written, again, err))
+        << written << ": " << err.line << ":" << err.column << " " << err.expected;
+    EXPECT_EQ(render(again), render(evs)) << written;
+}
+
 } // namespace

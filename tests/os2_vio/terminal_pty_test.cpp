@@ -209,3 +209,70 @@ TEST(TerminalPty, CtrlF4SwapsTheDiskAndIsRecordedAsAnInsert) {
 }
 
 } // namespace
+
+namespace {
+
+/* What the terminal sends for each key becomes the PC key, seen through the
+ * recording: a named key records by name only when character and scan code
+ * both match, and the replay checks the typed characters reach the field. */
+TEST(TerminalPty, TerminalKeysArriveAsThePcKeyboardGivesThem) {
+    struct Key {
+        const char* sent;
+        const char* recorded;
+    } keys[] = {
+        {"\x1bOP", "<F1>"},
+        {"\x1bOS", "<F4>"},
+        {"\x1b[19~", "<F8>"},
+        {"\x1b[21~", "<F10>"},
+        {"\x1b[23~", "<F11>"},
+        {"\x1b[24~", "<F12>"},
+        {"\x1bOH", "<Home>"},
+        {"\x1bOF", "<End>"},
+        {"\x1b[5~", "<PgUp>"},
+        {"\x1b[6~", "<PgDn>"},
+        {"\x1b[2~", "<Ins>"},
+        {"\x1b[3~", "<Del>"},
+        {"\x1bOD", "<Left>"},
+        {"\x1bOC", "<Right>"},
+        {"\x1bOB", "<Down>"},
+        {"\x7f", "<Bksp>"},
+        {"\x1b[Z", "<BackTab>"},
+        {"\x01", "\"\xE2\x98\xBA\""}, /* Ctrl+A: byte 1, shown as its glyph */
+        {"\x14", "\"\x14\""},         /* Ctrl+T: the control character itself */
+        {"\xC3\xA4", "\"\xC3\xA4\""},
+        {"7", "\"7\""},
+        {"\xC2\xB6", "\"\xC2\xB6\""},
+    };
+    TempDir dir;
+    PtyChild c = pty_spawn({VIO_PROBE},
+                           {{"TERM", "xterm-256color"},
+                            {"OS2_MACHINE", dir.path},
+                            {"OS2_RECORD", dir.file("rec.keys")}},
+                           25, 80);
+    pty_read(c, "adapter");
+    std::string want = "# keys recorded in a terminal run\n";
+    for (const Key& k : keys) {
+        pty_type(c, k.sent);
+        pty_read(c, "", 100);
+        want += std::string(k.recorded) + "\n";
+    }
+    pty_type(c, "\x1bOR");
+    int st = pty_wait(c);
+    close(c.fd);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 3);
+    EXPECT_EQ(read_file(dir.file("rec.keys")), want + "<F3>\n");
+
+    RunResult r = run_program({VIO_PROBE},
+                              {{"OS2_MACHINE", dir.path},
+                               {"OS2_KEYS", dir.file("rec.keys")},
+                               {"OS2_SCREENS", dir.file("screens")}},
+                              dir.path);
+    EXPECT_EQ(r.exit_code, 3) << r.err;
+    EXPECT_NE(read_file(dir.file("screens"))
+                  .find("\n \xC3\xA4"
+                        "7\xC2\xB6 "),
+              std::string::npos);
+}
+
+} // namespace

@@ -16,7 +16,8 @@ const KbdNamedKey kbd_named_keys[] = {
     {"F2", {0x00, 0x3C}},    {"F3", {0x00, 0x3D}},    {"F4", {0x00, 0x3E}},
     {"F5", {0x00, 0x3F}},    {"F6", {0x00, 0x40}},    {"F7", {0x00, 0x41}},
     {"F8", {0x00, 0x42}},    {"F9", {0x00, 0x43}},    {"F10", {0x00, 0x44}},
-    {"F11", {0x00, 0x85}},   {"F12", {0x00, 0x86}},   {nullptr, {0, 0}},
+    {"F11", {0x00, 0x85}},   {"F12", {0x00, 0x86}},   {"BackTab", {0x00, 0x0F}},
+    {nullptr, {0, 0}},
 };
 
 bool kbd_key_by_name(const std::string& name, KbdKey* out) {
@@ -73,5 +74,11 @@ KbdKey kbd_char_key(uint8_t c) {
         return {0x08, 0x0E};
     if (c == 0x09)
         return {0x09, 0x0F};
+    /* The control characters come from Ctrl with a letter or punctuation key. */
+    if (c >= 0x01 && c <= 0x1A)
+        return {c, ascii_scan(static_cast<uint8_t>('a' + c - 1))};
+    static const char ctrl_punct[] = "\\]^_";
+    if (c >= 0x1C && c <= 0x1F)
+        return {c, ascii_scan(static_cast<uint8_t>(ctrl_punct[c - 0x1C]))};
     return {c, c < 0x80 ? ascii_scan(c) : static_cast<uint8_t>(0)};
 }

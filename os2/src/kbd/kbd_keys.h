@@ -29,5 +29,6 @@ bool kbd_key_by_name(const std::string& name, KbdKey* out);
 const char* kbd_key_name(KbdKey key);
 
 /* The key that types code page 850 character c: its US keyboard scan code
- * for ASCII, 0 for other characters. */
+ * for ASCII (for a control character, that of the key pressed with Ctrl),
+ * 0 for other characters. */
 KbdKey kbd_char_key(uint8_t c);

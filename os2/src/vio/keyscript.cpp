@@ -128,7 +128,7 @@ bool parse_angle(Reader& r, std::vector<KeyEvent>& out, KeyScriptError& err) {
     } else if (!kbd_key_by_name(name, &ev.key)) {
         return fail(err, name_at,
                     "a key name (Enter, Esc, Tab, Bksp, Del, Ins, Home, End, PgUp, PgDn, Up, "
-                    "Down, Left, Right, F1 ... F12) or insert/eject");
+                    "Down, Left, Right, F1 ... F12, BackTab) or insert/eject");
     }
     if (r.at_end() || r.peek() != '>')
         return fail(err, r, "'>'");
@@ -167,10 +167,14 @@ static bool typed_char(const KeyEvent& ev) {
            ev.key.ch != 0xE0 && kbd_char_key(ev.key.ch).scan == ev.key.scan;
 }
 
+/* Appends byte c as the reader takes it back: its glyph, or, for the two
+ * control bytes whose glyphs (pilcrow, section) code page 850 also has as
+ * letters of its own, the control character itself. */
 static void append_char(std::string& out, uint8_t c) {
     if (c == '"' || c == '\\')
         out += '\\';
-    utf8_append(out, cp_to_unicode(850, c));
+    char32_t u = cp_to_unicode(850, c);
+    utf8_append(out, cp_from_unicode(850, u) == c ? u : static_cast<char32_t>(c));
 }
 
 std::string keyscript_token(const KeyEvent& ev) {

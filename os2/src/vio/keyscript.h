@@ -5,6 +5,7 @@
  *
  *   "text"          each character typed in turn (code page 850; \" and \\ escape)
  *   <Enter> <F1> .. the named keys of kbd_keys.h, without regard to case
+ *                   (<BackTab> is Shift+Tab, 0/0x0F)
  *   <insert A: N>   disk N of drive A:'s changer goes in before the next key
  *   <eject A:>      drive A: is emptied before the next key
  */

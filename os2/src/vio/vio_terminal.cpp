@@ -344,8 +344,7 @@ bool TerminalBackend::map_key(int r, wint_t wc, KbdKey* out) {
     }
     if (wc < 0x20) {
         /* Ctrl+letter: the control character with the letter's scan code. */
-        KbdKey letter = kbd_char_key(static_cast<uint8_t>('a' + wc - 1));
-        *out = {static_cast<uint8_t>(wc), letter.scan};
+        *out = kbd_char_key(static_cast<uint8_t>(wc));
         return wc != 0;
     }
     int b = cp_from_unicode(os2_current_codepage(), static_cast<char32_t>(wc));
