@@ -207,6 +207,11 @@ TEST_F(FrameTest, KeyLinesTwoAndFourAddTheEnterLine) {
     draw_frame(1);
     s = now();
     EXPECT_EQ(s.at(23, 26, 10), "Press [F3]");
+    /* Values above 4 draw key line 0. */
+    draw_frame(7);
+    s = now();
+    EXPECT_EQ(s.at(23, 2, 5), "[ESC]");
+    EXPECT_EQ(s.at(21, 26, 13), "             ");
 }
 
 TEST_F(FrameTest, WaitMarkerCoversAndRestoresTheBorder) {
