@@ -381,7 +381,9 @@ TEST(Mkdisks, FailuresNameTheirCause) {
         {"TOOLONGNAME.X TOOLONGNAME.X gen:KRYX.V20", "no 8.3 name"},
         {"A.B A.B gen:NOSUCH.FILE", "the generator has no file NOSUCH.FILE"},
         {"A.B A.B gen:KRYX.V20 shiny", "unknown flag"},
+        {"EMPTY.TX! EMPTY.TXT dist:EMPTY.TXT", "EMPTY.TX! is empty"},
     };
+    std::ofstream(t / "dist/EMPTY.TXT").close();
     for (const Bad& b : bads) {
         std::string l = slurp(std::string(DIST_DIR) + "/kryx.layout");
         l.insert(l.find("disk SYSTEM 2"), std::string(b.line) + "\n");

@@ -134,11 +134,11 @@ TEST_F(DosGetMessageTest, BoundCataloguesComeBeforeDiskFiles) {
     EXPECT_EQ(get("INSWAIT.MSG", 2, t), ERROR_MR_MID_NOT_FOUND);
 }
 
-TEST_F(DosGetMessageTest, DamagedFileOnDiskCannotBeRead) {
+TEST_F(DosGetMessageTest, DamagedFileOnDiskIsABadFormat) {
     std::string t;
     put(dir + "/drives/C/OS2/BROKEN.MSG", "this is not a message file at all");
-    EXPECT_EQ(get("BROKEN.MSG", 0, t), ERROR_MR_UN_ACC_MSGF);
-    EXPECT_EQ(get("C:\\OS2\\BROKEN.MSG", 0, t), ERROR_MR_UN_ACC_MSGF);
+    EXPECT_EQ(get("BROKEN.MSG", 0, t), ERROR_MR_INV_MSGF_FORMAT);
+    EXPECT_EQ(get("C:\\OS2\\BROKEN.MSG", 0, t), ERROR_MR_INV_MSGF_FORMAT);
 }
 
 } // namespace

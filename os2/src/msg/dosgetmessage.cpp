@@ -83,7 +83,8 @@ static std::string msg_join(const std::string& dir, const char* name) {
     return dir + "\\" + name;
 }
 
-/* Finds the stored text; 0, 317 (no such number), 2 (no such file), 318/319. */
+/* Finds the stored text; 0, 317 (no such number), 2 (no such file), 318 (the
+ * file cannot be read), 319 (it is not a message file). */
 static USHORT msg_find(const char* file, unsigned n, std::string& text) {
     const uint8_t* t = nullptr;
     size_t len = 0;
@@ -116,7 +117,7 @@ static USHORT msg_find(const char* file, unsigned n, std::string& text) {
         int lr =
             msgfile_lookup(reinterpret_cast<const uint8_t*>(data.data()), data.size(), n, &t, &len);
         if (lr == 319)
-            return ERROR_MR_UN_ACC_MSGF;
+            return ERROR_MR_INV_MSGF_FORMAT;
         if (lr != 0)
             return ERROR_MR_MID_NOT_FOUND;
         text.assign(reinterpret_cast<const char*>(t), len);
