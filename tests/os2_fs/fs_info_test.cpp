@@ -73,6 +73,13 @@ TEST(FsInfo, FreeSpaceCountsWholeClusters) {
     EXPECT_EQ(+a.cUnitAvail, 97u);
     EXPECT_EQ(+a.cSectorUnit, 4u);
     EXPECT_EQ(+a.cbSector, 512);
+    /* Space another process frees or takes is seen at the next call. */
+    remove_tree(m.host("drives/C/SUB"));
+    ASSERT_EQ(DosQFSInfo(3, 1, reinterpret_cast<PBYTE>(&a), sizeof a), 0);
+    EXPECT_EQ(+a.cUnitAvail, 99u);
+    m.put("drives/C/OTHER", std::string(10 * 2048, 'o'));
+    ASSERT_EQ(DosQFSInfo(3, 1, reinterpret_cast<PBYTE>(&a), sizeof a), 0);
+    EXPECT_EQ(+a.cUnitAvail, 89u);
 }
 
 /* FAT date and time fields of a FILESTATUS-like record. */
