@@ -10,6 +10,7 @@
 #include "report.h"
 #include "screen/boxes.h"
 #include "screen/catalogue.h"
+#include "startup.h"
 #include "state.h"
 
 const char INSTTYPE_ERROR_TEXT[] = "ERROR!!!!!";
@@ -39,6 +40,7 @@ FindResult insttype_find(const char* name) {
     }
     if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_NO_MORE_FILES)
         return FIND_MISSING;
+    startup_take_screen();
     error_box(rc);
     return FIND_FAILED;
 }
@@ -102,6 +104,7 @@ void classify_start() {
     ULONG map = 0;
     USHORT rc;
     while ((rc = DosQCurDisk(&drive, &map)) != NO_ERROR) {
+        startup_take_screen();
         format_text(cb.Buf[0], BUF_SIZE, "%s", instext(76));
         report_error(rc, cb.Buf[0], REPORT_ASK);
     }

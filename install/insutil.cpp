@@ -8,8 +8,13 @@
  * copy beside it under the same base name with the extension "$$N", gives
  * it the date and time the file had when it was read and closes it; then
  * the old file is moved aside to "$$O", the copy takes the file's name and
- * the old one is deleted. Whenever the file's own name is missing, the
- * "$$N" copy is complete; the reader takes it back first.
+ * the old one is deleted. No "$$O" lies beside the file while the copy is
+ * being written (an earlier one is removed first; where there is no old
+ * file an empty "$$O" marks the step), so "$$N" and "$$O" side by side
+ * always mean an end between the two renames with "$$N" complete.
+ * settings_recover reads that state, even when another program has put a
+ * file under the name meanwhile (that one is kept as NAME.000 ... .998),
+ * and every reader of a settings file calls it first.
  *
  * Every failing system call is retried through report_error; item data
  * are read straight into blocks of their own length, so no item, however
@@ -111,28 +116,38 @@ void settings_close(HFILE hf, const char* name) {
         report_error(rc, name, REPORT_ASK);
 }
 
-/*
- * When `name` is missing after a write was ended between its renames, the
- * complete new copy (or else the old file moved aside) takes the name back.
- */
-void settings_recover(const char* name) {
+/* True when `name` names a file (one that another process holds open counts). */
+bool settings_exists(const char* name) {
     HFILE hf = 0;
     USHORT action = 0;
     USHORT rc = DosOpen(name, &hf, &action, 0, FILE_NORMAL, FILE_OPEN,
                         OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, 0);
     if (rc == NO_ERROR) {
         DosClose(hf);
-        return;
+        return true;
     }
     /* Opening a missing file answers 110 (open failed) as well as 2. */
-    if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_OPEN_FAILED)
-        return;
-    char side[CCHMAXPATH];
-    settings_side_name(name, SIDE_NEW, side, sizeof side);
-    if (DosMove(side, name, 0) == NO_ERROR)
-        return;
-    settings_side_name(name, SIDE_OLD, side, sizeof side);
-    DosMove(side, name, 0);
+    return rc != ERROR_FILE_NOT_FOUND && rc != ERROR_OPEN_FAILED && rc != ERROR_PATH_NOT_FOUND;
+}
+
+/* Moves `name` to the first free NAME.000 ... NAME.998; 0, or the code that stopped it. */
+USHORT settings_keep_numbered(const char* name) {
+    USHORT rc = ERROR_ACCESS_DENIED;
+    for (int n = 0; n <= 998 && rc == ERROR_ACCESS_DENIED; n++) {
+        char ext[4], kept[CCHMAXPATH];
+        snprintf(ext, sizeof ext, "%03d", n);
+        settings_side_name(name, ext, kept, sizeof kept);
+        rc = DosMove(name, kept, 0); /* 5: that number is taken */
+    }
+    return rc;
+}
+
+/* Deletes `name` unless it is missing, retrying through report_error. */
+void settings_delete(const char* name, const char* shown) {
+    USHORT rc;
+    while ((rc = DosDelete(name, 0)) != NO_ERROR && rc != ERROR_FILE_NOT_FOUND &&
+           rc != ERROR_PATH_NOT_FOUND)
+        report_error(rc, shown, REPORT_ASK);
 }
 
 /* Releases every item's data and the item array. */
@@ -237,6 +252,40 @@ USHORT settings_no_memory() {
     return 1;
 }
 
+USHORT settings_recover(const char* name) {
+    char fresh[CCHMAXPATH], aside[CCHMAXPATH];
+    settings_side_name(name, SIDE_NEW, fresh, sizeof fresh);
+    settings_side_name(name, SIDE_OLD, aside, sizeof aside);
+    bool have_new = settings_exists(fresh), have_old = settings_exists(aside);
+    if (!have_new && !have_old)
+        return NO_ERROR;
+    bool have = settings_exists(name);
+    USHORT rc = NO_ERROR;
+
+    if (have_new && have_old) {
+        /*
+         * A write ended between its renames: "$$N" is the complete new
+         * file. A file put under the name since then (a program that found
+         * none may make one) is kept beside it, not lost.
+         */
+        if (have && (rc = settings_keep_numbered(name)) != NO_ERROR)
+            return rc;
+        if ((rc = DosMove(fresh, name, 0)) == NO_ERROR)
+            DosDelete(aside, 0);
+    } else if (have_old) {
+        /* The write had finished (only the delete was missing), or its copy was lost. */
+        if (have)
+            DosDelete(aside, 0);
+        else
+            rc = DosMove(aside, name, 0);
+    } else if (have) {
+        /* A copy of a write that ended before its renames; the file is in force. */
+        DosDelete(fresh, 0);
+    }
+    /* "$$N" alone: a first write that ended before its copy was known complete. */
+    return rc;
+}
+
 USHORT read_settings() {
     char name[16];
     settings_file_name(name, sizeof name);
@@ -285,10 +334,15 @@ USHORT write_settings(const char* file_name) {
     settings_side_name(file_name, SIDE_NEW, fresh, sizeof fresh);
     settings_side_name(file_name, SIDE_OLD, aside, sizeof aside);
 
+    /* Leftovers of an earlier write are put right first: nothing below may remove the only copy. */
+    USHORT rc;
+    while ((rc = settings_recover(file_name)) != NO_ERROR)
+        report_error(rc, file_name, REPORT_ASK);
+    settings_delete(aside, file_name);
+
     /* The complete new copy, beside the user's file. */
     HFILE hf = 0;
     USHORT action = 0;
-    USHORT rc;
     /*
      * The copy keeps the file's hidden, system and archive bits, as a
      * rewrite in place would; not read-only, which would stop the next
@@ -313,15 +367,19 @@ USHORT write_settings(const char* file_name) {
     }
     settings_close(hf, file_name);
 
-    /* The old file steps aside, the copy takes its name, then the old one goes. */
-    DosDelete(aside, 0);
+    /* The old file steps aside (an empty marker stands in for a missing one), the copy takes its
+     * name. */
     while ((rc = DosMove(file_name, aside, 0)) != NO_ERROR && rc != ERROR_FILE_NOT_FOUND)
         report_error(rc, file_name, REPORT_ASK);
-    bool moved = rc == NO_ERROR;
+    if (rc == ERROR_FILE_NOT_FOUND) {
+        while ((rc = DosOpen(aside, &hf, &action, 0, FILE_NORMAL, FILE_CREATE | FILE_TRUNCATE,
+                             OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, 0)) != NO_ERROR)
+            report_error(rc, file_name, REPORT_ASK);
+        settings_close(hf, file_name);
+    }
     while ((rc = DosMove(fresh, file_name, 0)) != NO_ERROR)
         report_error(rc, file_name, REPORT_ASK);
-    if (moved)
-        DosDelete(aside, 0); /* a copy left behind (say, read-only) harms nothing */
+    DosDelete(aside, 0); /* one left behind (say, read-only) is removed by the next write */
     return 0;
 }
 

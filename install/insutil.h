@@ -94,6 +94,17 @@ USHORT pack_environment(char* names, USHORT* nlen, char* values, USHORT* vlen, U
 USHORT write_settings(const char* file_name);
 
 /*
+ * Puts right what a write of the settings file `name` that ended early
+ * left beside it: the complete new copy takes the name back when the
+ * write ended between its renames (a file another program has put under
+ * the name since is kept as NAME.000 ... NAME.998); copies that are no
+ * longer needed are deleted. Every reader of a settings file calls it
+ * before opening the file; it changes nothing when no write was cut short.
+ * Returns 0, or the code of the call that kept the new copy from its name.
+ */
+USHORT settings_recover(const char* name);
+
+/*
  * Adds the application entries the install type needs, packs the
  * environment and writes the settings file of the program directory with
  * the wait marker shown. Returns 0.

@@ -98,3 +98,8 @@ char* copy_string(const char* text) {
         memcpy(p, text, n + 1);
     return p;
 }
+
+/* The number of live blocks. */
+size_t memory_live_blocks() {
+    return memory_blocks().size();
+}

@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include <cstddef>
+
 #include "os2.h"
 
 /* A zero-filled block of `size` bytes (1..65535; 0 = 65536), or null with *rc set. */
@@ -17,6 +19,8 @@ USHORT resize(unsigned size, void* ptr);
 void* allocate_quiet(USHORT* rc, unsigned size);
 /* A copy of `text` in a block of its length + 1, or null. */
 char* copy_string(const char* text);
+/* The number of blocks handed out and not yet released (for leak checks). */
+size_t memory_live_blocks();
 
 template <typename T>
 USHORT release(T** ptr) {

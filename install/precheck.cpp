@@ -15,6 +15,7 @@
 #include "report.h"
 #include "screen/boxes.h"
 #include "screen/catalogue.h"
+#include "startup.h"
 #include "state.h"
 
 namespace {
@@ -29,6 +30,12 @@ enum {
 
 const BYTE syslevel_header[10] = {0xFF, 0xFF, 'S', 'Y', 'S', 'L', 'E', 'V', 'E', 'L'};
 
+/* Reports a failed file operation (retry or end), with the screen ready for the box. */
+void precheck_report(USHORT rc, const char* name) {
+    startup_take_screen();
+    report_error(rc, name, REPORT_ASK);
+}
+
 /* The boot drive's letter, or 0 when the information segment is missing. */
 char precheck_boot_letter() {
     if (cb.GlobalInfo == nullptr || cb.GlobalInfo->bootdrv < 1 || cb.GlobalInfo->bootdrv > 26)
@@ -41,7 +48,7 @@ USHORT precheck_read(HFILE file, BYTE* buf, USHORT n, const char* name) {
     USHORT got = 0;
     USHORT rc;
     while ((rc = DosRead(file, buf, n, &got)) != NO_ERROR)
-        report_error(rc, name, REPORT_ASK);
+        precheck_report(rc, name);
     return got;
 }
 
@@ -180,11 +187,11 @@ USHORT check_running_product() {
         /* No settings file: the copy holds no application entries to note. */
         if (rc == ERROR_OPEN_FAILED || rc == ERROR_FILE_NOT_FOUND)
             return 0;
-        report_error(rc, name, REPORT_ASK);
+        precheck_report(rc, name);
     }
     precheck_scan_settings(file, name);
     while ((rc = DosClose(file)) != NO_ERROR)
-        report_error(rc, name, REPORT_ASK);
+        precheck_report(rc, name);
     return 0;
 }
 

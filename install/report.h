@@ -31,8 +31,8 @@ USHORT report_error(USHORT code, const char* name, USHORT mode);
  */
 [[noreturn]] void assert_exit(const char* condition, const char* unit, int line, unsigned value);
 
-#define INSTALL_ASSERT(cond, value)                                                            \
-    do {                                                                                       \
-        if (!(cond))                                                                           \
-            assert_exit(#cond, __FILE_NAME__, __LINE__, (unsigned)(value));                         \
+#define INSTALL_ASSERT(cond, value)                                                                \
+    do {                                                                                           \
+        if (!(cond))                                                                               \
+            assert_exit(#cond, __FILE_NAME__, __LINE__, (unsigned)(value));                        \
     } while (0)

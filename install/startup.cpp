@@ -79,8 +79,14 @@ void startup_program_path(char* out, size_t size) {
 /* The signal handler: nothing to do, the signals are ignored. */
 VOID startup_ignore_signal(USHORT, USHORT) {}
 
-/* Reads the video mode, the cursor and every row of the user's screen. */
+bool screen_saved = false;
+bool colours_set = false;
+
+/* Reads the video mode, the cursor and every row of the user's screen, once. */
 void startup_save_screen() {
+    if (screen_saved)
+        return;
+    screen_saved = true;
     memset(&cb.ModeInfo, 0, sizeof cb.ModeInfo);
     cb.ModeInfo.cb = 34;
     if (VioGetMode(&cb.ModeInfo, 0) != NO_ERROR)
@@ -98,6 +104,14 @@ void startup_save_screen() {
         USHORT n = bytes;
         VioReadCellStr((PCH)cb.SavedScreen[r], &n, r, 0, 0);
     }
+}
+
+/* Fills the attribute table, once. */
+void startup_colours() {
+    if (colours_set)
+        return;
+    colours_set = true;
+    set_colours(cb.Options & OPT_MONO);
 }
 
 /* Raises the file-handle limit as far as the system allows, down to 65. */
@@ -163,6 +177,12 @@ void startup_source_drive() {
 }
 
 } // namespace
+
+/* Reads the mode, saves the user's screen and fills the attributes, once. */
+void startup_take_screen() {
+    startup_save_screen();
+    startup_colours();
+}
 
 /* Sets cb.BodyRow, cb.HeadingRow and cb.TextWidth for a screen of rows x cols. */
 void screen_layout(USHORT rows, USHORT cols) {
@@ -261,7 +281,7 @@ void install_startup(int argc, char** argv) {
     find_system_messages();
     startup_save_screen();
     startup_handles();
-    set_colours(cb.Options & OPT_MONO);
+    startup_colours();
 
     /* 14 to 18: the start directory and the source drive */
     startup_check_directory();

@@ -378,13 +378,30 @@ USHORT wait_shown() {
     return wait_marker.shown ? 1 : 0;
 }
 
+namespace {
+
+/*
+ * Releases the name and value of every entry of an environment table,
+ * then the table. The table grows past ENV_MAX entries when application
+ * entries are added, so the count, not the first capacity, says how many.
+ */
+void release_env_table(EnvEntry** envs, USHORT* count) {
+    if (*envs == nullptr)
+        return;
+    for (USHORT i = 0; i < *count; i++) {
+        release(&(*envs)[i].Name);
+        release(&(*envs)[i].Value);
+    }
+    *count = 0;
+    release(envs);
+}
+
+} // namespace
+
 /* Releases the settings tables and puts back the user's screen. */
 void restore_user_screen() {
-    if (cb.Table.Envs != nullptr) {
-        for (USHORT i = 0; i < cb.Table.EnvCount && i < ENV_MAX; i++)
-            release(&cb.Table.Envs[i].Value);
-        release(&cb.Table.Envs);
-    }
+    release_env_table(&cb.Table.Envs, &cb.Table.EnvCount);
+    release_env_table(&cb.PrevEnvs, &cb.PrevEnvCount);
     if (cb.Table.Items != nullptr) {
         for (USHORT i = 0; i < cb.Table.Count; i++)
             release(&cb.Table.Items[i].Data);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -183,6 +184,99 @@ TEST(Mkdisks, FolderSetsHoldEveryFileOfTheLayout) {
         }
         /* A set of several megabytes, nearly filling its disks. */
         EXPECT_GT(total, (p.labels.size() - 1) * 900000u);
+    }
+}
+
+/* Upper-case copy of a name. */
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 32);
+    return s;
+}
+
+/* The extension of a stored name from its first ".", as the disk copy routes by it. */
+std::string first_extension(const std::string& name) {
+    size_t dot = name.find('.');
+    return dot == std::string::npos ? "" : upper(name.substr(dot));
+}
+
+/*
+ * The layouts against the rules by which the installer treats a disk's
+ * files by their stored names: the names it keeps plain, the product file
+ * on the first disk, the routing of a graphics server's template files,
+ * the extended attributes, and the files its later steps look for.
+ */
+TEST(Mkdisks, LayoutsFollowTheInstallersNameRules) {
+    struct Case {
+        const char* product;
+        const char* product_file; /* installed name; stored with "!" for its "2" */
+        std::vector<std::string> program_files;
+        std::vector<std::string> needed;
+    } cases[] = {
+        {"kryx",
+         "KRYX.V20",
+         {"KRYX.EXE"},
+         {"KRYX.SET", "KRYXVTL.SET", "SPEED.EXE", "CUSTOM.SPL", "DEFAULT.QB2", "DEFAULT.GPH",
+          "CTRYDRVR.BDL", "KV2CORE.DLL", "KRYXCHK.DLL", "COUNT.EXE", "COUNT.ICO", "COUNT.RI"}},
+        {"vtl",
+         "VTL.V20",
+         {"VTL.EXE"},
+         {"KRYX.SET", "VTL.SET", "KRYXVTL.SET", "SPEED.EXE", "CUSTOM.SPL", "DEFAULT.PRS",
+          "DEFAULT.GPH", "CTRYDRVR.BDL", "KV2CORE.DLL", "VTLCHK.DLL", "COUNT.EXE", "COUNT.ICO",
+          "COUNT.RI"}},
+    };
+    /* Names the installer recognises only in their plain form. */
+    const std::set<std::string> plain = {"INSTALL.EXE", "KRYX.SET",  "KRYX.EXE", "VTL.EXE",
+                                         "COUNT.EXE",   "COUNT.ICO", "COUNT.RI"};
+    const std::map<std::string, std::set<std::string>> routed = {
+        {".PAL", {".PAL", ".P!L"}}, {".MAS", {".MAS", ".M!S"}}, {".SYM", {".SYM", ".S!M"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.product);
+        Layout layout = read_layout(c.product);
+        std::map<std::string, size_t> disk_of; /* installed name -> disk index */
+        std::set<std::string> extensions;
+        for (size_t i = 0; i < layout.disks.size(); i++)
+            for (const LayoutFile& f : layout.disks[i].files) {
+                std::string installed = upper(f.installed), stored = upper(f.stored);
+                EXPECT_TRUE(disk_of.emplace(installed, i).second)
+                    << installed << " is on two disks";
+                if (plain.count(installed)) {
+                    EXPECT_EQ(stored, installed) << installed << " must be stored plain";
+                }
+                bool program = std::find(c.program_files.begin(), c.program_files.end(),
+                                         installed) != c.program_files.end();
+                EXPECT_EQ(f.ea, program) << installed << ": extended attributes";
+                std::string ext = first_extension(installed);
+                extensions.insert(ext);
+                if (routed.count(ext)) {
+                    EXPECT_TRUE(routed.at(ext).count(first_extension(stored)))
+                        << stored << " would not be routed with the " << ext << " files";
+                }
+            }
+        /* Disk 1 carries the installer and the product file, stored as NAME.V!0. */
+        std::string pf = c.product_file;
+        ASSERT_TRUE(disk_of.count(pf));
+        EXPECT_EQ(disk_of[pf], 0u);
+        EXPECT_EQ(disk_of["INSTALL.EXE"], 0u);
+        for (const LayoutFile& f : layout.disks[0].files)
+            if (upper(f.installed) == pf) {
+                EXPECT_EQ(upper(f.stored), pf.substr(0, pf.size() - 2) + "!0");
+            }
+        for (const std::string& n : c.needed)
+            EXPECT_TRUE(disk_of.count(n)) << n << " is missing";
+        EXPECT_TRUE(extensions.count(".DSX")) << "no template index";
+        EXPECT_GE(std::count_if(disk_of.begin(), disk_of.end(),
+                                [](const auto& e) {
+                                    return first_extension(e.first) == ".BDL" &&
+                                           e.first != "CTRYDRVR.BDL";
+                                }),
+                  6)
+            << "country drivers beside CTRYDRVR.BDL";
+        if (std::string(c.product) == "vtl") {
+            for (const char* ext : {".PAL", ".MAS", ".SYM"})
+                EXPECT_TRUE(extensions.count(ext)) << ext;
+        }
     }
 }
 
@@ -381,7 +475,9 @@ TEST(Mkdisks, FailuresNameTheirCause) {
         {"TOOLONGNAME.X TOOLONGNAME.X gen:KRYX.V20", "no 8.3 name"},
         {"A.B A.B gen:NOSUCH.FILE", "the generator has no file NOSUCH.FILE"},
         {"A.B A.B gen:KRYX.V20 shiny", "unknown flag"},
+        {"EMPTY.TX! EMPTY.TXT dist:EMPTY.TXT", "EMPTY.TX! is empty"},
     };
+    std::ofstream(t / "dist/EMPTY.TXT").close();
     for (const Bad& b : bads) {
         std::string l = slurp(std::string(DIST_DIR) + "/kryx.layout");
         l.insert(l.find("disk SYSTEM 2"), std::string(b.line) + "\n");

@@ -74,7 +74,7 @@ std::string flat(const std::string& text) {
     return out;
 }
 
-/* The inside of a box drawn over the frame: on each row, what lies between the box's sides. */
+/* The inside of a box: on each row, what lies between the box's sides. */
 std::string box_text(const Screen& s) {
     const std::string bar = "\u2502";
     std::string out;
@@ -82,8 +82,10 @@ std::string box_text(const Screen& s) {
         std::vector<size_t> at;
         for (size_t p = row.find(bar); p != std::string::npos; p = row.find(bar, p + 1))
             at.push_back(p);
-        if (at.size() >= 4)
-            out += row.substr(at[1] + bar.size(), at[2] - at[1] - bar.size()) + "\n";
+        /* Over the frame the box's sides are the second and third bars; alone, the first two. */
+        size_t left = at.size() >= 4 ? 1 : 0;
+        if (at.size() >= 2)
+            out += row.substr(at[left] + bar.size(), at[left + 1] - at[left] - bar.size()) + "\n";
     }
     return flat(out);
 }
@@ -306,6 +308,40 @@ TEST_F(Runs, StartFailuresWithTheErrorBox) {
             << "the error box is shown\n"
             << screens[0].text();
         EXPECT_EQ(flat(screens[0].text()).find(EDITION_KRYX), std::string::npos);
+    }
+}
+
+/*
+ * An installed copy whose settings file is in use: the open is reported
+ * and retried on Enter, and F3 at the retry question ends the run.
+ */
+TEST_F(Runs, InstalledCopySettingsFileInUse) {
+    struct Case {
+        const char* keys;
+        int code;
+    } cases[] = {
+        {"<Enter> <Enter> <Enter> <Enter>", 1}, /* report, retry, edition, introduction */
+        {"<Enter> <F3>", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        SetUp();
+        std::string config = read_file(machine_->host("C:\\CONFIG.SYS"));
+        size_t at = config.find("LIBPATH=");
+        ASSERT_NE(at, std::string::npos);
+        config.insert(at + 8, "C:\\KRYX;");
+        machine_->put("C:\\CONFIG.SYS", config);
+        machine_->put("C:\\KRYX\\KRYXCHK.DLL", "x");
+        machine_->put("C:\\KRYX\\KRYX.SET", std::string("\x09\x00\x04\x00KRYX", 8));
+        diskette({"INSTALL.EXE", "KRYX.V!0"});
+        RunResult r = run_diskette(c.keys, {"OS2_FAULTS=DosOpen@C:\\KRYX\\KRYX.SET:1=32"});
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_TRUE(box_shows(r, "The process cannot access C:\\KRYX\\KRYX.SET because it is "
+                                 "being used by another process"))
+            << r.transcript;
+        EXPECT_TRUE(box_shows(r, "Disk access problem -- you can retry the operation"));
+        bool went_on = r.err.find(reached_drive_screen(1)) != std::string::npos;
+        EXPECT_EQ(went_on, std::string(c.keys).find("<F3>") == std::string::npos) << r.err;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "screen/frame.h"
 #include "screen_fixture.h"
 #include "state.h"
+#include "vio/vio_testing.h"
 
 class FrameTest : public ScreenTest {};
 
@@ -154,6 +155,46 @@ TEST_F(FrameTest, FrameLogoAndWordsByScreenHeight) {
     }
 }
 
+/* Under code page 932 the frame has the code page's line bytes and names in place of the logo. */
+TEST_F(FrameTest, CodePage932FrameHasNamesInPlaceOfTheLogo) {
+    start(25, 80, false, 932);
+    catalogue_adapt_codepage(932);
+    draw_frame(0);
+    struct Cell {
+        int row, col;
+        BYTE ch;
+    } corners[] = {{0, 0, 1},   {0, 1, 6},  {0, 78, 6},  {0, 79, 2}, {1, 0, 5},
+                   {23, 79, 5}, {24, 0, 3}, {24, 40, 6}, {24, 79, 4}};
+    for (const Cell& c : corners)
+        EXPECT_EQ(vio_test_char(c.row, c.col), c.ch) << c.row << "," << c.col;
+    for (int r = 1; r < 12; r++)
+        for (int c = 1; c < 12; c++) {
+            BYTE ch = vio_test_char(r, c);
+            ASSERT_TRUE(ch != 0xDB && ch != 0xDC) << "no logo block at " << r << "," << c;
+        }
+    auto text_at = [](int row, int col, size_t n) {
+        std::string t;
+        for (size_t i = 0; i < n; i++)
+            t += (char)vio_test_char(row, col + (int)i);
+        return t;
+    };
+    EXPECT_EQ(text_at(3, 5, 5), "VORLA");
+    EXPECT_EQ(vio_test_attr(3, 5), 0x30) << "the maker's name in the screen attribute";
+    EXPECT_EQ(text_at(4, 4, 13), "Kryx for OS/2");
+    EXPECT_EQ(vio_test_attr(4, 4), 0x30);
+    EXPECT_EQ(text_at(5, 4, 7), "Install");
+    EXPECT_EQ(vio_test_attr(5, 4), 0x3F);
+    EXPECT_EQ(text_at(6, 4, 7), "       ") << "nothing on the 850 word row";
+    EXPECT_EQ(text_at(23, 2, 5), "[ESC]");
+
+    /* The same machine under 850 draws the block. */
+    start(25, 80, false, 850);
+    draw_frame(0);
+    EXPECT_EQ(vio_test_char(0, 0), 0xDA);
+    EXPECT_EQ(vio_test_char(3, 4), 0xDB);
+    EXPECT_EQ(vio_test_attr(3, 5), 0x0F);
+}
+
 TEST_F(FrameTest, KeyLinesTwoAndFourAddTheEnterLine) {
     start();
     draw_frame(2);
@@ -166,6 +207,11 @@ TEST_F(FrameTest, KeyLinesTwoAndFourAddTheEnterLine) {
     draw_frame(1);
     s = now();
     EXPECT_EQ(s.at(23, 26, 10), "Press [F3]");
+    /* Values above 4 draw key line 0. */
+    draw_frame(7);
+    s = now();
+    EXPECT_EQ(s.at(23, 2, 5), "[ESC]");
+    EXPECT_EQ(s.at(21, 26, 13), "             ");
 }
 
 TEST_F(FrameTest, WaitMarkerCoversAndRestoresTheBorder) {

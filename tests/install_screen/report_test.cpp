@@ -8,11 +8,31 @@
 
 #include <cstring>
 
+#include "fault/fault_rules.h"
 #include "memory.h"
 #include "report.h"
+#include "screen/catalogue.h"
 #include "screen/frame.h"
 #include "screen_fixture.h"
 #include "state.h"
+#include "vio/vio_testing.h"
+#include "proc/exit_hooks.h"
+
+namespace {
+
+/* Fault rules of the layer for the lifetime of the object. */
+struct Faults {
+    explicit Faults(const char* rules) {
+        setenv("OS2_FAULTS", rules, 1);
+        os2::fault_reload();
+    }
+    ~Faults() {
+        unsetenv("OS2_FAULTS");
+        os2::fault_reload();
+    }
+};
+
+} // namespace
 
 class ReportTest : public ScreenTest {};
 
@@ -177,4 +197,147 @@ TEST_F(MemoryTest, RestoreReleasesTheSettingsTables) {
     restore_user_screen();
     EXPECT_EQ(cb.Table.Envs, nullptr);
     EXPECT_EQ(cb.Table.Items, nullptr);
+}
+
+TEST_F(MemoryTest, RestoreReleasesEveryEntryOfGrownTables) {
+    start();
+    size_t baseline = memory_live_blocks();
+    USHORT rc;
+    /* More entries than the table's first capacity, as after application entries were added. */
+    const USHORT n = ENV_MAX + 12;
+    cb.Table.Envs = static_cast<EnvEntry*>(allocate(&rc, n * (unsigned)sizeof(EnvEntry)));
+    ASSERT_NE(cb.Table.Envs, nullptr);
+    cb.Table.EnvCount = n;
+    for (USHORT j = 0; j < n; j++) {
+        cb.Table.Envs[j].Name = copy_string("vorlaworkdir");
+        cb.Table.Envs[j].Value = j % 7 == 3 ? nullptr : copy_string("C:\\VORLA\\KRYX\\WORK");
+    }
+    cb.PrevEnvs = static_cast<EnvEntry*>(allocate(&rc, ENV_MAX * (unsigned)sizeof(EnvEntry)));
+    cb.PrevEnvCount = 1;
+    cb.PrevEnvs[0].Name = copy_string("vorlatemp");
+    cb.PrevEnvs[0].Value = copy_string("C:\\TMP");
+    cb.Table.Items = static_cast<SettingsItem*>(allocate(&rc, 2 * sizeof(SettingsItem)));
+    cb.Table.Count = 2;
+    cb.Table.Items[1].Data = static_cast<BYTE*>(allocate(&rc, 4));
+    ASSERT_GT(memory_live_blocks(), baseline + n);
+
+    restore_user_screen();
+    EXPECT_EQ(memory_live_blocks(), baseline) << "names, values and tables all released";
+    EXPECT_EQ(cb.Table.Envs, nullptr);
+    EXPECT_EQ(cb.PrevEnvs, nullptr);
+    EXPECT_EQ(cb.Table.Items, nullptr);
+}
+
+/* Every code of the reporter's table shows its own INSERROR text naming the object. */
+TEST_F(ReportTest, EveryTableCodeShowsItsMessage) {
+    struct Case {
+        USHORT code, message;
+    } cases[] = {
+        {2, 26},   {3, 42},   {4, 45},   {5, 29},   {15, 43},  {16, 35},  {17, 44},
+        {19, 16},  {25, 36},  {26, 14},  {27, 27},  {29, 46},  {32, 40},  {33, 39},
+        {34, 48},  {36, 47},  {82, 28},  {108, 15}, {110, 30}, {112, 50}, {130, 19},
+        {131, 20}, {142, 31}, {163, 32}, {206, 37}, {208, 38},
+    };
+    for (const Case& c : cases) {
+        start();
+        draw_frame(0);
+        keys("<Enter>");
+        EXPECT_EQ(report_error(c.code, "Q:\\OBJ", REPORT_ONLY), 1) << c.code;
+        char want[BUF_SIZE];
+        format_text(want, sizeof want, inserror(c.message), "Q:\\OBJ");
+        /* The first 40 characters fit on the box's first text row. */
+        std::string head = std::string(want).substr(0, 40);
+        std::vector<Shot> s = shots();
+        ASSERT_EQ(s.size(), 1u) << c.code;
+        bool found = false;
+        for (int r = 9; r <= 12; r++)
+            found = found || s[0].at(r, 12, (int)head.size()) == head;
+        EXPECT_TRUE(found) << c.code << ": " << head;
+    }
+}
+
+/* At the process's end: which of the final texts the last screen showed. */
+static void report_last_screen() {
+    std::string t = vio_test_transcript();
+    size_t last = t.rfind("=== screen");
+    std::string shot = last == std::string::npos ? "" : t.substr(last);
+    fprintf(stderr, "%s\n",
+            shot.find("Cannot access the disk -- Kryx for OS/2 cannot be") != std::string::npos
+                ? "final message shown"
+                : "final message missing");
+}
+
+TEST_F(ReportTest, AFinalCodeShowsTheEndMessageThatOnlyQuitCloses) {
+    USHORT final_code = 0;
+    for (USHORT code : {ERROR_INVALID_FUNCTION, ERROR_INVALID_HANDLE, ERROR_INVALID_PARAMETER,
+                        ERROR_FILENAME_EXCED_RANGE})
+        if (!retryable(code) && final_code == 0)
+            final_code = code;
+    ASSERT_NE(final_code, 0);
+    EXPECT_EXIT(
+        {
+            start();
+            os2_add_exit_hook(report_last_screen);
+            keys("<Enter> <Enter> <Esc> <F1> <F3>");
+            report_error(final_code, "C:\\X", REPORT_ASK);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(1), "final message shown");
+}
+
+TEST_F(MemoryTest, AFailedAllocationIsShownAndGivesNull) {
+    start();
+    draw_frame(0);
+    std::vector<BYTE> before = cells();
+    keys("<Enter>");
+    USHORT rc = 0;
+    void* p;
+    {
+        Faults f("DosAllocSeg:1=8");
+        p = allocate(&rc, 100);
+    }
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(rc, 8);
+    std::vector<Shot> s = shots();
+    ASSERT_EQ(s.size(), 1u) << "one error box";
+    EXPECT_TRUE(s[0].contains(" ERROR "));
+    EXPECT_EQ(cells(), before);
+}
+
+TEST_F(MemoryTest, AFailedReleaseIsShownAndKeepsThePointer) {
+    start();
+    USHORT rc = 0;
+    char* p = static_cast<char*>(allocate(&rc, 16));
+    ASSERT_NE(p, nullptr);
+    char* kept = p;
+    keys("<Enter>");
+    {
+        Faults f("DosFreeSeg:1=5");
+        EXPECT_EQ(release(&p), 5);
+    }
+    EXPECT_EQ(p, kept);
+    EXPECT_EQ(shots().size(), 1u);
+    EXPECT_EQ(release(&p), 0);
+    EXPECT_EQ(p, nullptr);
+}
+
+TEST_F(MemoryTest, CatalogueLoadStopsWithOneAfterAnAllocationFailure) {
+    struct Case {
+        const char* rule;
+        const char* what;
+    } cases[] = {{"DosAllocSeg:1=8", "scratch buffer"}, {"DosAllocSeg:3=8", "copy of text 1"}};
+    for (const Case& c : cases) {
+        start();
+        static char* table[INSINT_COUNT];
+        memset(table, 0, sizeof table);
+        keys("<Enter>");
+        USHORT got;
+        {
+            Faults f(c.rule);
+            got = load_catalogue(table, INSINT_COUNT, "INSINT.MSG");
+        }
+        EXPECT_EQ(got, 1) << c.what;
+        EXPECT_EQ(shots().size(), 1u) << c.what << ": the failure is shown";
+        EXPECT_EQ(table[1], nullptr) << c.what;
+    }
 }

@@ -157,9 +157,9 @@ void fill_catalogues_from_sources() {
     fill_table(cb.InsWait, 1, "INSWAIT");
 }
 
-void ScreenTest::start(int rows, int cols, bool mono) {
+void ScreenTest::start(int rows, int cols, bool mono, int codepage) {
     show_wait(0);
-    vio_test_start(rows, cols, mono);
+    vio_test_start(rows, cols, mono, codepage);
     cb = InstallState{};
     fill_catalogues_from_sources();
 

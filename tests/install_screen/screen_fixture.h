@@ -32,8 +32,8 @@ struct Shot {
 
 class ScreenTest : public ::testing::Test {
   protected:
-    /* A blank screen of rows x cols, the state set up as at start. */
-    void start(int rows = 25, int cols = 80, bool mono = false);
+    /* A blank screen of rows x cols, the state set up as at start, under codepage. */
+    void start(int rows = 25, int cols = 80, bool mono = false, int codepage = 850);
     /* The key script the next waits read (host-interface grammar). */
     void keys(const std::string& script);
     /* Every screen recorded at keyboard waits since start. */

@@ -79,6 +79,14 @@ TEST(Faults, TraceNamesTheProcessCalls) {
         EXPECT_NE(text.find(call), std::string::npos) << call << " missing in\n" << text;
 }
 
+TEST(Faults, TraceThatCannotBeOpenedEndsTheProgramBeforeItsFirstCall) {
+    std::string trace = sys_temp_dir("notrace") + "/no/such/folder/trace.txt";
+    RunResult r = probe("calls", {"OS2_TRACE=" + trace});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.err.find("OS2_TRACE: " + trace + ": cannot be opened"), std::string::npos) << r.err;
+    EXPECT_FALSE(has_line(r, "alloc1=0")) << r.out;
+}
+
 TEST(Faults, InnerLookupsOfAModuleSearchAreNotCallsOfTheProgram) {
     sys_put_file("drives/C/CONFIG.SYS",
                  "PROTSHELL=C:\\OS2\\PMSHELL.EXE\r\nLIBPATH=.;C:\\LIBS;\r\n");

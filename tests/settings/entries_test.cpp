@@ -119,6 +119,32 @@ TEST_F(Entries, TheSpreadsheetJoinsAGraphicsFile) {
     EXPECT_EQ(data(first + 13 * 4 + 3), str("Backsolver"));
     EXPECT_EQ(data(first + 13 * 4 + 5), str("Bsolve"));
 
+    /* The texts of the other entries: name, module, short name, extension (items 13-17). */
+    struct Texts {
+        int entry;
+        const char* name;
+        const char* module;
+        const char* short_name;
+        const char* ext;
+    } texts[] = {
+        {1, "Note", "KV2note", "note", "not"},
+        {3, "Solver", "kv2solv", "Solver", "slv"},
+        {4, "Backsolver", "kv2solv", "Bsolve", "gra"},
+    };
+    for (const Texts& t : texts) {
+        int at = first + 13 * t.entry;
+        EXPECT_EQ(data(at + 2), u16s({0})) << t.name;
+        EXPECT_EQ(data(at + 3), str(t.name)) << t.name;
+        EXPECT_EQ(data(at + 4), str(t.module)) << t.name;
+        EXPECT_EQ(data(at + 5), str(t.short_name)) << t.name;
+        EXPECT_EQ(data(at + 6), str(t.ext)) << t.name;
+        for (int k = 7; k <= 9; k++)
+            EXPECT_EQ(data(at + k), str("")) << t.name << " item " << k;
+        EXPECT_EQ(cb.Table.Items[at + 10].Length, 0) << t.name;
+        EXPECT_EQ(cb.Table.Items[at + 11].Length, 0) << t.name;
+        EXPECT_EQ(data(at + 12), Bytes(12, 0)) << t.name;
+    }
+
     EXPECT_EQ(env("startup"), "Worksheet");
     EXPECT_EQ(counter(4), 2u);
     EXPECT_EQ(counter(7), 11u);

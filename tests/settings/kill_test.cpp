@@ -4,7 +4,9 @@
  * its Nth call of one kind, for every N in turn and every kind of call
  * the step makes. Each time, KRYX.SET must be the old file or the
  * complete new one, or, between the two renames, missing with the
- * complete new copy beside it, which the next read takes back.
+ * complete new copy beside it, which the next read takes back, even when
+ * another program has put a file under the name in the meantime and even
+ * when that read is itself ended half-way.
  */
 #include <gtest/gtest.h>
 
@@ -102,6 +104,110 @@ TEST_F(SettingsKill, AnEndAtAnyCallLeavesTheOldOrTheCompleteNewFile) {
     /* The step writes well over a hundred items; the renames leave one gap. */
     EXPECT_GT(kills_total, 100);
     EXPECT_EQ(missing, 1);
+}
+
+/*
+ * The gap between the renames: the next read brings the complete new file
+ * back. A file another program made under the name meanwhile (say, one
+ * that found no settings file) is kept as KRYX.000, and an end of that
+ * read at any call leaves a state the read after it finishes.
+ */
+TEST_F(SettingsKill, TheNewFileComesBackFromTheGapAndAFileMadeThereIsKept) {
+    Bytes old = prepared_file(true);
+    reset(old);
+    ASSERT_TRUE(step("write", ""));
+    Bytes fresh = get("KRYX.SET");
+    reset(old);
+    ASSERT_FALSE(step("write", "DosMove:2=kill"));
+    ASSERT_FALSE(exists("KRYX.SET"));
+    ASSERT_EQ(get("KRYX.$$N"), fresh);
+    ASSERT_EQ(get("KRYX.$$O"), old);
+
+    Bytes other;
+    put_item(other, 4, u16s({1}));
+    const char* calls[] = {"DosOpen", "DosMove", "DosDelete"};
+    for (bool made : {false, true}) {
+        for (const char* call : calls) {
+            for (int n = 1; n < 100; n++) {
+                std::system(("rm -f '" + kryx + "'/*").c_str());
+                put("KRYX.$$N", fresh);
+                put("KRYX.$$O", old);
+                if (made)
+                    put("KRYX.SET", other);
+                std::string rule = std::string(call) + ":" + std::to_string(n) + "=kill";
+                bool whole = step("read", rule);
+                /* Whatever the end, the new file is under its name or still beside it. */
+                EXPECT_TRUE(get("KRYX.SET") == fresh || get("KRYX.$$N") == fresh) << rule;
+                if (!whole) {
+                    EXPECT_TRUE(step("read", "")) << rule;
+                }
+                EXPECT_EQ(get("KRYX.SET"), fresh) << rule;
+                EXPECT_FALSE(exists("KRYX.$$N")) << rule;
+                EXPECT_FALSE(exists("KRYX.$$O")) << rule;
+                EXPECT_EQ(exists("KRYX.000"), made) << rule;
+                if (made) {
+                    EXPECT_EQ(get("KRYX.000"), other) << rule;
+                }
+                if (whole)
+                    break;
+            }
+        }
+    }
+
+    /* A later write leaves the kept file alone. */
+    ASSERT_TRUE(step("write", ""));
+    EXPECT_EQ(get("KRYX.000"), other);
+}
+
+/* When the file made in the gap cannot be moved aside, the next write stops rather than lose the
+ * copy. */
+TEST_F(SettingsKill, AWriteThatCannotPutTheGapRightLeavesTheCopies) {
+    Bytes fresh = prepared_file(true), old = prepared_file(false), other;
+    put_item(other, 4, u16s({1}));
+    reset(other);
+    put("KRYX.$$N", fresh);
+    put("KRYX.$$O", old);
+    EXPECT_EQ(step_code("write", "DosMove@*KRYX.SET:1+=32", "<F3> <F3>"), 1);
+    EXPECT_EQ(get("KRYX.SET"), other);
+    EXPECT_EQ(get("KRYX.$$N"), fresh);
+    EXPECT_EQ(get("KRYX.$$O"), old);
+
+    ASSERT_TRUE(step("read", ""));
+    EXPECT_EQ(get("KRYX.SET"), fresh);
+    EXPECT_EQ(get("KRYX.000"), other);
+}
+
+/* A first write where there was no file: an end leaves no file or, after recovery, the new one. */
+TEST_F(SettingsKill, AFirstWriteEndedAnywhereLeavesNoFileOrTheCompleteOne) {
+    Bytes old = prepared_file(false);
+    reset(old);
+    ASSERT_TRUE(step("create", ""));
+    Bytes fresh = get("NEW.SET");
+    ASSERT_EQ(fresh, old);
+    ASSERT_FALSE(exists("NEW.$$O"));
+
+    const char* calls[] = {"DosOpen", "DosWrite", "DosClose", "DosMove", "DosDelete"};
+    int missing = 0;
+    for (const char* call : calls) {
+        for (int n = 1; n < 1000; n++) {
+            reset(old);
+            std::string rule = std::string(call) + ":" + std::to_string(n) + "=kill";
+            if (step("create", rule))
+                break;
+            EXPECT_TRUE(step("recover-new", "")) << rule;
+            if (exists("NEW.SET")) {
+                EXPECT_EQ(get("NEW.SET"), fresh) << rule;
+            } else {
+                missing++;
+            }
+            /* Right before the copy takes the name, it is known complete and comes back. */
+            if (rule == "DosMove:2=kill") {
+                EXPECT_EQ(get("NEW.SET"), fresh);
+            }
+            EXPECT_FALSE(exists("NEW.$$O")) << rule;
+        }
+    }
+    EXPECT_GT(missing, 0);
 }
 
 /* A failing write is reported; quitting leaves the old file, retrying completes the new one. */

@@ -205,16 +205,45 @@ TEST_F(SettingsReader, TheReaderTakesBackTheNewCopyWhenTheFileIsMissing) {
     ASSERT_EQ(read_settings(), 0);
     EXPECT_EQ(get("KRYX.SET"), fresh);
     EXPECT_FALSE(exists("KRYX.$$N"));
+    EXPECT_FALSE(exists("KRYX.$$O"));
     EXPECT_EQ(cb.Table.EnvCount, 7);
 }
 
+/* Copies a write left before or after its renames give way to the file in force. */
 TEST_F(SettingsReader, AStaleCopyBesideTheFileIsReplaced) {
-    Bytes f = prepared_file(false);
-    put("KRYX.SET", f);
-    put("KRYX.$$N", {1, 2, 3});
-    put("KRYX.$$O", {4, 5, 6});
-    round_trip();
-    EXPECT_EQ(get("KRYX.SET"), f);
+    const char* sides[] = {"KRYX.$$N", "KRYX.$$O"};
+    for (const char* side : sides) {
+        Bytes f = prepared_file(false);
+        put("KRYX.SET", f);
+        put(side, {1, 2, 3});
+        round_trip();
+        EXPECT_EQ(get("KRYX.SET"), f) << side;
+        EXPECT_FALSE(exists("KRYX.$$N")) << side;
+        EXPECT_FALSE(exists("KRYX.$$O")) << side;
+        settings_release_table();
+        USHORT rc;
+        cb.Table.Envs = static_cast<EnvEntry*>(allocate(&rc, ENV_MAX * sizeof(EnvEntry)));
+    }
+}
+
+/*
+ * Both copies beside a file: the write ended between its renames and
+ * another program made a new file under the name. The complete copy comes
+ * back; the file made there is kept under the next free number.
+ */
+TEST_F(SettingsReader, AFileMadeBetweenTheRenamesIsKeptAndTheCopyComesBack) {
+    Bytes fresh = prepared_file(true), old = prepared_file(false);
+    Bytes other;
+    put_item(other, 4, u16s({1}));
+    put("KRYX.000", {7});
+    put("KRYX.SET", other);
+    put("KRYX.$$N", fresh);
+    put("KRYX.$$O", old);
+    ASSERT_EQ(read_settings(), 0);
+    EXPECT_EQ(cb.Table.EnvCount, 7);
+    EXPECT_EQ(get("KRYX.SET"), fresh);
+    EXPECT_EQ(get("KRYX.000"), Bytes{7});
+    EXPECT_EQ(get("KRYX.001"), other);
     EXPECT_FALSE(exists("KRYX.$$N"));
     EXPECT_FALSE(exists("KRYX.$$O"));
 }

@@ -128,6 +128,13 @@ bool disk_set_build(const Layout& layout, const SourcePaths& paths, std::vector<
             if (!read_source(f, paths, sf.installed, &exec, err))
                 return false;
             sf.exec = exec && !f.packed();
+            if (f.packed() && sf.installed.empty()) {
+                /* Its stream would be a clear code followed by the end code; the
+                 * format wants a literal after every clear code. */
+                err = "line " + std::to_string(f.line) + ": " + f.stored +
+                      " is empty: an empty file is stored under its installed name, not compressed";
+                return false;
+            }
             if (f.packed()) {
                 sf.stored.push_back((uint8_t)f.replaced());
                 std::vector<unsigned char> packed =

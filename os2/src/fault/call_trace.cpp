@@ -2,13 +2,18 @@
  * The call trace ($OS2_TRACE): one line per OS/2 call, "NAME ARGS = RC",
  * appended to the file with a single write so that a process that is
  * killed leaves only whole lines and processes sharing the file do not
- * mix their lines.
+ * mix their lines. A trace file that cannot be opened ends the program
+ * before its first call, as a bad fault rule does: a run that was meant to
+ * be traced never goes by without its trace.
  */
 #include "fault/fault_rules.h"
 
 #include "machine.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,12 +24,18 @@ namespace {
 int g_fd = -1;
 bool g_opened = false;
 
-/* Opens $OS2_TRACE for appending. */
+/* Opens $OS2_TRACE for appending; the process ends when it cannot. */
 void open_trace() {
     g_opened = true;
     const char* path = std::getenv("OS2_TRACE");
     if (path != nullptr && *path != 0) {
         g_fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (g_fd < 0) {
+            std::fprintf(stderr, "OS2_TRACE: %s: cannot be opened (%s)\n", path,
+                         std::strerror(errno));
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
     }
 }
 

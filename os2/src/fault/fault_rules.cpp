@@ -179,6 +179,8 @@ void fault_reload() {
 bool call_fault(const char* call, const char* name, uint16_t* code) {
     if (!g_parsed) {
         parse_rules();
+        /* The trace opens before the first call does anything. */
+        call_trace_enabled();
     }
     bool hit = false;
     for (FaultRule& r : g_rules) {
