@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <optional>
 
 #include "catalogue_source.h"
 #include "memory.h"
+#include "msg/msgfile.h"
 #include "screen/catalogue.h"
 #include "screen_fixture.h"
 #include "state.h"
@@ -161,4 +164,20 @@ TEST_F(CatalogueTest, LoadedTextsMatchTheirSources) {
         for (char* t : table)
             release(&t);
     }
+}
+
+/* A text that does not fit the 3000-byte retrieval buffer stops the load with the service's code.
+ */
+TEST_F(CatalogueTest, ATextLongerThanTheBufferStopsTheLoad) {
+    start();
+    std::vector<std::optional<std::string>> texts(3);
+    texts[0] = "short\r\n";
+    texts[1] = std::string(CATALOGUE_TEXT_MAX + 500, 'x') + "\r\n";
+    texts[2] = "never read\r\n";
+    std::ofstream(machine_dir() + "/drives/C/LONG.MSG", std::ios::binary) << msgfile_build(texts);
+    static char* table[3];
+    EXPECT_EQ(load_catalogue(table, 3, "C:\\LONG.MSG"), ERROR_MR_MSG_TOO_LONG);
+    EXPECT_STREQ(table[0], "short");
+    EXPECT_EQ(table[1], nullptr);
+    EXPECT_EQ(table[2], nullptr);
 }

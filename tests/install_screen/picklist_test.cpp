@@ -5,6 +5,7 @@
  */
 #include <cstring>
 
+#include "screen/catalogue.h"
 #include "screen/frame.h"
 #include "screen/picklist.h"
 #include "screen_fixture.h"
@@ -195,4 +196,25 @@ TEST_F(PickListTest, TallScreensUseSixteenRowsForTheRestOfTheRun) {
             _exit(ok ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+/* Under code page 932 the markers read " More " and the plain border is the code page's line byte.
+ */
+TEST_F(PickListTest, CodePage932MarkersAndRule) {
+    Items items(12);
+    start(25, 80, false, 932);
+    catalogue_adapt_codepage(932);
+    draw_frame(0);
+    keys("<End> <Enter>");
+    const int row = 8, column = 20, width = 30;
+    pick_list(items.ptr.data(), 12, width, column, row, "help");
+    std::vector<Shot> s = shots();
+    ASSERT_EQ(s.size(), 2u);
+    /* Markers are centred: column + (width + 2) / 2 - length / 2. */
+    EXPECT_EQ(s[1].at(row - 1, column + 16 - 3, 6), " More ") << "up marker on the last page";
+    EXPECT_EQ(s[0].at(row + 5, column + 16 - 3, 6), " More ") << "down marker on the first page";
+    /* The first page has no up marker: its top border is the rule again. */
+    std::string top = s[0].text[row - 1];
+    EXPECT_EQ(top.find("More"), std::string::npos);
+    EXPECT_EQ(s[1].text[row + 5].find("More"), std::string::npos);
 }

@@ -232,19 +232,58 @@ TEST_F(MemoryTest, RestoreReleasesEveryEntryOfGrownTables) {
 TEST_F(ReportTest, EveryTableCodeShowsItsMessage) {
     struct Case {
         USHORT code, message;
+        const char* text;
     } cases[] = {
-        {2, 26},   {3, 42},   {4, 45},   {5, 29},   {15, 43},  {16, 35},  {17, 44},
-        {19, 16},  {25, 36},  {26, 14},  {27, 27},  {29, 46},  {32, 40},  {33, 39},
-        {34, 48},  {36, 47},  {82, 28},  {108, 15}, {110, 30}, {112, 50}, {130, 19},
-        {131, 20}, {142, 31}, {163, 32}, {206, 37}, {208, 38},
+        {2, 26, "Cannot find %s"},
+        {3, 42, "(Internal error) Cannot find %s"},
+        {4, 45,
+         "(Internal error) Cannot open %s -- the maximum number of open files has been reached; "
+         "wait until another program has ended"},
+        {5, 29, "Cannot open %s -- you do not have access to it or it is locked"},
+        {15, 43, "Cannot find drive %s"},
+        {16, 35, "Cannot remove directory %s"},
+        {17, 44, "(Internal error) Cannot move file %s to a different disk drive"},
+        {19, 16, "%s is write protected"},
+        {25, 36, "(Internal error) The drive cannot locate a specific area or track on %s"},
+        {26, 14,
+         "%s cannot be accessed -- it is not properly formatted for IBM Operating System/2"},
+        {27, 27, "Cannot find the sector requested for %s"},
+        {29, 46, "Cannot write to device %s"},
+        {32, 40,
+         "(Internal error) The process cannot access %s because it is being used by another "
+         "process"},
+        {33, 39,
+         "(Internal error) The process cannot access %s because another process has locked a "
+         "portion of the file"},
+        {34, 48, "The wrong diskette is in the drive -- insert %s into the drive"},
+        {36, 47,
+         "(Internal error) The system has detected an overflow in the sharing buffer, while "
+         "working with %s"},
+        {82, 28, "Cannot make the %s directory"},
+        {108, 15, "%s is in use or locked by another process"},
+        {110, 30, "Cannot open %s"},
+        {112, 50, "Disk became full while writing or creating %s"},
+        {130, 19,
+         "(Internal error) Error occurred with a direct access handle while accessing %s -- select "
+         "Quit when asked"},
+        {131, 20,
+         "(Internal error) Error occurred while trying to do a negative seek on %s -- select Quit "
+         "when asked"},
+        {142, 31, "(Internal error) Install encountered a busy condition on %s"},
+        {163, 32, "(Internal error) Install was unable to read the disk while accessing %s"},
+        {206, 37, "The filename or extension (%s) is too long"},
+        {208, 38,
+         "(Internal error) The global filename characters, * or ? are entered incorrectly or too "
+         "many global filename characters are specified for %s"},
     };
     for (const Case& c : cases) {
         start();
+        EXPECT_STREQ(inserror(c.message), c.text) << "INSERROR " << c.message;
         draw_frame(0);
         keys("<Enter>");
         EXPECT_EQ(report_error(c.code, "Q:\\OBJ", REPORT_ONLY), 1) << c.code;
         char want[BUF_SIZE];
-        format_text(want, sizeof want, inserror(c.message), "Q:\\OBJ");
+        format_text(want, sizeof want, c.text, "Q:\\OBJ");
         /* The first 40 characters fit on the box's first text row. */
         std::string head = std::string(want).substr(0, 40);
         std::vector<Shot> s = shots();
