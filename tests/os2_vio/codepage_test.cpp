@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 struct Glyph {
@@ -67,6 +69,19 @@ TEST(Codepage, Utf8Strings) {
     /* A malformed sequence is one replacement character, which no page has. */
     EXPECT_FALSE(utf8_to_cp(850, std::string("a\xC3"), out, &bad));
     EXPECT_EQ(bad, 1u);
+    /* Overlong forms, surrogates and values past U+10FFFF are malformed:
+     * an overlong '"' or line feed must not pass for the real one. */
+    for (const char* s : {"\xC0\xA2", "\xC0\x8A", "\xE0\x80\xA2", "\xF0\x80\x80\xA2",
+                          "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+        size_t pos = 0;
+        EXPECT_EQ(utf8_next(s, &pos), U'\uFFFD') << s;
+        EXPECT_EQ(pos, 1u) << s;
+    }
+    for (const char* s : {"\xC2\x80", "\xE0\xA0\x80", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF"}) {
+        size_t pos = 0;
+        EXPECT_NE(utf8_next(s, &pos), U'\uFFFD') << s;
+        EXPECT_EQ(pos, std::strlen(s)) << s;
+    }
 }
 
 TEST(Codepage, CurrentCodePageCanBeSet) {

@@ -168,6 +168,13 @@ char32_t utf8_next(const std::string& s, size_t* pos) {
         }
         u = (u << 6) | (cc & 0x3F);
     }
+    /* An overlong form (C0 8A for a line feed), a surrogate or a value past
+     * U+10FFFF is malformed too: each character has one encoding only. */
+    static const char32_t least[] = {0, 0x80, 0x800, 0x10000};
+    if (u < least[extra] || (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) {
+        *pos = i + 1;
+        return 0xFFFD;
+    }
     *pos = i + 1 + extra;
     return u;
 }
