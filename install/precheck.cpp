@@ -12,6 +12,7 @@
 
 #include "drive_remote.h"
 #include "insttype.h"
+#include "insutil.h"
 #include "report.h"
 #include "screen/boxes.h"
 #include "screen/catalogue.h"
@@ -177,6 +178,10 @@ USHORT check_running_product() {
                  insint(66));
     else
         snprintf(name, sizeof name, "%s\\%s%s", cb.ExistingDrive, insint(58), insint(66));
+    /* A write of that file cut short leaves its complete copy beside it:
+     * put it back first, so the copy's products are noted. What cannot be
+     * put right here is left for the reader to find. */
+    (void)settings_recover(name);
     HFILE file = 0;
     USHORT action = 0;
     for (;;) {

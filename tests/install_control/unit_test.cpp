@@ -296,6 +296,28 @@ TEST_F(InstalledCopy, GraphicsLibraryFirstForGraphicsCodes) {
     EXPECT_EQ(ExistingProducts, 2);
 }
 
+/* An installed copy whose settings write ended between its two renames:
+ * the complete new copy lies beside the old one, the file itself is gone. */
+class CopyWithCutShortWrite : public OnMachine {
+  protected:
+    void prepare(TestMachine& m) override {
+        set_libpath(m, ".;C:\\OS2\\DLL;C:\\KRYX;");
+        m.put("C:\\KRYX\\KRYXCHK.DLL", "x");
+        m.put("C:\\KRYX\\KRYX.$$N", item(9, "KRYX") + item(9, "ZLKN"));
+        m.put("C:\\KRYX\\KRYX.$$O", item(9, "KRYX"));
+    }
+};
+
+TEST_F(CopyWithCutShortWrite, TheCompleteCopyIsPutBackAndRead) {
+    cb.InstallType = 18;
+    EXPECT_EQ(check_running_product(), 0);
+    EXPECT_EQ(ExistingFound, 1);
+    EXPECT_EQ(ExistingProducts, 3) << "both tags come from the complete new copy";
+    FILESTATUS st;
+    EXPECT_EQ(DosQPathInfo("C:\\KRYX\\KRYX.SET", FIL_STANDARD, &st, sizeof st, 0), NO_ERROR);
+    EXPECT_EQ(st.cbFile, 16u);
+}
+
 /* A check library whose directory has no settings file. */
 class CopyWithoutSettings : public OnMachine {
   protected:
