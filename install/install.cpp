@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "insttype.h"
+#include "progdir.h"
 #include "report.h"
 #include "screen/boxes.h"
 #include "screen/catalogue.h"
@@ -87,16 +88,7 @@ void install_transfer() {
 
 /* Reads the settings file in the program directory, sets the work directories, writes it. */
 void install_settings() {
-    USHORT rc;
-    while ((rc = DosSelectDisk(cb.TargetDriveNum)) != NO_ERROR) {
-        format_text(cb.Buf[0], BUF_SIZE, instext(72), cb.TargetDrive[0]);
-        report_error(rc, cb.Buf[0], REPORT_ASK);
-    }
-    snprintf(cb.ChdirPath, sizeof cb.ChdirPath, "\\%s", cb.ProgramDir);
-    while ((rc = DosChDir(cb.ChdirPath, 0)) != NO_ERROR) {
-        format_text(cb.Buf[0], BUF_SIZE, instext(71), cb.ChdirPath);
-        report_error(rc, cb.Buf[0], REPORT_ASK);
-    }
+    enter_program_directory();
 
     show_wait(1);
     if (read_settings() != 0) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "progdir.h"
 #include "report.h"
 #include "screen/boxes.h"
 #include "screen/catalogue.h"
@@ -22,17 +23,9 @@ void make_template_dirs() {
     if (DosQCurDir(0, dir, &len) != NO_ERROR)
         dir[0] = '\0';
 
-    USHORT rc;
-    while ((rc = DosSelectDisk(cb.TargetDriveNum)) != NO_ERROR) {
-        format_text(cb.Buf[0], BUF_SIZE, instext(72), cb.TargetDrive[0]);
-        report_error(rc, cb.Buf[0], REPORT_ASK);
-    }
-    snprintf(cb.ChdirPath, sizeof cb.ChdirPath, "\\%s", cb.ProgramDir);
-    while ((rc = DosChDir(cb.ChdirPath, 0)) != NO_ERROR) {
-        format_text(cb.Buf[0], BUF_SIZE, instext(71), cb.ChdirPath);
-        report_error(rc, cb.Buf[0], REPORT_ASK);
-    }
+    enter_program_directory();
 
+    USHORT rc;
     for (USHORT name : {(USHORT)127, (USHORT)128, (USHORT)129}) {
         rc = DosMkDir(insint(name), 0);
         if (rc == ERROR_ACCESS_DENIED) {
