@@ -100,10 +100,10 @@ typedef FILEFINDBUF* PFILEFINDBUF;
 
 /* ---- File information (DosQFileInfo / DosSetFileInfo) ----------------- */
 
-#define FIL_STANDARD 1 /* FILESTATUS */
-#define FIL_QUERYEASIZE 2 /* FILESTATUS2 (query); EAOP with an FEA list (set) */
+#define FIL_STANDARD 1         /* FILESTATUS */
+#define FIL_QUERYEASIZE 2      /* FILESTATUS2 (query); EAOP with an FEA list (set) */
 #define FIL_QUERYEASFROMLIST 3 /* EAOP: values of the attributes named in a GEA list */
-#define FIL_QUERYFULLNAME 5 /* DosQPathInfo: the fully qualified name */
+#define FIL_QUERYFULLNAME 5    /* DosQPathInfo: the fully qualified name */
 
 typedef struct {
     FDATE fdateCreation;
@@ -220,9 +220,9 @@ typedef struct {
 
 /* ---- Path search ------------------------------------------------------ */
 
-#define SEARCH_PATH 0x0000           /* pszPath is a list of directories */
-#define SEARCH_CUR_DIRECTORY 0x0001  /* look in the current directory first */
-#define SEARCH_ENVIRONMENT 0x0002    /* pszPath names an environment variable */
+#define SEARCH_PATH 0x0000          /* pszPath is a list of directories */
+#define SEARCH_CUR_DIRECTORY 0x0001 /* look in the current directory first */
+#define SEARCH_ENVIRONMENT 0x0002   /* pszPath names an environment variable */
 #define SEARCH_IGNORENETERRS 0x0004
 
 /* ---- Errors ----------------------------------------------------------- */
@@ -381,7 +381,7 @@ typedef COUNTRYINFO* PCOUNTRYINFO;
 /* ---- Sessions and queues ---------------------------------------------- */
 
 typedef struct {
-    USHORT Length; /* bytes of this record that are filled in: 24 or more */
+    USHORT Length;  /* bytes of this record that are filled in: 24 or more */
     USHORT Related; /* 0 independent, 1 child */
     USHORT FgBg;    /* 0 foreground, 1 background */
     USHORT TraceOpt;
@@ -450,8 +450,8 @@ USHORT DosQFileInfo(HFILE hf, USHORT usInfoLevel, PVOID pInfoBuf, USHORT cbInfoB
 USHORT DosSetFileInfo(HFILE hf, USHORT usInfoLevel, PVOID pInfoBuf, USHORT cbInfoBuf);
 USHORT DosQPathInfo(PCSZ pszPath, USHORT usInfoLevel, PVOID pInfoBuf, USHORT cbInfoBuf,
                     ULONG ulReserved);
-USHORT DosEnumAttribute(USHORT fRefType, PVOID pFileRef, ULONG ulEntry, PVOID pEnumBuf,
-                        ULONG cbBuf, PULONG pulCount, ULONG ulInfoLevel, ULONG ulReserved);
+USHORT DosEnumAttribute(USHORT fRefType, PVOID pFileRef, ULONG ulEntry, PVOID pEnumBuf, ULONG cbBuf,
+                        PULONG pulCount, ULONG ulInfoLevel, ULONG ulReserved);
 
 /* ---- Environment ------------------------------------------------------ */
 
@@ -491,8 +491,7 @@ USHORT DosBeep(USHORT usFrequency, USHORT usDuration);
 
 /* ---- National language support and messages -------------------------- */
 
-USHORT DosGetCtryInfo(USHORT cbBuf, PCOUNTRYCODE pctryc, PCOUNTRYINFO pctryi,
-                      PUSHORT pcbCtryInfo);
+USHORT DosGetCtryInfo(USHORT cbBuf, PCOUNTRYCODE pctryc, PCOUNTRYINFO pctryi, PUSHORT pcbCtryInfo);
 /* Text usMsgNum of the message file pszFileName, with %1 ... %9 replaced
  * by the usVCount insertion strings; *pcbMsg gets its length. The text is
  * not NUL-terminated. */

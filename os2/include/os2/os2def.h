@@ -33,14 +33,14 @@ typedef ULONG* PULONG;
 typedef LONG* PLONG;
 typedef void* PVOID;
 
-typedef USHORT HFILE;  /* file handle */
-typedef USHORT HDIR;   /* directory search handle */
+typedef USHORT HFILE;   /* file handle */
+typedef USHORT HDIR;    /* directory search handle */
 typedef USHORT HMODULE; /* module handle */
-typedef USHORT SEL;    /* segment selector: see MAKEP */
-typedef USHORT HVIO;   /* video handle: always 0 (the session's screen) */
-typedef USHORT HKBD;   /* keyboard handle: always 0 */
-typedef USHORT HQUEUE; /* queue handle */
-typedef ULONG HSEM;    /* semaphore handle */
+typedef USHORT SEL;     /* segment selector: see MAKEP */
+typedef USHORT HVIO;    /* video handle: always 0 (the session's screen) */
+typedef USHORT HKBD;    /* keyboard handle: always 0 */
+typedef USHORT HQUEUE;  /* queue handle */
+typedef ULONG HSEM;     /* semaphore handle */
 typedef USHORT PID;
 typedef HFILE* PHFILE;
 typedef HDIR* PHDIR;

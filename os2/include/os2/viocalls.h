@@ -31,7 +31,7 @@ typedef struct {
 } VIOMODEINFO;
 typedef VIOMODEINFO* PVIOMODEINFO;
 
-#define VGMT_OTHER 0x01        /* not the monochrome adapter's mode */
+#define VGMT_OTHER 0x01 /* not the monochrome adapter's mode */
 #define VGMT_GRAPHICS 0x02
 #define VGMT_DISABLEBURST 0x04 /* colour burst off: shades of grey */
 
