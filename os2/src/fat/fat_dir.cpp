@@ -319,19 +319,27 @@ static void make_slot(uint8_t raw[32], const uint8_t name[11], uint8_t attr, Fat
     put16(raw + 26, cluster);
 }
 
-/* Creates an empty file. */
-uint16_t FatImage::create(const std::string& path, uint8_t attr, FatStamp stamp, FatEntry& out) {
+/* Checks a path for a new entry: a writable image, an existing parent and a
+ * valid last name. Gives the parent's cluster, the last name and its raw form. */
+uint16_t FatImage::new_entry_name(const std::string& path, uint32_t* dir_cluster, std::string* leaf,
+                                  uint8_t name[11]) const {
     if (read_only_)
         return 19;
-    uint32_t dir;
-    std::string leaf;
-    uint16_t rc = resolve_parent(path, &dir, &leaf);
+    uint16_t rc = resolve_parent(path, dir_cluster, leaf);
     if (rc != 0)
         return rc;
-    uint8_t name[11];
-    if (leaf.empty())
+    if (leaf->empty())
         return 5;
-    if ((rc = fat_name_to_raw(leaf, name)) != 0)
+    return fat_name_to_raw(*leaf, name);
+}
+
+/* Creates an empty file. */
+uint16_t FatImage::create(const std::string& path, uint8_t attr, FatStamp stamp, FatEntry& out) {
+    uint32_t dir;
+    std::string leaf;
+    uint8_t name[11];
+    uint16_t rc = new_entry_name(path, &dir, &leaf, name);
+    if (rc != 0)
         return rc;
     if (leaf == "." || leaf == "..")
         return 5;
@@ -355,17 +363,11 @@ uint16_t FatImage::create(const std::string& path, uint8_t attr, FatStamp stamp,
 
 /* Creates a directory with its "." and ".." entries. */
 uint16_t FatImage::mkdir(const std::string& path, FatStamp stamp) {
-    if (read_only_)
-        return 19;
     uint32_t dir;
     std::string leaf;
-    uint16_t rc = resolve_parent(path, &dir, &leaf);
-    if (rc != 0)
-        return rc;
-    if (leaf.empty())
-        return 5;
     uint8_t name[11];
-    if ((rc = fat_name_to_raw(leaf, name)) != 0)
+    uint16_t rc = new_entry_name(path, &dir, &leaf, name);
+    if (rc != 0)
         return rc;
     FatEntry e;
     rc = find_in(dir, name, e);

@@ -196,6 +196,8 @@ class FatImage {
                      uint32_t* dir_cluster) const;
     uint16_t resolve_parent(const std::string& path, uint32_t* dir_cluster, std::string* leaf,
                             std::vector<std::string>* parts = nullptr) const;
+    uint16_t new_entry_name(const std::string& path, uint32_t* dir_cluster, std::string* leaf,
+                            uint8_t name[11]) const;
     uint16_t erase_entry(const FatLoc& loc);
     uint16_t store_alloc(const FatEntry& file);
     uint16_t free_slot(uint32_t dir_cluster, FatLoc& out);
