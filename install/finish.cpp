@@ -10,7 +10,7 @@
 #include "screen/catalogue.h"
 #include "screen/frame.h"
 #include "state.h"
-#include "steps.h"
+#include "finish.h"
 
 /* The completion text (INSTEXT number) for code, or 0 when the code has none. */
 USHORT completion_text(USHORT code) {

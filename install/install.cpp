@@ -11,7 +11,8 @@
 #include <cstdio>
 
 #include "insttype.h"
-#include "progdir.h"
+#include "insutil.h"
+#include "transfer/progdir.h"
 #include "report.h"
 #include "screen/boxes.h"
 #include "screen/catalogue.h"
@@ -19,7 +20,15 @@
 #include "selscreens.h"
 #include "startup.h"
 #include "state.h"
-#include "steps.h"
+#include "step_pending.h"
+#include "transfer/drives.h"
+#include "transfer/templates.h"
+#include "transfer/transfer.h"
+#include "config/country.h"
+#include "config/speed.h"
+#include "config/stage.h"
+#include "finish.h"
+#include "insscr7.h"
 
 namespace {
 
@@ -42,10 +51,10 @@ void install_select() {
     } else {
         install_repeat(node_intro_screen, __LINE__);
     }
-    if (cb.InstallType == 14)
+    if (cb.InstallType == INST_BOTH_NODE_FIRST)
         install_repeat(node_product_screen, __LINE__);
-    if (cb.InstallType == 13)
-        cb.InstallType = 8;
+    if (cb.InstallType == INST_SHEET_NODE_FIRST)
+        cb.InstallType = INST_SHEET_NODE;
 }
 
 /* Shows the help of the transfer result: its failure or what comes next. */
@@ -53,14 +62,16 @@ void install_transfer_help(bool failed) {
     char path[CCHMAXPATH + 4];
     snprintf(path, sizeof path, "%s\\%s", cb.TargetDrive, cb.ProgramDir);
     if (failed) {
-        format_text(cb.Buf[4], BUF_SIZE, inserror(34), path);
+        format_text(cb.Buf[4], BUF_SIZE, inserror(ER_CANNOT_COPY_TO), path);
     } else {
         const char* full = nullptr;
         const char* short_name = nullptr;
         product_names(&full, &short_name);
         char help[BUF_SIZE];
-        expand_names(help, inshelp(is_node_code(cb.InstallType) ? 38 : 6), full, short_name,
-                     sizeof help);
+        expand_names(help,
+                     inshelp(is_node_code(cb.InstallType) ? HL_PERSONAL_FILES_COPIED
+                                                          : HL_PROGRAM_FILES_COPIED),
+                     full, short_name, sizeof help);
         format_text(cb.Buf[4], BUF_SIZE, help, path);
     }
     message_box(cb.Buf[4], BOX_HELP, WAIT_ENTER);
@@ -70,10 +81,10 @@ void install_transfer_help(bool failed) {
 void install_transfer() {
     bool failed = transfer_files(cb.SourceIsDiskette ? 0 : 1) != 0;
     if (failed) {
-        message_box(inserror(7), BOX_ERROR, WAIT_ENTER);
+        message_box(inserror(ER_CANNOT_COPY_FILES), BOX_ERROR, WAIT_ENTER);
     } else {
         clear_area(16, (USHORT)(cb.BodyRow + 10), 40, 1, cb.Attr[ATTR_SCREEN]);
-        draw_text(instext(21), 16, 15, cb.TextWidth, 0, cb.Attr[ATTR_SCREEN]);
+        draw_text(instext(TX_TRANSFER_DONE), 16, 15, cb.TextWidth, 0, cb.Attr[ATTR_SCREEN]);
     }
     for (;;) {
         USHORT key = wait_key(KEY_F1 | KEY_ENTER | KEY_F3);
@@ -92,7 +103,8 @@ void install_settings() {
 
     show_wait(1);
     if (read_settings() != 0) {
-        format_text(cb.Buf[4], BUF_SIZE, inserror(8), cb.TargetDrive, cb.ProgramDir);
+        format_text(cb.Buf[4], BUF_SIZE, inserror(ER_NO_SETTINGS_FILE), cb.TargetDrive,
+                    cb.ProgramDir);
         message_box(cb.Buf[4], BOX_ERROR, WAIT_ENTER);
         DosExit(EXIT_PROCESS, 1);
     }
@@ -115,7 +127,7 @@ void check_screen_result(USHORT ret, int line) {
 
 /* Runs the installation; returns only through the process's end. */
 int install_main(int argc, char** argv) {
-    steps_pending_init();
+    step_pending_init();
     install_startup(argc, argv);
     install_select();
 
@@ -126,7 +138,8 @@ int install_main(int argc, char** argv) {
         check_screen_result(ret, __LINE__);
     } while (ret == SCREEN_AGAIN || ret == ESC);
 
-    if (cb.InstallType == 5 || cb.InstallType == 16)
+    if (cb.InstallType == INST_GRAPHICS_SERVER_BESIDE_SHEET ||
+        cb.InstallType == INST_GRAPHICS_SERVER)
         make_template_dirs();
     install_transfer();
 

@@ -19,6 +19,27 @@
 
 #include "os2.h"
 
+/* The install type codes; 11, 12 and 17 are never assigned. */
+enum : USHORT {
+    INST_SET_ON_HARD_DISK = 0,      /* a distribution set found on a hard disk */
+    INST_SHEET = 1,                 /* spreadsheet, standard */
+    INST_GRAPHICS_BESIDE_SHEET = 2, /* graphics, standard, spreadsheet already there */
+    INST_SHEET_SERVER = 3,          /* spreadsheet, server */
+    INST_GRAPHICS_NODE = 4,         /* graphics, node */
+    INST_GRAPHICS_SERVER_BESIDE_SHEET = 5,
+    INST_GRAPHICS_NODE_BESIDE_SHEET = 6,
+    INST_SHEET_BESIDE_GRAPHICS = 7, /* spreadsheet, standard, graphics already there */
+    INST_SHEET_NODE = 8,
+    INST_SHEET_NODE_BESIDE_GRAPHICS = 9,
+    INST_BOTH_NODE = 10,
+    INST_SHEET_NODE_FIRST = 13, /* node of a spreadsheet-only server, before the drive screen */
+    INST_BOTH_NODE_FIRST = 14,  /* node of a server with both, before the product screen */
+    INST_GRAPHICS = 15,         /* graphics, standard */
+    INST_GRAPHICS_SERVER = 16,
+    INST_SHEET_DISKETTE = 18,    /* spreadsheet diskette, edition not chosen */
+    INST_GRAPHICS_DISKETTE = 19, /* graphics diskette, edition not chosen */
+};
+
 /* Node codes: 4, 6, 8, 9, 10, 12, 13, 14. */
 bool is_node_code(USHORT code);
 /* Node codes that never see the country-driver screen: 4, 6, 8, 9, 10. */

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "drive_remote.h"
+#include "transfer/drive_remote.h"
 #include "insttype.h"
 #include "insutil.h"
 #include "report.h"

@@ -50,7 +50,9 @@ void catalogue_postprocess(char* text);
 /* The loaded copy of text n of a catalogue; "" when it is not loaded. Never modify it. */
 const char* catalogue_text(Catalogue catalogue, USHORT n);
 
-/* Shorthands for the four main catalogues. */
+#include "catalogue_names.h"
+
+/* Shorthands for the four main catalogues; the names of their texts are in catalogue_names.h. */
 inline const char* instext(USHORT n) {
     return catalogue_text(CAT_INSTEXT, n);
 }

@@ -25,7 +25,8 @@
 #include "screen/frame.h"
 #include "startup.h"
 #include "vio/vio_testing.h"
-#include "steps.h"
+#include "finish.h"
+#include "transfer/templates.h"
 #include "state.h"
 
 namespace {

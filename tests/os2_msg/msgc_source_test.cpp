@@ -48,6 +48,9 @@ TEST(MsgcSource, BuildErrorsNameFileAndLine) {
         {"@0\n\"nul \\x00\"\n", "T.txt:2: unknown escape"},
         {"@x\n", "T.txt:1: expected a number after '@'"},
         {"# only comments\n", "T.txt:2: no texts"},
+        {"@0 lower\n\"a\"\n", "T.txt:1: a text's name is an upper-case identifier"},
+        {"@0 TX_A B\n\"a\"\n", "T.txt:1: a text's name is an upper-case identifier"},
+        {"@0 TX_A\n\"a\"\n@1 TX_A\n\"b\"\n", "T.txt:3: name TX_A is given to text 0 already"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> texts;
@@ -55,6 +58,22 @@ TEST(MsgcSource, BuildErrorsNameFileAndLine) {
         ASSERT_FALSE(msgc_parse("T.txt", c.src, texts, err)) << c.src;
         EXPECT_EQ(err.rfind(c.err, 0), 0u) << c.src << " gave: " << err;
     }
+}
+
+TEST(MsgcSource, NamesGoWithTheirNumbers) {
+    std::vector<std::string> texts;
+    std::vector<MsgcName> names;
+    std::string err;
+    ASSERT_TRUE(msgc_parse("T.txt", "@0\n\"a\"\n@1  TX_SECOND\n\"b\"\n@2 TX_3RD_ONE\n\"c\"\n",
+                           texts, names, err))
+        << err;
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[1], "b\r\n");
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].Name, "TX_SECOND");
+    EXPECT_EQ(names[0].Number, 1);
+    EXPECT_EQ(names[1].Name, "TX_3RD_ONE");
+    EXPECT_EQ(names[1].Number, 2);
 }
 
 } // namespace

@@ -63,7 +63,21 @@ static bool msgc_string(const std::string& s, std::string& out, std::string& wha
 
 bool msgc_parse(const std::string& file, const std::string& text, std::vector<std::string>& texts,
                 std::string& err) {
+    std::vector<MsgcName> names;
+    return msgc_parse(file, text, texts, names, err);
+}
+
+/* True for an upper-case C identifier: A-Z first, then A-Z, 0-9 and '_'. */
+static bool msgc_is_name(const std::string& s) {
+    if (s.empty() || s.size() > 64 || !(s[0] >= 'A' && s[0] <= 'Z'))
+        return false;
+    return s.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") == std::string::npos;
+}
+
+bool msgc_parse(const std::string& file, const std::string& text, std::vector<std::string>& texts,
+                std::vector<MsgcName>& names, std::string& err) {
     texts.clear();
+    names.clear();
     bool in_text = false, has_line = false;
     int line_no = 0, text_line = 0;
     size_t pos = 0;
@@ -91,7 +105,20 @@ bool msgc_parse(const std::string& file, const std::string& text, std::vector<st
             continue;
         }
         if (t[0] == '@') {
-            std::string num = t.substr(1);
+            std::string num = t.substr(1), name;
+            size_t blank = num.find_first_of(" \t");
+            if (blank != std::string::npos) {
+                name = num.substr(num.find_first_not_of(" \t", blank));
+                num = num.substr(0, blank);
+                if (!msgc_is_name(name))
+                    return msgc_error(err, file, line_no,
+                                      "a text's name is an upper-case identifier (A-Z, 0-9, _)");
+                for (const MsgcName& m : names)
+                    if (m.Name == name)
+                        return msgc_error(err, file, line_no,
+                                          "name " + name + " is given to text " +
+                                              std::to_string(m.Number) + " already");
+            }
             if (num.empty() || num.size() > 5 ||
                 num.find_first_not_of("0123456789") != std::string::npos)
                 return msgc_error(err, file, line_no, "expected a number after '@'");
@@ -106,6 +133,8 @@ bool msgc_parse(const std::string& file, const std::string& text, std::vector<st
                                        ? "text " + num + " is repeated or out of order"
                                        : "texts " + std::to_string(texts.size()) + " to " +
                                              std::to_string(n - 1) + " are missing"));
+            if (!name.empty())
+                names.push_back({name, n});
             texts.emplace_back();
             in_text = true;
             has_line = false;

@@ -11,7 +11,8 @@
 #include "screen/boxes.h"
 #include "screen/catalogue.h"
 #include "state.h"
-#include "steps.h"
+#include "step_pending.h"
+#include "templates.h"
 
 /* Makes PALETTES, MASTERS and SYMBOLS in the program directory (graphics servers). */
 void make_template_dirs() {
@@ -43,4 +44,9 @@ void make_template_dirs() {
     DosSelectDisk(drive);
     snprintf(cb.ChdirPath, sizeof cb.ChdirPath, "\\%s", (const char*)dir);
     DosChDir(cb.ChdirPath, 0);
+}
+
+/* Not in this build yet: ends the run honestly. */
+USHORT transfer_templates() {
+    step_not_built("template transfer");
 }

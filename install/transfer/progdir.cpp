@@ -9,6 +9,12 @@
 #include "report.h"
 #include "screen/catalogue.h"
 #include "state.h"
+#include "step_pending.h"
+
+/* Not in this build yet: ends the run honestly. */
+USHORT program_directory_screen() {
+    step_not_built("program directory screen");
+}
 
 /* Selects the target drive and changes to the program directory, each retried. */
 void enter_program_directory() {

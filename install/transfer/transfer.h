@@ -1,0 +1,11 @@
+/*
+ * The transfer loop: the disks of the set asked for in turn, recognised by
+ * their labels and copied, or for node installations the personal files
+ * copied from the server directory.
+ */
+#pragma once
+
+#include "os2.h"
+
+/* Transfers the files; from_hard_disk 1 for a start from a hard disk. 0 = done, else failed. */
+USHORT transfer_files(USHORT from_hard_disk);
