@@ -7,5 +7,13 @@
 
 #include "os2.h"
 
+/*
+ * Reads the country table from the COUNTRY catalogue, finds the system's
+ * country in it and names the display adapter (cb.CountryTable,
+ * cb.CountryIndex, cb.AdapterName); the configuration stage calls it
+ * before config_screen.
+ */
+void read_country_and_adapter();
+
 /* The CONFIG.SYS step of the configuration stage; returns ENTER. */
 USHORT config_screen();
