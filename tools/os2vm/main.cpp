@@ -26,6 +26,7 @@ const Command commands[] = {
     {"profile", cmd_profile, "profile DIR --json"},
     {"settings", cmd_settings, "settings FILE [--json]"},
     {"resources", cmd_resources, "resources FILE"},
+    {"shot", cmd_shot, "shot TRANSCRIPT N OUT.svg"},
 };
 
 void usage() {
