@@ -85,11 +85,11 @@ USHORT load_country_table() {
 /* The adapter name for VioGetConfig's adapter type. */
 USHORT adapter_text(USHORT adapter) {
     switch (adapter) {
-    case 1:
+    case DISPLAY_CGA:
         return IN_CGA;
-    case 3:
+    case DISPLAY_VGA:
         return IN_VGA;
-    case 7:
+    case DISPLAY_8514A:
         return IN_BGA;
     default:
         return IN_EGA;
