@@ -51,6 +51,20 @@ USHORT write_temporary(const char* temp, const char* const* head, USHORT head_co
 }
 
 /*
+ * Puts a file back under file_name after the second rename failed: the
+ * old file, or else the new one. Quitting is not offered until one of
+ * them carries the name, so the system never stays without the file.
+ */
+void restore_name(const char* temp, const char* file_name, const char* backup) {
+    for (;;) {
+        USHORT rc = DosMove(backup, file_name, 0);
+        if (rc == NO_ERROR || DosMove(temp, file_name, 0) == NO_ERROR)
+            return;
+        report_error(rc, file_name, REPORT_ONLY);
+    }
+}
+
+/*
  * The two renames. When the second fails, the old file goes back under
  * its name before the failure is shown, so quitting there leaves it in
  * place; a retry renames both again.
@@ -61,9 +75,9 @@ void swap_in(const char* temp, const char* file_name, const char* backup) {
         USHORT rc = DosMove(temp, file_name, 0);
         if (rc == NO_ERROR)
             return;
-        USHORT back;
-        while ((back = DosMove(backup, file_name, 0)) != NO_ERROR)
-            report_error(back, file_name, REPORT_ASK);
+        restore_name(temp, file_name, backup);
+        if (!name_in_use(temp))
+            return; /* the new file took the name after all */
         report_error(rc, file_name, REPORT_ASK);
     }
 }

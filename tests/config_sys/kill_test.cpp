@@ -207,26 +207,32 @@ TEST_F(SystemFile, NoFreeBackupNameLeavesTheFiles) {
 /*
  * The second rename refused: the old file is back under its name before
  * the failure is shown, so quitting there leaves it in place, and a retry
- * finishes the replacement.
+ * finishes the replacement. When the way back is refused too, the new
+ * file takes the name, or the user is told and it is tried again; quitting
+ * is offered only once a file carries the name.
  */
 TEST_F(SystemFile, ARefusedSecondRenamePutsTheOldFileBack) {
     old_text = get_root("CONFIG.SYS");
     struct Case {
+        const char* faults;
         const char* keys;
         int code;
         bool replaced;
     } cases[] = {
-        {"\"y\" <Enter> <F3> <F3>\n", 1, false},
-        {"\"y\" <Enter> <Enter> <Enter> <Enter>\n", 0, true},
+        {"DosMove:2=5", "\"y\" <Enter> <F3> <F3>\n", 1, false},
+        {"DosMove:2=5", "\"y\" <Enter> <Enter> <Enter> <Enter>\n", 0, true},
+        {"DosMove:2=5,DosMove:3=5", "\"y\" <Enter> <Enter>\n", 0, true},
+        {"DosMove:2=5,DosMove:3=5,DosMove:4=5", "\"y\" <Enter> <Enter> <F3> <F3>\n", 1, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.keys);
+        SCOPED_TRACE(std::string(c.faults) + " " + c.keys);
         reset("CONFIG.SYS", "CONFIG");
-        RunResult r = run_step(machine, {"config", "1", "C:\\KRYX"}, c.keys, "DosMove:2=5");
+        RunResult r = run_step(machine, {"config", "1", "C:\\KRYX"}, c.keys, c.faults);
         EXPECT_EQ(r.code, c.code) << r.err << r.transcript;
         if (c.replaced) {
             EXPECT_NE(get_root("CONFIG.SYS"), old_text);
             EXPECT_EQ(get_root("CONFIG.000"), old_text);
+            EXPECT_FALSE(exists_root(TEMP));
         } else {
             EXPECT_EQ(get_root("CONFIG.SYS"), old_text);
             EXPECT_FALSE(exists_root("CONFIG.000"));
