@@ -8,6 +8,7 @@
  *   faults   fault rules for the run
  *   remove   OS2 paths removed from drive C: before the run (blank-separated)
  *   shows    a text a message box must show (one per line)
+ *   screen   a text a screen row must show (one per line)
  * in/ holds files put on drive C: (paths below its root), out/ the files
  * the root of C: must hold afterwards, byte for byte; a file of the root
  * not in out/ must be as it was before the run.
@@ -30,6 +31,7 @@ struct Case {
     std::string name;
     std::map<std::string, std::string> keys;
     std::vector<std::string> shows;
+    std::vector<std::string> screen;
 };
 
 Case read_case(const fs::path& folder) {
@@ -45,6 +47,8 @@ Case read_case(const fs::path& folder) {
         std::string key = line.substr(0, eq), value = line.substr(eq + 3);
         if (key == "shows")
             c.shows.push_back(value);
+        else if (key == "screen")
+            c.screen.push_back(value);
         else
             c.keys[key] = value;
     }
@@ -161,6 +165,8 @@ TEST_P(Fixture, RootFilesAfterTheStep) {
     std::string boxes = box_texts(r.transcript);
     for (const std::string& text : c.shows)
         EXPECT_NE(boxes.find(text), std::string::npos) << text << "\nin the boxes:\n" << boxes;
+    for (const std::string& text : c.screen)
+        EXPECT_NE(r.transcript.find(text), std::string::npos) << text << "\n" << r.transcript;
 }
 
 std::vector<std::string> case_names() {
