@@ -172,6 +172,17 @@ TEST_F(SystemFile, AWriteThatFailsLeavesConfigSysAndSaysSo) {
     }
 }
 
+/* A write of CONFIG.VRL refused: shown once, no success message, CONFIG.SYS untouched. */
+TEST_F(SystemFile, AFailedAlternativeFileIsReported) {
+    std::string old = get_root("CONFIG.SYS");
+    RunResult r = run_step(machine, {"config", "1", "C:\\KRYX"}, "\"n\" <Enter> <Enter>\n",
+                           "DosWrite@*CONFIG.VRL:3=29");
+    EXPECT_EQ(r.code, 0) << r.err << r.transcript;
+    EXPECT_EQ(get_root("CONFIG.SYS"), old);
+    EXPECT_EQ(r.transcript.find("alternative configuration file called"), std::string::npos);
+    EXPECT_NE(r.transcript.find("CONFIG.VRL"), std::string::npos) << r.transcript;
+}
+
 /* Every backup name taken: the file stays, the backups stay, the user is told. */
 TEST_F(SystemFile, NoFreeBackupNameLeavesTheFiles) {
     struct Case {
