@@ -317,7 +317,7 @@ USHORT program_directory_screen() {
     dir_screen_texts(&texts);
     USHORT lines = draw_step_screen(texts.Heading, texts.Body);
     USHORT row = (USHORT)(cb.BodyRow + lines + 2);
-    draw_text(cb.TargetDrive, 12, row, 2, 0, cb.Attr[ATTR_SCREEN]);
+    screen_put_chars(cb.TargetDrive, 2, row, 12, cb.Attr[ATTR_SCREEN]);
 
     /* The existing installation's directory, when the field can show it whole. */
     if (ExistingFound == 1 && !is_node_code(cb.InstallType) &&

@@ -3,7 +3,8 @@
  * arguments, one a line, then the interface variables it was given, into
  * the file "child.out" of the machine folder ($OS2_MACHINE). The word
  * "sleep" makes it wait a second first (so a parent that does not wait
- * would find no file); "exit=N" makes it end with exit code N.
+ * would find no file), as does SESS_CHILD_SLEEP=1 in its environment;
+ * "exit=N" makes it end with exit code N.
  */
 #include <unistd.h>
 
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
     if (machine == nullptr)
         return 99;
     int code = 0;
+    const char* nap = std::getenv("SESS_CHILD_SLEEP");
+    if (nap != nullptr && std::strcmp(nap, "1") == 0)
+        sleep(1);
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "sleep") == 0)
             sleep(1);
