@@ -145,14 +145,9 @@ Listing read_listing(const Screen& s) {
     return l;
 }
 
-/* A settings-file item: 16-bit type, 16-bit length, the data. */
+/* One settings-file item. */
 std::string item(unsigned type, const std::string& data) {
-    std::string s;
-    s += (char)(type & 0xFF);
-    s += (char)(type >> 8);
-    s += (char)(data.size() & 0xFF);
-    s += (char)(data.size() >> 8);
-    return s + data;
+    return settings_item(type, data);
 }
 
 /* A service-level file of 149 bytes with a sufficient level, so no warning is shown. */

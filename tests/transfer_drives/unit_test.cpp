@@ -96,14 +96,9 @@ TEST(FileDates, FirstDifferingFieldDecides) {
     }
 }
 
-/* One settings-file item: 16-bit type, 16-bit length, the data. */
+/* One settings-file item. */
 std::string item(unsigned type, const std::string& data) {
-    std::string s;
-    s += (char)(type & 0xFF);
-    s += (char)(type >> 8);
-    s += (char)(data.size() & 0xFF);
-    s += (char)(data.size() >> 8);
-    return s + data;
+    return settings_item(type, data);
 }
 
 /* A machine for this process with the catalogues loaded and the screen taken over. */
