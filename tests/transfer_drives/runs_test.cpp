@@ -267,6 +267,21 @@ TEST_F(TargetRuns, DrivesListedAndHighlighted) {
     EXPECT_EQ(cells_at(*s, (size_t)l.prompt_row, 65, 1), "C") << "the default, in the answer cell";
 }
 
+/* A drive the layer cannot search or measure is left out, without a message. */
+TEST_F(TargetRuns, DrivesThatCannotBeExaminedAreLeftOut) {
+    drive('D', "fixed", 20000000);
+    drive('E', "remote", 20000000);
+    drive('F', "fixed", 20000000);
+    RunResult r = run(TO_DRIVES, {"OS2_FAULTS=DosFindFirst@D:\\*.*:1+=21,DosQFSInfo@E::1+=59"});
+    ASSERT_EQ(r.code, 125) << r.err;
+    std::vector<Screen> screens = parse_screens(r.transcript);
+    const Screen* s = last_drive_screen(screens);
+    ASSERT_NE(s, nullptr);
+    std::vector<Listed> expected = {{'C', true}, {'F', true}};
+    EXPECT_EQ(read_listing(*s).drives, expected) << s->text();
+    EXPECT_EQ(row_of(*s, "ERROR"), -1);
+}
+
 TEST_F(TargetRuns, SeventeenDrivesWrapToASecondRow) {
     for (int n : {16, 17}) {
         SCOPED_TRACE(n);
@@ -610,13 +625,18 @@ TEST_F(TargetRuns, HandOverProgram) {
     struct Case {
         const char* name;
         bool host_program;
-        time_t age; /* seconds the hand-over program is older than INSTALL.EXE */
+        time_t age;         /* seconds the hand-over program is older than INSTALL.EXE */
+        const char* faults; /* fault rules of the run, or null */
         int code;
-        bool ran;
+        int ran;         /* 1 ran, 0 did not, -1 does not matter */
+        const char* box; /* the system message in the error box, or null */
     } cases[] = {
-        {"newer", true, -86400, 0, true},
-        {"older", true, 86400, 1, false},
-        {"no host program", false, -86400, 1, false},
+        {"newer", true, -86400, nullptr, 0, 1, nullptr},
+        {"older", true, 86400, nullptr, 1, 0, nullptr},
+        {"no host program", false, -86400, nullptr, 1, 0,
+         "The file is not a program that this system can run."},
+        {"no queue", true, -86400, "DosCreateQueue:1=332", 1, 0, "A queue of that name exists."},
+        {"notice not read", true, -86400, "DosReadQueue:1=342", 1, -1, "The queue is empty."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -626,20 +646,25 @@ TEST_F(TargetRuns, HandOverProgram) {
         time_t base = 1000000000;
         set_mtime(disk_ + "/INSTALL.EXE", base);
         set_mtime(m_->host("C:\\KRYX\\KVCMSAF.VRL"), base - c.age);
-        RunResult r = run(std::string(TO_DIRECTORY) + "<Enter> <Enter>", {"SESS_CHILD_SLEEP=1"});
+        std::vector<std::string> env = {"SESS_CHILD_SLEEP=1"};
+        if (c.faults != nullptr)
+            env.push_back(std::string("OS2_FAULTS=") + c.faults);
+        RunResult r = run(std::string(TO_DIRECTORY) + "<Enter> <Enter>", env);
         EXPECT_EQ(r.code, c.code) << r.err;
         std::string out = read_file(m_->dir() + "/child.out");
-        if (c.ran) {
+        if (c.ran == 1) {
             EXPECT_EQ(out.substr(0, out.find("OS2_KEYS")),
                       "arg KRYX\narg A:\\\nOS2_PROGRAM=C:\\KRYX\\KVCMSAF.VRL\n");
-            EXPECT_EQ(r.err.find("file transfer"), std::string::npos) << r.err;
-        } else {
+        } else if (c.ran == 0) {
             EXPECT_EQ(out, "");
         }
-        EXPECT_EQ(box_shows(r, "The directory you specified, C:\\KRYX, has files in it."),
-                  c.name == std::string("older"));
-        EXPECT_EQ(box_shows(r, "The file is not a program that this system can run."),
-                  !c.host_program);
+        /* Only an older program lets the run go on to the warning and the transfer. */
+        bool went_on = c.age > 0;
+        EXPECT_EQ(box_shows(r, "The directory you specified, C:\\KRYX, has files in it."), went_on);
+        EXPECT_EQ(r.err.find("file transfer") != std::string::npos, went_on) << r.err;
+        if (c.box != nullptr) {
+            EXPECT_TRUE(box_shows(r, c.box)) << c.box;
+        }
     }
 }
 
