@@ -222,3 +222,31 @@ TEST_F(OnMachine, EarlierSettingsFileOfTheDirectory) {
 }
 
 } // namespace
+
+namespace {
+
+/* A machine on which the first creation of C:\NEW is refused (the rules are read at the first
+ * call). */
+class NoRightToCreate : public OnMachine {
+  protected:
+    void SetUp() override {
+        setenv("OS2_FAULTS", "DosMkDir@C:\\NEW:1=5", 1);
+        OnMachine::SetUp();
+    }
+    void TearDown() override {
+        unsetenv("OS2_FAULTS");
+        OnMachine::TearDown();
+    }
+};
+
+/* After Enter at the error the screen asks to be shown again, with the source directory
+ * current, so the repeated screen starts from there. */
+TEST_F(NoRightToCreate, FailedCreationReturnsToTheSource) {
+    start_screen("<Esc> \"\\\\NEW\" <Enter> <Enter>");
+    cb.InstallType = INST_SHEET;
+    EXPECT_EQ(program_directory_screen(), ESC);
+    EXPECT_EQ(current_dir(), "C:\\SET");
+    EXPECT_EQ(vio_test_keys_left(), 0u);
+}
+
+} // namespace
