@@ -5,6 +5,7 @@
  */
 #include "drives.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,14 @@ const DriveTexts* drive_texts(USHORT type) {
 /* A decimal figure of the INSINT catalogue as an unsigned 32-bit count. */
 ULONG drive_figure(USHORT n) {
     return (ULONG)strtoul(insint(n), nullptr, 10);
+}
+
+/* Bytes in units allocation units: the product in 64 bits, held at the largest 64-bit value. */
+unsigned long long drive_bytes(const FSALLOCATE& alloc, ULONG units) {
+    unsigned long long unit = (unsigned long long)alloc.cbSector * alloc.cSectorUnit;
+    if (unit != 0 && units > ULLONG_MAX / unit)
+        return ULLONG_MAX;
+    return unit * units;
 }
 
 /* Searches the drive's root for any entry: 0 or 18 (an empty drive) mean it can be read. */
@@ -185,14 +194,13 @@ USHORT drive_validate(const DriveInfo* table, char letter, ULONG required, bool 
 
 /* cbSector x cSectorUnit x cUnitAvail in 64 bits, at most FREE_BYTES_MAX. */
 ULONG free_bytes(const FSALLOCATE& alloc) {
-    unsigned long long bytes =
-        (unsigned long long)alloc.cbSector * alloc.cSectorUnit * alloc.cUnitAvail;
+    unsigned long long bytes = drive_bytes(alloc, alloc.cUnitAvail);
     return bytes >= FREE_BYTES_MAX ? FREE_BYTES_MAX : (ULONG)bytes;
 }
 
 /* cbSector x cSectorUnit x cUnit in 64 bits. */
 unsigned long long total_bytes(const FSALLOCATE& alloc) {
-    return (unsigned long long)alloc.cbSector * alloc.cSectorUnit * alloc.cUnit;
+    return drive_bytes(alloc, alloc.cUnit);
 }
 
 /* The upgrade figure (INSINT 125). */

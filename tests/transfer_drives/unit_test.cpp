@@ -55,6 +55,8 @@ TEST(DriveFigures, FreeBytesAreCountedIn64BitsAndHeldAtTheLargest) {
         {alloc(512, 8, 1048576, 1048575), 0xFFFFF000u, 4ull << 30, false},
         /* A large drive whose total wraps to a diskette's size is no diskette. */
         {alloc(512, 1, 8388608 + 2847, 0), 0, (4ull << 30) + 1457664, false},
+        /* Figures no drive has are held at the largest values, never wrapped. */
+        {alloc(65535, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu), 0xFFFFFFFFu, ~0ull, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.total);
