@@ -194,6 +194,9 @@ class TargetRuns : public ::testing::Test {
         config.insert(at + 8, std::string(1, letter) + ":\\" + dir + ";");
         m_->put("C:\\CONFIG.SYS", config);
         std::string base = m_->dir() + "/drives/" + std::string(1, letter) + "/" + dir;
+        for (char& ch : base)
+            if (ch == '\\')
+                ch = '/';
         write_file(base + "/KRYXCHK.DLL", "x");
         write_file(base + "/KRYX.SET", item(9, "KRYX"));
     }
@@ -581,19 +584,23 @@ TEST_F(TargetRuns, NoRightToCreateTheDirectory) {
 
 /* The installed copy's directory is proposed for standard and server types, not for nodes. */
 TEST_F(TargetRuns, ExistingDirectoryIsProposed) {
+    /* A directory the 50-column field cannot show whole is not proposed cut short. */
+    const std::string deep = "AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF";
     struct Case {
         const char* keys;
         const char* server_dir; /* start from C:\SERVER when set */
+        std::string copy;
         const char* field;
     } cases[] = {
-        {"<Enter> <Enter> <Enter>", nullptr, "\\OLDKRYX"},
-        {"\"N\" <Enter> <Enter> <Enter>", nullptr, "\\OLDKRYX"},
-        {"<Enter> <Enter>", "SERVER", "\\KRYX"},
+        {"<Enter> <Enter> <Enter>", nullptr, "OLDKRYX", "\\OLDKRYX"},
+        {"\"N\" <Enter> <Enter> <Enter>", nullptr, "OLDKRYX", "\\OLDKRYX"},
+        {"<Enter> <Enter>", "SERVER", "OLDKRYX", "\\KRYX"},
+        {"<Enter> <Enter> <Enter>", nullptr, deep, "\\KRYX"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.keys);
+        SCOPED_TRACE(c.copy + " " + c.keys);
         fresh();
-        installed_copy('C', "OLDKRYX");
+        installed_copy('C', c.copy);
         if (c.server_dir != nullptr)
             for (const char* f : {"INSTALL.EXE", "KRYX.EXE"})
                 m_->put(std::string("C:\\SERVER\\") + f, "x");
