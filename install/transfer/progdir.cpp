@@ -261,7 +261,7 @@ void dir_installer_entry(FILEFINDBUF* entry) {
 /* Runs a hand-over program newer than this installer and ends the run after it. */
 void dir_hand_over(const FILEFINDBUF& installer) {
     char name[16]; /* KVCMSAF.VRL */
-    snprintf(name, sizeof name, "%s%s", insint(IN_HANDOVER), insint(IN_VRL));
+    snprintf(name, sizeof name, "%s%s", insint(IN_HANDOVER), insint(IN_VRL_EXT));
     FILEFINDBUF found;
     if (!dir_has_file(name, &found) || compare_file_dates(found, installer) != 1)
         return;
@@ -346,7 +346,7 @@ USHORT program_directory_screen() {
         dir_select(cb.TargetDriveNum, cb.TargetDrive[0]);
         USHORT rc;
         while ((rc = DosChDir("\\", 0)) != NO_ERROR)
-            report_error(rc, instext(TX_NAME_ROOT_DIRECTORY), REPORT_ASK);
+            report_error(rc, instext(TX_ROOT_DIRECTORY), REPORT_ASK);
         Made made = dir_create_path();
         if (made == Made::FAILED) {
             dir_back_to_source();
