@@ -5,4 +5,5 @@
 
 #include "os2/os2def.h"
 #include "os2/doscalls.h"
+#include "os2/sesmgr.h"
 #include "os2/viocalls.h"

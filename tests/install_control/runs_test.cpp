@@ -44,10 +44,19 @@ std::string syslevel(const std::string& level, bool good_header = true) {
     return f;
 }
 
-/* The notice of a run that reached the drive screen with install type code. */
+/*
+ * The notice of a run that reached the drive screen with install type
+ * code and went on with the proposed drive and directory (the keys of
+ * past_target) to the file transfer.
+ */
 std::string reached_drive_screen(int code) {
-    return "install: this build has no drive screen yet (install type " + std::to_string(code) +
+    return "install: this build has no file transfer yet (install type " + std::to_string(code) +
            ")";
+}
+
+/* keys, then Enter on the drive screen and on the program directory screen. */
+std::string past_target(const std::string& keys) {
+    return keys + " <Enter> <Enter>";
 }
 
 /* Rows joined with single spaces and runs of blanks and frame lines squeezed out. */
@@ -187,7 +196,8 @@ TEST_F(Runs, ProgramPathWithoutDirectory) {
 
 TEST_F(Runs, DirectoryComparisonIgnoresCase) {
     hard_disk("KRYX", {"INSTALL.EXE", "KRYX.EXE"});
-    RunResult r = run("C:\\KRYX\\INSTALL.EXE", "c:\\kryx", "<Enter>");
+    RunResult r =
+        run("C:\\KRYX\\INSTALL.EXE", "c:\\kryx", "<Enter> <Enter> <Esc> \"\\\\HOME\" <Enter>");
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(reached_drive_screen(8)), std::string::npos) << r.out << r.err;
 }
@@ -242,8 +252,8 @@ TEST_F(Runs, SystemFailuresBeforeTheFirstScreen) {
 TEST_F(Runs, StartUpOrder) {
     diskette({"INSTALL.EXE", "KRYX.V!0"});
     std::string trace = machine_->dir() + "/../run.trace";
-    RunResult r =
-        run_diskette("<Enter> <Enter>", {"OS2_TRACE=" + trace, "OS2_FAULTS=DosSetMaxFH:1=8"});
+    RunResult r = run_diskette(past_target("<Enter> <Enter>"),
+                               {"OS2_TRACE=" + trace, "OS2_FAULTS=DosSetMaxFH:1=8"});
     ASSERT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
     std::vector<std::string> lines;
     std::istringstream in(read_file(trace));
@@ -320,7 +330,8 @@ TEST_F(Runs, InstalledCopySettingsFileInUse) {
         const char* keys;
         int code;
     } cases[] = {
-        {"<Enter> <Enter> <Enter> <Enter>", 1}, /* report, retry, edition, introduction */
+        /* report, retry, edition, introduction, drive, directory, the files found there */
+        {"<Enter> <Enter> <Enter> <Enter> <Enter> <Enter> <Enter>", 1},
         {"<Enter> <F3>", 1},
     };
     for (const Case& c : cases) {
@@ -430,11 +441,11 @@ TEST_F(Runs, ClassificationOfEveryStartingPlace) {
         RunResult r;
         if (c.dir == nullptr) {
             diskette(c.files);
-            r = run_diskette(c.keys);
+            r = run_diskette(past_target(c.keys));
         } else {
             hard_disk(c.dir, c.files);
             r = run(std::string("C:\\") + c.dir + "\\INSTALL.EXE", std::string("C:\\") + c.dir,
-                    c.keys);
+                    past_target(c.keys));
         }
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(r.err.find(reached_drive_screen(c.code)), std::string::npos) << r.err;
@@ -467,7 +478,7 @@ TEST_F(Runs, EditionScreenKeys) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        RunResult r = run_diskette(c.keys);
+        RunResult r = run_diskette(past_target(c.keys));
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(r.err.find(reached_drive_screen(c.code)), std::string::npos) << r.err;
     }
@@ -497,7 +508,7 @@ TEST_F(Runs, NodeProductChoices) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        RunResult r = run("C:\\SERVER\\INSTALL.EXE", "C:\\SERVER", c.keys);
+        RunResult r = run("C:\\SERVER\\INSTALL.EXE", "C:\\SERVER", past_target(c.keys));
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(r.err.find(reached_drive_screen(c.code)), std::string::npos) << r.err;
         EXPECT_TRUE(shows(r, "1: Kryx for OS/2 node edition"));
@@ -531,7 +542,8 @@ TEST_F(Runs, ServiceLevelWarnings) {
             machine_->put("C:\\OS2\\INSTALL\\SYSLEVEL.OS2", c.file);
         diskette({"INSTALL.EXE", "KRYX.V!0"});
         /* S, the warning (when there is one), the introduction. */
-        RunResult r = run_diskette(c.shown ? "<Enter> <Enter> <Enter>" : "<Enter> <Enter>");
+        RunResult r =
+            run_diskette(past_target(c.shown ? "<Enter> <Enter> <Enter>" : "<Enter> <Enter>"));
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
         for (const char* text : {LEVEL_LOW_TEXT, LEVEL_UNKNOWN_TEXT})
@@ -543,7 +555,7 @@ TEST_F(Runs, ServiceLevelFileAlongDpath) {
     /* A file on DPATH is read before the one in \OS2\INSTALL. */
     machine_->put("C:\\OS2\\SYSLEVEL.OS2", syslevel("06054"));
     diskette({"INSTALL.EXE", "KRYX.V!0"});
-    RunResult r = run_diskette("<Enter> <Enter> <Enter>");
+    RunResult r = run_diskette(past_target("<Enter> <Enter> <Enter>"));
     EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
     EXPECT_TRUE(box_shows(r, LEVEL_LOW_TEXT));
 }
@@ -551,7 +563,7 @@ TEST_F(Runs, ServiceLevelFileAlongDpath) {
 TEST_F(Runs, NodeIntroductionChecksTheServiceLevel) {
     machine_->put("C:\\OS2\\INSTALL\\SYSLEVEL.OS2", syslevel("06000"));
     hard_disk("SERVER", {"INSTALL.EXE", "KRYX.EXE"});
-    RunResult r = run("C:\\SERVER\\INSTALL.EXE", "C:\\SERVER", "<Enter> <Enter>");
+    RunResult r = run("C:\\SERVER\\INSTALL.EXE", "C:\\SERVER", past_target("<Enter> <Enter>"));
     EXPECT_NE(r.err.find(reached_drive_screen(8)), std::string::npos) << r.err;
     std::vector<Screen> screens = parse_screens(r.transcript);
     ASSERT_GE(screens.size(), 2u);
@@ -590,7 +602,7 @@ TEST_F(Runs, CodePage932Frame) {
         SetUp();
         machine_->set_toml_line("codepages =", c.codepages);
         diskette({"INSTALL.EXE", "KRYX.V!0"});
-        RunResult r = run_diskette("<Enter> <Enter>");
+        RunResult r = run_diskette(past_target("<Enter> <Enter>"));
         EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
         std::vector<Screen> screens = parse_screens(r.transcript);
         ASSERT_FALSE(screens.empty());
@@ -609,7 +621,7 @@ TEST_F(Runs, ScreenHeights) {
         SCOPED_TRACE(c.rows);
         use_machine("--rows " + std::to_string(c.rows));
         diskette({"INSTALL.EXE", "KRYX.V!0"});
-        RunResult r = run_diskette("<Enter> <Enter>");
+        RunResult r = run_diskette(past_target("<Enter> <Enter>"));
         EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
         std::vector<Screen> screens = parse_screens(r.transcript);
         ASSERT_GE(screens.size(), 1u);
@@ -691,7 +703,7 @@ TEST_F(Runs, QuitFromEveryScreen) {
 
 TEST_F(Runs, StayingAfterF3GoesOn) {
     diskette({"INSTALL.EXE", "KRYX.V!0"});
-    RunResult r = run_diskette("<Enter> <F3> <Enter> <Enter>");
+    RunResult r = run_diskette(past_target("<Enter> <F3> <Enter> <Enter>"));
     EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
 }
 
@@ -746,11 +758,11 @@ TEST_F(Runs, HelpOnTheSelectionScreens) {
         RunResult r;
         if (c.dir == nullptr) {
             diskette(c.files);
-            r = run_diskette(c.keys);
+            r = run_diskette(past_target(c.keys));
         } else {
             hard_disk(c.dir, c.files);
             r = run(std::string("C:\\") + c.dir + "\\INSTALL.EXE", std::string("C:\\") + c.dir,
-                    c.keys);
+                    past_target(c.keys));
         }
         EXPECT_NE(r.err.find(reached_drive_screen(c.code)), std::string::npos) << r.err;
         EXPECT_TRUE(box_shows(r, c.help));
@@ -790,7 +802,7 @@ TEST_F(Runs, DiskSetThroughOs2vmRun) {
     };
     for (size_t i = 0; i < commands.size(); i++) {
         SCOPED_TRACE(commands[i].size());
-        RunResult r = run_program(commands[i], {}, "<Enter> <Enter>", base);
+        RunResult r = run_program(commands[i], {}, past_target("<Enter> <Enter>"), base);
         EXPECT_EQ(r.code, 1);
         if (i == 2) {
             EXPECT_EQ(r.out,

@@ -49,6 +49,15 @@ void write_file(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
+std::string settings_item(unsigned type, const std::string& data) {
+    std::string s;
+    s += (char)(type & 0xFF);
+    s += (char)(type >> 8);
+    s += (char)(data.size() & 0xFF);
+    s += (char)(data.size() >> 8);
+    return s + data;
+}
+
 RunResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                       const std::string& keys, const std::string& work_dir) {
     RunResult r;

@@ -66,3 +66,6 @@ void remove_tree(const std::string& dir);
 std::string read_file(const std::string& path);
 /* Writes bytes to a host file, making its folders. */
 void write_file(const std::string& path, const std::string& bytes);
+
+/* One item of a product settings file: 16-bit type, 16-bit length (low byte first), the data. */
+std::string settings_item(unsigned type, const std::string& data);

@@ -1,7 +1,7 @@
 /*
  * DOSCALLS: the file system and disks, process, memory and modules,
- * environment, errors, national language support and messages, sessions
- * and queues, as the layer offers them to OS/2 programs.
+ * environment, errors, national language support and messages, as the
+ * layer offers them to OS/2 programs (sessions and queues: sesmgr.h).
  *
  * Every call returns an OS/2 return code (os2def.h). Structures that a
  * program reads byte by byte are packed and have the sizes of the 16-bit
@@ -378,47 +378,6 @@ typedef struct {
 } COUNTRYINFO;
 typedef COUNTRYINFO* PCOUNTRYINFO;
 
-/* ---- Sessions and queues ---------------------------------------------- */
-
-typedef struct {
-    USHORT Length;  /* bytes of this record that are filled in: 24 or more */
-    USHORT Related; /* 0 independent, 1 child */
-    USHORT FgBg;    /* 0 foreground, 1 background */
-    USHORT TraceOpt;
-    PSZ PgmTitle;
-    PSZ PgmName;
-    PBYTE PgmInputs;
-    PBYTE TermQ; /* name of the queue told when the child ends */
-    PBYTE Environment;
-    USHORT InheritOpt;
-    USHORT SessionType;
-    PSZ IconFile;
-    ULONG PgmHandle;
-    USHORT PgmControl;
-    USHORT InitXPos;
-    USHORT InitYPos;
-    USHORT InitXSize;
-    USHORT InitYSize;
-} STARTDATA;
-typedef STARTDATA* PSTARTDATA;
-
-#define SSF_RELATED_INDEPENDENT 0
-#define SSF_RELATED_CHILD 1
-#define SSF_FGBG_FORE 0
-#define SSF_FGBG_BACK 1
-
-typedef struct {
-    PID pidProcess; /* the writer */
-    USHORT usEventCode;
-} QUEUERESULT;
-typedef QUEUERESULT* PQUEUERESULT;
-
-#define QUE_FIFO 0
-#define QUE_LIFO 1
-#define QUE_PRIORITY 2
-#define DCWW_WAIT 0
-#define DCWW_NOWAIT 1
-
 #pragma pack(pop)
 
 /* ---- File system and disks -------------------------------------------- */
@@ -497,11 +456,3 @@ USHORT DosGetCtryInfo(USHORT cbBuf, PCOUNTRYCODE pctryc, PCOUNTRYINFO pctryi, PU
  * not NUL-terminated. */
 USHORT DosGetMessage(PCHAR* ppchVTable, USHORT usVCount, PCHAR pchBuf, USHORT cbBuf,
                      USHORT usMsgNum, PCSZ pszFileName, PUSHORT pcbMsg);
-
-/* ---- Sessions and queues ---------------------------------------------- */
-
-USHORT DosStartSession(PSTARTDATA psd, PUSHORT pidSession, PID* ppid);
-USHORT DosCreateQueue(PHQUEUE phqueue, USHORT fQueueOrder, PCSZ pszQueueName);
-USHORT DosReadQueue(HQUEUE hqueue, PQUEUERESULT pqresc, PUSHORT pcbElement, PVOID* ppBuf,
-                    USHORT usElement, UCHAR fWait, PBYTE pbElemPrty, HSEM hsem);
-USHORT DosCloseQueue(HQUEUE hqueue);

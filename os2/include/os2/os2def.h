@@ -55,6 +55,9 @@ typedef HQUEUE* PHQUEUE;
  */
 void* os2_selector_address(SEL sel);
 #define MAKEP(sel, off) ((void*)((char*)os2_selector_address(sel) + (off)))
+/* The selector of the segment an address lies in; 0 for an address in none. */
+SEL os2_address_selector(const void* p);
+#define SELECTOROF(p) os2_address_selector(p)
 
 #define NO_ERROR 0
 
@@ -133,6 +136,9 @@ void* os2_selector_address(SEL sel);
 #define ERROR_INVALID_FREQUENCY 395
 #define ERROR_MR_MSG_TOO_LONG 316
 #define ERROR_QUE_NAME_NOT_EXIST 343
+#define ERROR_QUE_INVALID_NAME 335
+#define ERROR_QUE_ELEMENT_NOT_EXIST 333
+#define ERROR_BAD_EXE_FORMAT 193
 #define ERROR_QUE_DUPLICATE 332
 #define ERROR_QUE_INVALID_HANDLE 337
 #define ERROR_QUE_EMPTY 342

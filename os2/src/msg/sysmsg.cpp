@@ -187,6 +187,9 @@ const SysText sys_texts[] = {
     {ERROR_UNCERTAIN_MEDIA, "The disk in the drive may have been changed.",
      "The system cannot tell whether the disk is the one it had.\nAction: Check the disk, "
      "then retry."},
+    {ERROR_BAD_EXE_FORMAT, "The file is not a program that this system can run.",
+     "The program file is damaged, or it is not a program file at all.\nAction: Install the "
+     "program again, or start another program file."},
     {203, "The environment has no variable of that name.",
      "The variable searched for is not set.\nAction: Set the variable in CONFIG.SYS if it is "
      "needed."},
@@ -239,6 +242,12 @@ const SysText sys_texts[] = {
     {ERROR_QUE_DUPLICATE, "A queue of that name exists.",
      "Another process has created a queue with that name.\nAction: End the other program, "
      "then retry."},
+    {ERROR_QUE_ELEMENT_NOT_EXIST, "The queue holds no element of that number.",
+     "The element asked for is not in the queue.\nAction: Report the message to the supplier of "
+     "the program."},
+    {ERROR_QUE_INVALID_NAME, "The queue name is not valid.",
+     "A queue name begins with \\QUEUES\\.\nAction: Report the message to the supplier of the "
+     "program."},
     {ERROR_QUE_INVALID_HANDLE, "The queue handle is not valid.",
      "The handle does not name an open queue.\nAction: Report the message to the supplier of "
      "the program."},

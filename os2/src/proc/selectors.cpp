@@ -121,3 +121,14 @@ void* os2_selector_address(SEL sel) {
     Segment* seg = sel_lookup(sel);
     return seg == nullptr ? nullptr : seg->base;
 }
+
+/* The selector of the segment an address lies in; 0 for an address in none. */
+SEL os2_address_selector(const void* p) {
+    const char* at = static_cast<const char*>(p);
+    for (size_t index = 1; index < segments.size(); index++) {
+        const Segment& seg = segments[index];
+        if (seg.base != nullptr && at >= seg.base && at < seg.base + seg.size)
+            return static_cast<SEL>(index << 3 | 7);
+    }
+    return 0;
+}

@@ -1,0 +1,18 @@
+/*
+ * The settings file of an earlier installation in the chosen program
+ * directory: its application entries move the install type on to the
+ * type that installs beside the product already there, and its
+ * environment entries become cb.PrevEnvs for the work directories step.
+ */
+#pragma once
+
+#include "os2.h"
+
+/*
+ * Reads KRYX.SET of the chosen directory. A file that ends inside an item
+ * changes nothing and answers 0. Otherwise the install type and
+ * ExistingProducts follow its application entries and the answer is 0
+ * when both environment items are there but malformed, else 1 (the
+ * earlier directories are kept).
+ */
+USHORT scan_existing_settings();
