@@ -140,6 +140,9 @@ struct InstallState {
     USHORT CopyDstOpen;
 
     /* ---- Fields owned by single steps ---------------------------------- */
+
+    /* File copy: 1 while the file being copied carries its extended attributes */
+    USHORT CopyEas;
 };
 
 extern InstallState cb;
