@@ -156,6 +156,14 @@ void show_copying_line(const char* name) {
     draw_text(text, 16, row, 58, 1, cb.Attr[ATTR_SCREEN]);
 }
 
+/* dir + name into out; a path that does not fit is a broken expectation. */
+void copy_path_join(char* out, size_t size, const char* dir, const char* name) {
+    size_t a = strlen(dir), b = strlen(name);
+    INSTALL_ASSERT(a + b < size, a + b);
+    memcpy(out, dir, a);
+    memcpy(out + a, name, b + 1);
+}
+
 /* True when both names resolve to the same fully qualified name. */
 bool copy_same_file(const char* source, const char* target) {
     char a[CCHMAXPATH], b[CCHMAXPATH];
@@ -206,23 +214,25 @@ USHORT copy_file(const char* source, const char* target, const FILEFINDBUF* entr
     return ret;
 }
 
+/* The callers' answer to a failed copy: true to retry; ends the run otherwise. */
+bool copy_ask_retry(USHORT result, const char* source) {
+    if (result == COPY_RETRY) {
+        char text[BUF_SIZE];
+        format_text(text, sizeof text, inserror(ER_CANNOT_COPY_FILE), source);
+        if (message_box(text, BOX_ERROR, WAIT_QUIT_RETRY) == 0)
+            return true;
+    } else {
+        message_box(inserror(ER_NONRECOVERABLE), BOX_ERROR, WAIT_QUIT);
+    }
+    end_install();
+}
+
 /* Copies with the retry rule: Enter at INSERROR 0 retries, F3 or a final failure ends the run. */
 void copy_file_retrying(const char* source, const char* target, const FILEFINDBUF* entry,
                         USHORT show) {
-    for (;;) {
-        USHORT ret = copy_file(source, target, entry, show);
-        if (ret == COPY_DONE)
-            return;
-        if (ret == COPY_RETRY) {
-            char text[BUF_SIZE];
-            format_text(text, sizeof text, inserror(ER_CANNOT_COPY_FILE), source);
-            if (message_box(text, BOX_ERROR, WAIT_QUIT_RETRY) == 0)
-                continue;
-        } else {
-            message_box(inserror(ER_NONRECOVERABLE), BOX_ERROR, WAIT_QUIT);
-        }
-        end_install();
-    }
+    USHORT ret;
+    while ((ret = copy_file(source, target, entry, show)) != COPY_DONE)
+        copy_ask_retry(ret, source);
 }
 
 /* Closes and removes what the copy slots hold. */

@@ -8,6 +8,8 @@
  */
 #pragma once
 
+#include <cstddef>
+
 #include "os2.h"
 
 /* copy_file results */
@@ -45,6 +47,23 @@ void copy_file_retrying(const char* source, const char* target, const FILEFINDBU
                         USHORT show);
 
 /*
+ * The callers' answer to a failed copy (result COPY_RETRY or COPY_FINAL)
+ * of the file source: true when the user chose to retry at INSERROR 0;
+ * otherwise the run ends (F3 there, or INSERROR 1 for a final failure).
+ */
+bool copy_ask_retry(USHORT result, const char* source);
+
+/*
+ * Copies one disk of the set: every normal file of the directory source
+ * (ending with a backslash) that the selection rules of the install type
+ * keep, into target (ending with a backslash) or its routed subdirectory;
+ * stored files with "!" in their names are expanded under their installed
+ * names. 0; 1 when the directory search failed (shown). A failing file is
+ * retried or ends the run.
+ */
+USHORT copy_disk(const char* source, const char* target);
+
+/*
  * Closes and removes what the copy slots hold (kind ABORT_*); message, when
  * not null, is shown first in an error box.
  */
@@ -62,6 +81,13 @@ USHORT copy_failure_kind(USHORT code);
 
 /* Writes the "Copying file NAME" line under the transfer texts. */
 void show_copying_line(const char* name);
+
+/*
+ * dir + name into out of size bytes. The callers size out for any path
+ * they can build; one that does not fit ends the run through the
+ * assertion exit.
+ */
+void copy_path_join(char* out, size_t size, const char* dir, const char* name);
 
 /* True when both names resolve to the same file (another spelling of one path). */
 bool copy_same_file(const char* source, const char* target);
