@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -133,4 +134,18 @@ std::string pattern_bytes(size_t n, unsigned seed) {
         s[i] = (char)(x >> 16);
     }
     return s;
+}
+
+void pack_file(const std::string& host_path, const std::string& content, const std::string& first) {
+    std::string work = make_temp_dir();
+    std::string plain = work + "/plain";
+    write_file(plain, content);
+    std::filesystem::create_directories(std::filesystem::path(host_path).parent_path());
+    RunResult r = run_program({LZW_BIN, "pack", plain, host_path, first}, {}, "", work);
+    remove_tree(work);
+    ASSERT_EQ(r.code, 0) << r.err;
+}
+
+void set_host_attr(const std::string& host_path, unsigned char attr) {
+    ASSERT_EQ(setxattr(host_path.c_str(), "user.os2.attr", &attr, 1, 0), 0) << host_path;
 }

@@ -56,3 +56,10 @@ class CopyFixture : public ::testing::Test {
 
 /* A file of n bytes whose content depends on seed (not a repeated pattern). */
 std::string pattern_bytes(size_t n, unsigned seed = 1);
+
+/* Writes content as a stored file at host_path: first byte (one character or 0xHH), then the
+ * code stream (lzw pack). */
+void pack_file(const std::string& host_path, const std::string& content, const std::string& first);
+
+/* Sets the OS/2 attribute byte of a host file (hidden, system, archive). */
+void set_host_attr(const std::string& host_path, unsigned char attr);
