@@ -64,6 +64,13 @@ bool copy_ask_retry(USHORT result, const char* source);
 USHORT copy_disk(const char* source, const char* target);
 
 /*
+ * The next entry of a directory search into entry: true when there is one;
+ * false at the end of the search, or after a failure, which is shown and
+ * sets *failed to 1.
+ */
+bool copy_find_next(HDIR dir, FILEFINDBUF* entry, USHORT* failed);
+
+/*
  * Closes and removes what the copy slots hold (kind ABORT_*); message, when
  * not null, is shown first in an error box.
  */

@@ -205,6 +205,19 @@ void copy_plain(const char* source, const char* dir, const FILEFINDBUF* entry) {
 
 } // namespace
 
+/* The next entry of a search; false at its end or after a failure (shown, *failed = 1). */
+bool copy_find_next(HDIR dir, FILEFINDBUF* entry, USHORT* failed) {
+    USHORT count = 1;
+    USHORT rc = DosFindNext(dir, entry, sizeof *entry, &count);
+    if (rc == NO_ERROR)
+        return count > 0;
+    if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_NO_MORE_FILES) {
+        error_box(rc);
+        *failed = 1;
+    }
+    return false;
+}
+
 /* Copies every selected normal file of the disk's directory source into target. */
 USHORT copy_disk(const char* source, const char* target) {
     USHORT rc = NO_ERROR;
@@ -228,7 +241,7 @@ USHORT copy_disk(const char* source, const char* target) {
     }
 
     USHORT failed = 0;
-    while (count > 0) {
+    do {
         if (disk_selected(entry.achName, keep_settings)) {
             char to[DISK_PATH_SIZE];
             disk_target_dir(entry.achName, target, to, sizeof to);
@@ -237,17 +250,8 @@ USHORT copy_disk(const char* source, const char* target) {
             else
                 copy_plain(source, to, &entry);
         }
-        count = 1;
-        rc = DosFindNext(dir, &entry, sizeof entry, &count);
-        if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_NO_MORE_FILES) {
-            count = 0;
-        } else if (rc != NO_ERROR) {
-            /* The rest of the disk was not copied: the transfer has failed. */
-            error_box(rc);
-            failed = 1;
-            count = 0;
-        }
-    }
+        /* A failed search leaves the rest of the disk uncopied: the transfer has failed. */
+    } while (copy_find_next(dir, &entry, &failed));
     rc = DosFindClose(dir);
     if (rc != NO_ERROR) {
         error_box(rc);

@@ -78,20 +78,9 @@ USHORT personal_indexes(const char* source, const char* target) {
     if (personal_find(source, pattern, &handle, &found) != LOOKUP_FOUND)
         return 1;
     USHORT failed = 0;
-    USHORT count = 1;
-    while (count > 0) {
+    do
         personal_copy(source, &found, target, found.achName, true);
-        count = 1;
-        USHORT rc = DosFindNext(handle, &found, sizeof found, &count);
-        if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_NO_MORE_FILES) {
-            count = 0;
-        } else if (rc != NO_ERROR) {
-            /* Some indexes were not copied: the step has failed. */
-            error_box(rc);
-            failed = 1;
-            count = 0;
-        }
-    }
+    while (copy_find_next(handle, &found, &failed));
     DosFindClose(handle);
     return failed;
 }

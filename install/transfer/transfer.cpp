@@ -23,21 +23,12 @@
 
 namespace {
 
-/* The help of the insert-disk prompt for the install type. */
+/* The help of the insert-disk prompt for the install type (both products have none). */
 const char* transfer_help_text() {
-    switch (cb.InstallType) {
-    case INST_SHEET:
-    case INST_SHEET_SERVER:
-    case INST_SHEET_BESIDE_GRAPHICS:
-    case INST_SHEET_NODE:
-    case INST_SHEET_NODE_BESIDE_GRAPHICS:
+    switch (transfer_group()) {
+    case GROUP_SHEET:
         return inshelp(HL_INSERT_DISK_SHEET);
-    case INST_GRAPHICS_BESIDE_SHEET:
-    case INST_GRAPHICS_NODE:
-    case INST_GRAPHICS_SERVER_BESIDE_SHEET:
-    case INST_GRAPHICS_NODE_BESIDE_SHEET:
-    case INST_GRAPHICS:
-    case INST_GRAPHICS_SERVER:
+    case GROUP_GRAPHICS:
         return inshelp(HL_INSERT_DISK_GRAPHICS);
     default:
         return INSTTYPE_ERROR_TEXT;

@@ -14,11 +14,9 @@
 #include "screen/frame.h"
 #include "state.h"
 
-namespace {
+namespace {} // namespace
 
-/* Which texts a transfer screen shows */
-enum TransferGroup { GROUP_SHEET, GROUP_BOTH, GROUP_GRAPHICS, GROUP_NONE };
-
+/* The product group of the install type: which texts the transfer shows. */
 TransferGroup transfer_group() {
     switch (cb.InstallType) {
     case INST_SHEET:
@@ -40,6 +38,8 @@ TransferGroup transfer_group() {
         return GROUP_NONE;
     }
 }
+
+namespace {
 
 /* The group's text: sheet, both or graphics; "ERROR!!!!!" for other types. */
 const char* transfer_text(USHORT sheet, USHORT both, USHORT graphics) {

@@ -9,6 +9,10 @@
 
 #include "os2.h"
 
+/* The product group of the install type: which texts the transfer shows. */
+enum TransferGroup { GROUP_SHEET, GROUP_BOTH, GROUP_GRAPHICS, GROUP_NONE };
+TransferGroup transfer_group();
+
 /* 0 when the volume label of drive_number (1 = A) is label (ASCII case ignored); else 1. */
 USHORT check_volume_label(USHORT drive_number, const char* label);
 
