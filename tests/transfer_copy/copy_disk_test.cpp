@@ -420,3 +420,48 @@ TEST_F(CopyDisk, EmptyDisk) {
 }
 
 } // namespace
+
+namespace {
+
+/* A long name from a folder disk: copied whole where the target takes it; where the full
+ * target name is too long for OS/2 the copy is refused and the user asked, nothing made. */
+struct LongNameCase {
+    const char* name;
+    const char* target;
+    bool fits;
+};
+void PrintTo(const LongNameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CopyDiskLongName : public CopyDisk, public ::testing::WithParamInterface<LongNameCase> {
+  protected:
+    static std::string long_name() { return std::string(240, 'L') + ".TEXT"; }
+    std::vector<DiskFile> files() override { return {{long_name(), "long", ""}}; }
+    void prepare(TestMachine& m) override {
+        CopyDisk::prepare(m);
+        fs::create_directories(m.host("C:\\KRYX\\DEEPER\\DIRECTORY"));
+    }
+    /* The name's error, then F3 at the retry question. */
+    std::string keys() override { return "<Enter> <F3>"; }
+};
+
+TEST_P(CopyDiskLongName, CopiedOrRefused) {
+    cb.InstallType = INST_SHEET;
+    std::string target = GetParam().target;
+    if (GetParam().fits) {
+        EXPECT_EQ(copy_disk(DISK, target.c_str()), 0);
+        EXPECT_EQ(bytes(target + long_name()), "long");
+        return;
+    }
+    EXPECT_EXIT(copy_disk(DISK, target.c_str()), ::testing::ExitedWithCode(1), "");
+    EXPECT_TRUE(fs::is_empty(machine_->host("C:\\KRYX\\DEEPER\\DIRECTORY")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, CopyDiskLongName,
+    ::testing::Values(LongNameCase{"Fits", "C:\\KRYX\\", true},
+                      LongNameCase{"TooLong", "C:\\KRYX\\DEEPER\\DIRECTORY\\", false}),
+    [](const ::testing::TestParamInfo<LongNameCase>& i) { return i.param.name; });
+
+} // namespace

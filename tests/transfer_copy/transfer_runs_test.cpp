@@ -400,8 +400,19 @@ class FullSet : public TransferRun, public ::testing::WithParamInterface<FullSet
 
 TEST_P(FullSet, EveryFileAsItsSource) {
     std::string out = work_ + "/set", files = work_ + "/files";
-    std::vector<std::string> argv = {MKDISKS_BIN, "--product", "kryx",    "--format", "1.44",
-                                     "--out",     out,         "--files", files};
+    /* A stand-in for INSTALL.EXE: a sanitizer build's installer does not fit a diskette. */
+    write_file(work_ + "/INSTALL.EXE", pattern_bytes(300000, 7));
+    std::vector<std::string> argv = {MKDISKS_BIN,
+                                     "--product",
+                                     "kryx",
+                                     "--format",
+                                     "1.44",
+                                     "--out",
+                                     out,
+                                     "--files",
+                                     files,
+                                     "--installer",
+                                     work_ + "/INSTALL.EXE"};
     if (GetParam().images)
         argv.push_back("--images");
     RunResult made = run_program(argv, {}, "", work_);
