@@ -240,6 +240,44 @@ INSTANTIATE_TEST_SUITE_P(
                     "The wrong diskette is in the drive"}),
     [](const ::testing::TestParamInfo<MidCopyCase>& i) { return i.param.name; });
 
+/* The start drive's queries failing: not ready at the start, the label unreadable. */
+struct QueryCase {
+    const char* name;
+    const char* faults;
+    const char* keys; /* up to the prompt for disk 1 (or the end) */
+    int code;
+    const char* shown;
+};
+void PrintTo(const QueryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DriveQuery : public SmallSet, public ::testing::WithParamInterface<QueryCase> {};
+
+TEST_P(DriveQuery, AskedOrEnded) {
+    const QueryCase& c = GetParam();
+    std::string keys = std::string(c.keys) + (c.code == 0 ? " <insert A: 1> <Enter>" + rest() : "");
+    RunResult r = run("1", keys, c.faults);
+    ASSERT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.transcript.find(c.shown), std::string::npos) << c.shown;
+    if (c.code == 0)
+        expect_all_copied();
+    else
+        EXPECT_FALSE(has("D0.DAT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartDrive, DriveQuery,
+    ::testing::Values(
+        /* Queries 1 and 2 are the start-up's; 3 the transfer's size query; 4 the first label. */
+        QueryCase{"NotReadyAtStart", "DosQFSInfo@A::3=21", "<Enter>", 0,
+                  "Insert the disk labeled INSTALL"},
+        QueryCase{"LabelNotReadyRetried", "DosQFSInfo@A::4=21", "<Enter> <Enter>", 0,
+                  "you can retry the operation"},
+        QueryCase{"LabelFaultEnds", "DosQFSInfo@A::4=31", "<Enter> <F3>", 1,
+                  "Cannot access the disk"}),
+    [](const ::testing::TestParamInfo<QueryCase>& i) { return i.param.name; });
+
 /* The user dictionary: made from CUSTOM.SPL, or the user's own kept. */
 TEST_F(SmallSet, UsersDictionaryKept) {
     machine_.put("C:\\KRYX\\VRLUSER1.DIC", "my words");
