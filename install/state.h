@@ -34,7 +34,7 @@ enum : USHORT {
 enum {
     INSTEXT_COUNT = 242, /* numbers 0..241 are loaded; the table has room for 243 */
     INSHELP_COUNT = 46,
-    INSERROR_COUNT = 73,
+    INSERROR_COUNT = 74,
     INSINT_COUNT = 185,
     BUF_COUNT = 5,
     BUF_SIZE = 1000,
@@ -43,6 +43,8 @@ enum {
     ATTR_COUNT = 18,
     ENV_MAX = 50,
     PACKED_MAX = 512,
+    DISK_SLOTS = 20,     /* disks of one set */
+    DISK_SLOT_SIZE = 40, /* one disk label or name with its NUL */
 };
 
 /* One item of the settings file: a type, a length and that many bytes. */
@@ -175,6 +177,14 @@ struct InstallState {
     LineTable StartupLines;       /* its lines while the step runs */
     USHORT StartupIsRexx;         /* 1: its first line starts with a REXX comment */
     char StartupBackup[16];       /* the name the previous file now carries */
+
+    /* File copy: 1 while the file being copied carries its extended attributes */
+    USHORT CopyEas;
+
+    /* Transfer loop: the disk set of the start drive's format, labels and names */
+    USHORT DiskCount;
+    char DiskLabels[DISK_SLOTS][DISK_SLOT_SIZE];
+    char DiskNames[DISK_SLOTS][DISK_SLOT_SIZE];
 };
 
 extern InstallState cb;

@@ -121,7 +121,7 @@ const char* statement_value(const char* line, const char* keyword, USHORT kind) 
         return nullptr;
     if (kind == KIND_PERSONAL) {
         char name[64];
-        snprintf(name, sizeof name, "%s %s", insint(IN_SET), insint(IN_VORLAPERSONAL));
+        snprintf(name, sizeof name, "%s %s", insint(IN_SET_COMMAND), insint(IN_VORLAPERSONAL));
         if (!starts_with(p, name))
             return nullptr;
         p = skip_blanks(p + strlen(name));

@@ -91,7 +91,7 @@ bool build_new_lines(ConfigStep& s) {
             line = new_line(insint(IN_SCR_LINE), cb.AdapterName, t.ScrPath);
             break;
         case ST_PERSONAL:
-            line = new_line("%s %s=%s", insint(IN_SET), insint(IN_VORLAPERSONAL), t.PersonalDir);
+            line = new_line("%s %s=%s", insint(IN_SET_COMMAND), insint(IN_VORLAPERSONAL), t.PersonalDir);
             break;
         }
         if (line == nullptr)

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "catalogue_source.h"
+#include "state.h"
 
 namespace {
 
@@ -62,10 +63,10 @@ struct CatalogueCase {
 };
 
 const CatalogueCase catalogue_cases[] = {
-    {"INSTEXT", 242, instext_expected, std::size(instext_expected)},
-    {"INSHELP", 46, inshelp_expected, std::size(inshelp_expected)},
-    {"INSERROR", 73, inserror_expected, std::size(inserror_expected)},
-    {"INSINT", 185, insint_expected, std::size(insint_expected)},
+    {"INSTEXT", INSTEXT_COUNT, instext_expected, std::size(instext_expected)},
+    {"INSHELP", INSHELP_COUNT, inshelp_expected, std::size(inshelp_expected)},
+    {"INSERROR", INSERROR_COUNT, inserror_expected, std::size(inserror_expected)},
+    {"INSINT", INSINT_COUNT, insint_expected, std::size(insint_expected)},
     {"COUNTRY", 55, nullptr, 0},
 };
 
