@@ -42,8 +42,8 @@ bool settings_status_saved;
 
 /* The file name of the settings file, "KRYX.SET". */
 void settings_file_name(char* out, size_t size) {
-    const char* base = insint(58);
-    const char* ext = insint(66);
+    const char* base = insint(IN_KRYX);
+    const char* ext = insint(IN_SET);
     snprintf(out, size, "%s%s", base[0] != 0 ? base : "KRYX", ext[0] != 0 ? ext : ".SET");
 }
 
@@ -248,7 +248,7 @@ void settings_write_item(HFILE hf, const SettingsItem& item, const char* name) {
 } // namespace
 
 USHORT settings_no_memory() {
-    message_box(inserror(13), BOX_ERROR, WAIT_ENTER);
+    message_box(inserror(ER_NO_MEMORY), BOX_ERROR, WAIT_ENTER);
     return 1;
 }
 

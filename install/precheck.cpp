@@ -39,7 +39,8 @@ void precheck_report(USHORT rc, const char* name) {
 
 /* The boot drive's letter, or 0 when the information segment is missing. */
 char precheck_boot_letter() {
-    if (cb.GlobalInfo == nullptr || cb.GlobalInfo->bootdrv < 1 || cb.GlobalInfo->bootdrv > 26)
+    if (cb.GlobalInfo == nullptr || cb.GlobalInfo->bootdrv < 1 ||
+        cb.GlobalInfo->bootdrv > DRIVE_COUNT)
         return 0;
     return (char)(cb.GlobalInfo->bootdrv + 64);
 }
@@ -117,8 +118,8 @@ bool precheck_note_copy(const char* path) {
 /* Searches for file along DPATH, then in the boot drive's fallback directories. */
 bool precheck_find_message_file(const char* file, char* out, USHORT out_size) {
     PSZ value = nullptr;
-    if (DosScanEnv(insint(6), &value) == NO_ERROR &&
-        DosSearchPath(SEARCH_ENVIRONMENT, insint(6), file, (PBYTE)out, out_size) == NO_ERROR)
+    if (DosScanEnv(insint(IN_DPATH), &value) == NO_ERROR &&
+        DosSearchPath(SEARCH_ENVIRONMENT, insint(IN_DPATH), file, (PBYTE)out, out_size) == NO_ERROR)
         return true;
     char boot = precheck_boot_letter();
     if (boot == 0)
@@ -127,7 +128,7 @@ bool precheck_find_message_file(const char* file, char* out, USHORT out_size) {
     snprintf(dir, sizeof dir, "%c:\\", boot);
     if (DosSearchPath(SEARCH_PATH, dir, file, (PBYTE)out, out_size) == NO_ERROR)
         return true;
-    for (USHORT sub : {(USHORT)61, (USHORT)63}) {
+    for (USHORT sub : {(USHORT)IN_OS2_DIR, (USHORT)IN_OS2_SYSTEM_DIR}) {
         snprintf(dir, sizeof dir, "%c:\\%s", boot, insint(sub));
         if (DosSearchPath(SEARCH_PATH, dir, file, (PBYTE)out, out_size) == NO_ERROR)
             return true;
@@ -140,11 +141,11 @@ bool precheck_find_message_file(const char* file, char* out, USHORT out_size) {
 
 /* 1 when the products' desktop is running (its core library is loaded), else 0. */
 USHORT check_running_product() {
-    const char* first = insint(182);
-    const char* second = insint(181);
+    const char* first = insint(IN_SHEET_CHECK_LIB);
+    const char* second = insint(IN_GRAPHICS_CHECK_LIB);
     if (is_graphics_code(cb.InstallType)) {
-        first = insint(181);
-        second = insint(182);
+        first = insint(IN_GRAPHICS_CHECK_LIB);
+        second = insint(IN_SHEET_CHECK_LIB);
     }
 
     HMODULE module = 0;
@@ -174,10 +175,10 @@ USHORT check_running_product() {
 
     char name[CCHMAXPATH + 16];
     if (cb.ExistingDir[0] != '\0')
-        snprintf(name, sizeof name, "%s\\%s\\%s%s", cb.ExistingDrive, cb.ExistingDir, insint(58),
-                 insint(66));
+        snprintf(name, sizeof name, "%s\\%s\\%s%s", cb.ExistingDrive, cb.ExistingDir,
+                 insint(IN_KRYX), insint(IN_SET));
     else
-        snprintf(name, sizeof name, "%s\\%s%s", cb.ExistingDrive, insint(58), insint(66));
+        snprintf(name, sizeof name, "%s\\%s%s", cb.ExistingDrive, insint(IN_KRYX), insint(IN_SET));
     /* A write of that file cut short leaves its complete copy beside it:
      * put it back first, so the copy's products are noted. What cannot be
      * put right here is left for the reader to find. */
@@ -202,9 +203,11 @@ USHORT check_running_product() {
 
 /* Finds the system message file and its help file; 0 when both were found, else 2. */
 USHORT find_system_messages() {
-    if (!precheck_find_message_file(insint(12), cb.SysMsgPath, sizeof cb.SysMsgPath))
+    if (!precheck_find_message_file(insint(IN_SYSTEM_MESSAGES), cb.SysMsgPath,
+                                    sizeof cb.SysMsgPath))
         return 2;
-    if (!precheck_find_message_file(insint(13), cb.SysHelpPath, sizeof cb.SysHelpPath)) {
+    if (!precheck_find_message_file(insint(IN_SYSTEM_HELP), cb.SysHelpPath,
+                                    sizeof cb.SysHelpPath)) {
         cb.Options |= OPT_NOSYSHELP;
         return 2;
     }
@@ -213,7 +216,7 @@ USHORT find_system_messages() {
 
 /* One of the LEVEL_* results for the running system. */
 USHORT check_service_level() {
-    long lowest = strtol(insint(183), nullptr, 10);
+    long lowest = strtol(insint(IN_LOWEST_LEVEL), nullptr, 10);
     if (cb.GlobalInfo == nullptr)
         return LEVEL_UNKNOWN;
     UCHAR major = cb.GlobalInfo->uchMajorVersion;
@@ -221,7 +224,7 @@ USHORT check_service_level() {
     if (major > 20 || (major == 20 && minor != 0))
         return LEVEL_NOT_EXAMINED;
 
-    if (DosSearchPath(SEARCH_ENVIRONMENT | SEARCH_IGNORENETERRS, insint(6), "SYSLEVEL.OS2",
+    if (DosSearchPath(SEARCH_ENVIRONMENT | SEARCH_IGNORENETERRS, insint(IN_DPATH), "SYSLEVEL.OS2",
                       (PBYTE)cb.Buf[0], BUF_SIZE) != NO_ERROR) {
         char boot = precheck_boot_letter();
         if (boot == 0)

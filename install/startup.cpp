@@ -90,7 +90,7 @@ void startup_save_screen() {
     memset(&cb.ModeInfo, 0, sizeof cb.ModeInfo);
     cb.ModeInfo.cb = 34;
     if (VioGetMode(&cb.ModeInfo, 0) != NO_ERROR)
-        startup_fail("\n%s", inserror(5));
+        startup_fail("\n%s", inserror(ER_NO_VIDEO_MODE));
     screen_layout(cb.ModeInfo.row, cb.ModeInfo.col);
     VioGetCurType(&cb.CursorShape, 0);
     cb.HiddenCursor = cb.CursorShape;
@@ -142,7 +142,7 @@ void startup_check_directory() {
     char* last = strrchr(program, '\\');
     if (last == nullptr) {
         char text[BUF_SIZE];
-        format_text(text, sizeof text, inserror(6), program);
+        format_text(text, sizeof text, inserror(ER_NO_PROGRAM_DIRECTORY), program);
         startup_fail("\n%s", text);
     }
     char home[CCHMAXPATH];
@@ -152,7 +152,7 @@ void startup_check_directory() {
     if (home_len == 2 && home[1] == ':')
         snprintf(home + 2, sizeof home - 2, "\\");
     if (!startup_same(current, home))
-        startup_fail("\n%s\n%s", inserror(71), home);
+        startup_fail("\n%s\n%s", inserror(ER_RUN_FROM_DIRECTORY), home);
     set_source_fields(program);
 }
 
@@ -161,17 +161,17 @@ void startup_source_drive() {
     FSALLOCATE fsa;
     USHORT rc;
     while ((rc = DosQFSInfo(cb.SourceDriveNum, FSIL_ALLOC, (PBYTE)&fsa, sizeof fsa)) != NO_ERROR) {
-        format_text(cb.Buf[0], BUF_SIZE, instext(72), cb.SourceDrive[0]);
+        format_text(cb.Buf[0], BUF_SIZE, instext(TX_NAME_DISK_LETTER), cb.SourceDrive[0]);
         report_error(rc, cb.Buf[0], REPORT_ASK);
     }
     unsigned long long bytes = (unsigned long long)fsa.cbSector * fsa.cSectorUnit * fsa.cUnit;
     cb.SourceIsDiskette = capacity_is_diskette(bytes) ? 1 : 0;
     while ((rc = DosSelectDisk(cb.SourceDriveNum)) != NO_ERROR) {
-        format_text(cb.Buf[0], BUF_SIZE, instext(72), cb.SourceDrive[0]);
+        format_text(cb.Buf[0], BUF_SIZE, instext(TX_NAME_DISK_LETTER), cb.SourceDrive[0]);
         report_error(rc, cb.Buf[0], REPORT_ASK);
     }
     while ((rc = DosChDir(cb.SourcePath, 0)) != NO_ERROR) {
-        format_text(cb.Buf[0], BUF_SIZE, instext(71), cb.SourcePath);
+        format_text(cb.Buf[0], BUF_SIZE, instext(TX_NAME_DIRECTORY), cb.SourcePath);
         report_error(rc, cb.Buf[0], REPORT_ASK);
     }
 }
@@ -211,7 +211,7 @@ bool set_source_fields(const char* program) {
 
     /* The directory runs from after the root backslash to the last backslash. */
     char file[CCHMAXPATH];
-    snprintf(file, sizeof file, "%s%s", insint(19), insint(65));
+    snprintf(file, sizeof file, "%s%s", insint(IN_INSTALL), insint(IN_EXE));
     size_t dir_len = last > program + 3 ? (size_t)(last - (program + 3)) : 0;
     if (startup_same(program + 3, file))
         dir_len = 0;
@@ -253,13 +253,13 @@ void install_startup(int argc, char** argv) {
 
     /* 5: the command line */
     for (int i = 1; i < argc; i++)
-        if (startup_same(argv[i], insint(11)))
+        if (startup_same(argv[i], insint(IN_MONO)))
             cb.Options |= OPT_MONO;
 
     /* 6, 7: where Install runs from; a running desktop stops it */
     classify_start();
     if (check_running_product() != 0)
-        startup_fail("\n%s\n%s", instext(184), instext(226));
+        startup_fail("\n%s\n%s", instext(TX_DESKTOP_RUNNING), instext(TX_SHUT_DESKTOP_DOWN));
 
     /* 8: line-drawing characters of code page 932 */
     USHORT cp = 0;
@@ -271,11 +271,11 @@ void install_startup(int argc, char** argv) {
     SEL global = 0;
     SEL local = 0;
     if (DosGetInfoSeg(&global, &local) != NO_ERROR)
-        startup_fail("%s", inserror(51));
+        startup_fail("%s", inserror(ER_NO_PROCESS_INFO));
     cb.GlobalInfo = (GINFOSEG*)MAKEP(global, 0);
     cb.LocalInfo = (LINFOSEG*)MAKEP(local, 0);
     if (cb.GlobalInfo == nullptr)
-        startup_fail("%s", inserror(51));
+        startup_fail("%s", inserror(ER_NO_PROCESS_INFO));
 
     /* 10 to 13 */
     find_system_messages();

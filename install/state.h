@@ -43,6 +43,7 @@ enum {
     ATTR_COUNT = 18,
     ENV_MAX = 50,
     PACKED_MAX = 512,
+    DRIVE_COUNT = 26, /* drives A: to Z:, numbered 1 to 26 */
 };
 
 /* One item of the settings file: a type, a length and that many bytes. */

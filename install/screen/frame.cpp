@@ -150,8 +150,8 @@ void draw_frame(USHORT key_line) {
     BYTE a = cb.Attr[ATTR_SCREEN];
     BYTE bright = cb.Attr[ATTR_SCREEN_BRIGHT];
 
-    const char* word1 = instext(37);
-    const char* word2 = instext(99);
+    const char* word1 = instext(TX_LOGO_WORD);
+    const char* word2 = instext(TX_LOGO_WORD2);
     int len1 = (int)strlen(word1);
     int len2 = (int)strlen(word2);
     int logo = len1 > 7 ? len1 / 2 : 4;
@@ -174,8 +174,8 @@ void draw_frame(USHORT key_line) {
 
     if (current_codepage() == 932) {
         /* The double-byte code page has no block characters: names only. */
-        put_text(instext(36), 3, logo + 1, a);
-        put_text(insint(0), 4, logo, a);
+        put_text(instext(TX_LOGO_MAKER), 3, logo + 1, a);
+        put_text(insint(IN_LOGO_PRODUCT), 4, logo, a);
         put_text(word1, 5, col1, bright);
     } else {
         int last_block = 5, word_row = -1;
@@ -191,7 +191,7 @@ void draw_frame(USHORT key_line) {
         screen_fill(0xDC, a, 8, 2, logo);
         for (int r = 3; r <= last_block; r++)
             screen_fill(0xDB, a, 8, r, logo);
-        put_text(instext(36), 3, logo + 1, cb.Attr[ATTR_LOGO_TEXT]);
+        put_text(instext(TX_LOGO_MAKER), 3, logo + 1, cb.Attr[ATTR_LOGO_TEXT]);
         if (word_row > 0) {
             put_text(word1, word_row, col1, bright);
             put_text(word2, word_row + 1, col2, bright);
@@ -201,18 +201,19 @@ void draw_frame(USHORT key_line) {
     USHORT key_row = (USHORT)(rows - 2);
     switch (key_line) {
     case 1:
-        draw_text(instext(39), 2, key_row, 77, 1, a);
+        draw_text(instext(TX_KEYS_QUIT), 2, key_row, 77, 1, a);
         break;
     case 2:
     case 4:
-        draw_text(instext(68), 2, key_row, 77, 1, a);
-        draw_text(instext(48), (USHORT)(cols / 2 - 14), (USHORT)(rows - 4), cb.TextWidth, 1, a);
+        draw_text(instext(TX_KEYS_HELP_QUIT), 2, key_row, 77, 1, a);
+        draw_text(instext(TX_PRESS_ENTER), (USHORT)(cols / 2 - 14), (USHORT)(rows - 4),
+                  cb.TextWidth, 1, a);
         break;
     case 3:
-        draw_text(instext(68), 2, key_row, 77, 1, a);
+        draw_text(instext(TX_KEYS_HELP_QUIT), 2, key_row, 77, 1, a);
         break;
     default:
-        draw_text(instext(38), 2, key_row, 77, 1, a);
+        draw_text(instext(TX_KEYS_BACK_CONTINUE_HELP), 2, key_row, 77, 1, a);
         break;
     }
 }
@@ -356,7 +357,7 @@ void show_wait(USHORT on) {
     int row = screen_rows() - 1;
     if (on == 1) {
         char marker[48];
-        snprintf(marker, sizeof marker, " %s ", instext(56));
+        snprintf(marker, sizeof marker, " %s ", instext(TX_PLEASE_WAIT));
         USHORT len = (USHORT)strlen(marker);
         if (len > 40)
             len = 40;
