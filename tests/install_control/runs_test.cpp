@@ -804,4 +804,43 @@ TEST_F(Runs, DiskSetThroughOs2vmRun) {
     }
 }
 
+/*
+ * The first disk of every set mkdisks makes, as images of both formats:
+ * the start classifies the set by the files on that disk, so the edition
+ * screen names the set's product and "S" gives that product's standard
+ * code. The images carry a small stand-in for INSTALL.EXE; the test build's
+ * installer runs as the program started from A:.
+ */
+TEST_F(Runs, StartFromTheFirstDiskOfEveryMadeSet) {
+    struct Case {
+        const char* product;
+        const char* edition;
+        const char* heading;
+        int standard_code;
+    } cases[] = {
+        {"kryx", EDITION_KRYX, HEADING_KRYX, 1},
+        {"vtl", EDITION_VISTREL, HEADING_VISTREL, 15},
+    };
+    std::string base = machine_->dir() + "/..";
+    write_file(base + "/stand-in", "stand-in");
+    for (const Case& c : cases)
+        for (const char* format : {"1.44", "1.2"}) {
+            SCOPED_TRACE(std::string(c.product) + " " + format);
+            std::string disks = base + "/set-" + c.product + "-" + format;
+            RunResult made =
+                run_program({MKDISKS_BIN, "--product", c.product, "--format", format, "--out",
+                             disks, "--images", "--installer", base + "/stand-in"},
+                            {}, "", base);
+            ASSERT_EQ(made.code, 0) << made.err;
+            machine_->insert(disks + "/" + c.product + "-1.img");
+            RunResult r = run_diskette("<Enter> <Enter>");
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.out, WAIT_LINE);
+            EXPECT_NE(r.err.find(reached_drive_screen(c.standard_code)), std::string::npos)
+                << r.err;
+            EXPECT_TRUE(shows(r, c.edition));
+            EXPECT_TRUE(shows(r, c.heading));
+        }
+}
+
 } // namespace
