@@ -10,7 +10,7 @@
 #include "report.h"
 #include "screen/boxes.h"
 #include "screen/catalogue.h"
-#include "startup.h"
+#include "screen/takeover.h"
 #include "state.h"
 
 const char INSTTYPE_ERROR_TEXT[] = "ERROR!!!!!";
@@ -40,7 +40,7 @@ FindResult insttype_find(const char* name) {
     }
     if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_NO_MORE_FILES)
         return FIND_MISSING;
-    startup_take_screen();
+    take_screen();
     error_box(rc);
     return FIND_FAILED;
 }
@@ -54,11 +54,15 @@ FindResult insttype_find_insint(USHORT name, USHORT extension) {
     return insttype_find(cb.Buf[0]);
 }
 
-/* Total bytes of the drive numbered drive (1 = A), or 0 when it cannot be queried. */
+/* Total bytes of the drive numbered drive (1 = A); a failed query is reported and made again. */
 unsigned long long insttype_capacity(USHORT drive) {
     FSALLOCATE fsa;
-    if (DosQFSInfo(drive, FSIL_ALLOC, (PBYTE)&fsa, sizeof fsa) != NO_ERROR)
-        return 0;
+    USHORT rc;
+    while ((rc = DosQFSInfo(drive, FSIL_ALLOC, (PBYTE)&fsa, sizeof fsa)) != NO_ERROR) {
+        take_screen();
+        format_text(cb.Buf[0], BUF_SIZE, instext(TX_NAME_DISK_LETTER), (char)(drive + 64));
+        report_error(rc, cb.Buf[0], REPORT_ASK);
+    }
     return (unsigned long long)fsa.cbSector * fsa.cSectorUnit * fsa.cUnit;
 }
 
@@ -115,7 +119,7 @@ void classify_start() {
     ULONG map = 0;
     USHORT rc;
     while ((rc = DosQCurDisk(&drive, &map)) != NO_ERROR) {
-        startup_take_screen();
+        take_screen();
         format_text(cb.Buf[0], BUF_SIZE, "%s", instext(TX_NAME_CURRENT_DRIVE));
         report_error(rc, cb.Buf[0], REPORT_ASK);
     }

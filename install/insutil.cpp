@@ -150,16 +150,6 @@ void settings_delete(const char* name, const char* shown) {
         report_error(rc, shown, REPORT_ASK);
 }
 
-/* Releases every item's data and the item array. */
-void settings_release_items() {
-    if (cb.Table.Items != nullptr) {
-        for (USHORT i = 0; i < cb.Table.Count; i++)
-            release(&cb.Table.Items[i].Data);
-        release(&cb.Table.Items);
-    }
-    cb.Table.Count = 0;
-}
-
 /* Counts the item heads of the file; stops early when the table could not hold them. */
 unsigned settings_count_items(HFILE hf, const char* name) {
     const unsigned most = 65536 / sizeof(SettingsItem);

@@ -5,8 +5,10 @@
  */
 #include "precheck.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,7 +18,7 @@
 #include "report.h"
 #include "screen/boxes.h"
 #include "screen/catalogue.h"
-#include "startup.h"
+#include "screen/takeover.h"
 #include "state.h"
 
 namespace {
@@ -33,7 +35,7 @@ const BYTE syslevel_header[10] = {0xFF, 0xFF, 'S', 'Y', 'S', 'L', 'E', 'V', 'E',
 
 /* Reports a failed file operation (retry or end), with the screen ready for the box. */
 void precheck_report(USHORT rc, const char* name) {
-    startup_take_screen();
+    take_screen();
     report_error(rc, name, REPORT_ASK);
 }
 
@@ -141,9 +143,15 @@ bool precheck_find_message_file(const char* file, char* out, USHORT out_size) {
 
 /* 1 when the products' desktop is running (its core library is loaded), else 0. */
 USHORT check_running_product() {
+    /* The graphics codes but 19: a graphics diskette loads the spreadsheet's library first. */
+    static const USHORT graphics_first[] = {
+        INST_GRAPHICS_BESIDE_SHEET,      INST_GRAPHICS_NODE, INST_GRAPHICS_SERVER_BESIDE_SHEET,
+        INST_GRAPHICS_NODE_BESIDE_SHEET, INST_GRAPHICS,      INST_GRAPHICS_SERVER,
+    };
     const char* first = insint(IN_SHEET_CHECK_LIB);
     const char* second = insint(IN_GRAPHICS_CHECK_LIB);
-    if (is_graphics_code(cb.InstallType)) {
+    if (std::find(std::begin(graphics_first), std::end(graphics_first), cb.InstallType) !=
+        std::end(graphics_first)) {
         first = insint(IN_GRAPHICS_CHECK_LIB);
         second = insint(IN_SHEET_CHECK_LIB);
     }

@@ -56,7 +56,8 @@ USHORT sel_intro(USHORT key_line, bool node) {
         sel_notices();
     expand_names(cb.Buf[3], texts.Body, full, short_name);
     expand_names(cb.Buf[2], texts.Help, full, short_name);
-    draw_text(cb.Buf[3], 12, 8, cb.TextWidth, 16, cb.Attr[ATTR_SCREEN]);
+    /* One row below the body row, which keeps it clear of the logo block on every height. */
+    draw_text(cb.Buf[3], 12, (USHORT)(cb.BodyRow + 1), cb.TextWidth, 16, cb.Attr[ATTR_SCREEN]);
     if (node)
         warn_service_level();
     for (;;) {

@@ -16,6 +16,7 @@
 #include "screen/boxes.h"
 #include "screen/catalogue.h"
 #include "screen/frame.h"
+#include "screen/takeover.h"
 #include "state.h"
 
 namespace {
@@ -32,6 +33,17 @@ enum {
     vfprintf(stdout, format, args);
     va_end(args);
     fflush(stdout);
+    DosExit(EXIT_PROCESS, 1);
+}
+
+/*
+ * A failure before the catalogues are loaded: no box can be drawn and no
+ * catalogue text is at hand, so one line goes to standard error and the
+ * run ends at once.
+ */
+[[noreturn]] void startup_fail_early(USHORT rc) {
+    fprintf(stderr, "Install cannot start: not enough memory (OS/2 error %u)\n", (unsigned)rc);
+    fflush(stderr);
     DosExit(EXIT_PROCESS, 1);
 }
 
@@ -78,41 +90,6 @@ void startup_program_path(char* out, size_t size) {
 
 /* The signal handler: nothing to do, the signals are ignored. */
 VOID startup_ignore_signal(USHORT, USHORT) {}
-
-bool screen_saved = false;
-bool colours_set = false;
-
-/* Reads the video mode, the cursor and every row of the user's screen, once. */
-void startup_save_screen() {
-    if (screen_saved)
-        return;
-    screen_saved = true;
-    memset(&cb.ModeInfo, 0, sizeof cb.ModeInfo);
-    cb.ModeInfo.cb = 34;
-    if (VioGetMode(&cb.ModeInfo, 0) != NO_ERROR)
-        startup_fail("\n%s", inserror(ER_NO_VIDEO_MODE));
-    screen_layout(cb.ModeInfo.row, cb.ModeInfo.col);
-    VioGetCurType(&cb.CursorShape, 0);
-    cb.HiddenCursor = cb.CursorShape;
-    cb.HiddenCursor.attr = 0xFFFF;
-    VioGetCurPos(&cb.SavedRow, &cb.SavedCol, 0);
-    USHORT rows = cb.ModeInfo.row < SAVED_ROWS ? cb.ModeInfo.row : (USHORT)SAVED_ROWS;
-    USHORT bytes = (USHORT)(2 * cb.ModeInfo.col);
-    if (bytes > SAVED_ROW_BYTES)
-        bytes = SAVED_ROW_BYTES;
-    for (USHORT r = 0; r < rows; r++) {
-        USHORT n = bytes;
-        VioReadCellStr((PCH)cb.SavedScreen[r], &n, r, 0, 0);
-    }
-}
-
-/* Fills the attribute table, once. */
-void startup_colours() {
-    if (colours_set)
-        return;
-    colours_set = true;
-    set_colours(cb.Options & OPT_MONO);
-}
 
 /* Raises the file-handle limit as far as the system allows, down to 65. */
 void startup_handles() {
@@ -178,27 +155,6 @@ void startup_source_drive() {
 
 } // namespace
 
-/* Reads the mode, saves the user's screen and fills the attributes, once. */
-void startup_take_screen() {
-    startup_save_screen();
-    startup_colours();
-}
-
-/* Sets cb.BodyRow, cb.HeadingRow and cb.TextWidth for a screen of rows x cols. */
-void screen_layout(USHORT rows, USHORT cols) {
-    if (rows == 60 || rows == 50) {
-        cb.BodyRow = 13;
-        cb.HeadingRow = 5;
-    } else if (rows == 43) {
-        cb.BodyRow = 11;
-        cb.HeadingRow = 5;
-    } else {
-        cb.BodyRow = 7;
-        cb.HeadingRow = 4;
-    }
-    cb.TextWidth = (USHORT)(cols - 14);
-}
-
 /* Sets the source fields from the program's path; false when it holds no backslash. */
 bool set_source_fields(const char* program) {
     const char* last = strrchr(program, '\\');
@@ -228,10 +184,11 @@ bool set_source_fields(const char* program) {
 
 /* Runs every start-up step; returns only when the screens may begin. */
 void install_startup(int argc, char** argv) {
-    /* 1: the wait line */
-    load_catalogue(cb.InsWait, 1, "INSWAIT.MSG");
-    fprintf(stdout, "\n%s", catalogue_text(CAT_INSWAIT, 0));
-    fflush(stdout);
+    /* 1: the wait line; without its text nothing is written */
+    if (load_catalogue(cb.InsWait, 1, "INSWAIT.MSG") == NO_ERROR) {
+        fprintf(stdout, "\n%s", catalogue_text(CAT_INSWAIT, 0));
+        fflush(stdout);
+    }
 
     /* 2: the scratch buffers */
     cb.Table.Items = nullptr;
@@ -239,9 +196,9 @@ void install_startup(int argc, char** argv) {
     cb.PrevEnvs = nullptr;
     for (char*& buf : cb.Buf) {
         USHORT rc = 0;
-        buf = (char*)allocate(&rc, BUF_SIZE);
+        buf = (char*)allocate_quiet(&rc, BUF_SIZE);
         if (buf == nullptr)
-            DosExit(EXIT_PROCESS, 1);
+            startup_fail_early(rc);
     }
 
     /* 3, 4: code page and catalogues */
@@ -262,10 +219,7 @@ void install_startup(int argc, char** argv) {
         startup_fail("\n%s\n%s", instext(TX_DESKTOP_RUNNING), instext(TX_SHUT_DESKTOP_DOWN));
 
     /* 8: line-drawing characters of code page 932 */
-    USHORT cp = 0;
-    USHORT cp_len = 0;
-    if (DosGetCp(sizeof cp, &cp, &cp_len) == NO_ERROR)
-        catalogue_adapt_codepage(cp);
+    take_codepage_frame();
 
     /* 9: information segments; without them the boot drive is unknown */
     SEL global = 0;
@@ -277,11 +231,10 @@ void install_startup(int argc, char** argv) {
     if (cb.GlobalInfo == nullptr)
         startup_fail("%s", inserror(ER_NO_PROCESS_INFO));
 
-    /* 10 to 13 */
+    /* 10 to 13; the colours come with the screen, so that every box from here on can be read */
     find_system_messages();
-    startup_save_screen();
+    take_screen();
     startup_handles();
-    startup_colours();
 
     /* 14 to 18: the start directory and the source drive */
     startup_check_directory();
@@ -319,5 +272,11 @@ void install_startup(int argc, char** argv) {
     if (rc != NO_ERROR) {
         error_box(rc);
         DosExit(EXIT_PROCESS, 1);
+    }
+
+    /* A distribution set that is neither on its diskettes nor a server installation. */
+    if (cb.InstallType == INST_SET_ON_HARD_DISK) {
+        message_box(instext(TX_START_FROM_DISKETTES), BOX_ERROR, WAIT_ENTER);
+        end_install();
     }
 }

@@ -32,14 +32,12 @@ enum : USHORT {
 
 /* Capacities */
 enum {
-    INSTEXT_COUNT = 242, /* numbers 0..241 are loaded; the table has room for 243 */
+    INSTEXT_COUNT = 243, /* numbers 0..242 are loaded; the table has room for 244 */
     INSHELP_COUNT = 46,
     INSERROR_COUNT = 73,
     INSINT_COUNT = 185,
     BUF_COUNT = 5,
     BUF_SIZE = 1000,
-    SAVED_ROWS = 62,
-    SAVED_ROW_BYTES = 320,
     ATTR_COUNT = 18,
     ENV_MAX = 50,
     PACKED_MAX = 512,
@@ -113,7 +111,9 @@ struct InstallState {
     VIOCURSORINFO HiddenCursor;
     USHORT SavedRow;
     USHORT SavedCol;
-    BYTE SavedScreen[SAVED_ROWS][SAVED_ROW_BYTES];
+    BYTE* SavedScreen; /* SavedRows x SavedCols cells (character, attribute), row by row */
+    USHORT SavedRows;
+    USHORT SavedCols;
     BYTE ColourDisplay;
     BYTE Attr[ATTR_COUNT];
 

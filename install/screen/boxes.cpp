@@ -151,7 +151,7 @@ void box_close(OpenBox* box) {
     for (USHORT r = 0; r < box->save_rows; r++)
         screen_put_cells(box->saved + r * BOX_SAVE_COLS * 2, BOX_SAVE_COLS, box->save_top + r,
                          BOX_LEFT);
-    release(&box->saved);
+    release_quiet(&box->saved);
     if (box->was_waiting)
         show_wait(1);
 }

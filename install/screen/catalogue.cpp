@@ -11,7 +11,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "boxes.h"
 #include "memory.h"
 
 /* Joins the stored lines of a text in place. */
@@ -38,7 +37,7 @@ void catalogue_postprocess(char* text) {
 /* Loads texts 0 .. count-1 of a catalogue into its table. */
 USHORT load_catalogue(char** table, USHORT count, const char* file_name) {
     USHORT rc = 0;
-    char* scratch = static_cast<char*>(allocate(&rc, CATALOGUE_TEXT_MAX));
+    char* scratch = static_cast<char*>(allocate_quiet(&rc, CATALOGUE_TEXT_MAX));
     if (scratch == nullptr)
         return 1;
 
@@ -48,17 +47,19 @@ USHORT load_catalogue(char** table, USHORT count, const char* file_name) {
         /* One byte less than the buffer, so the text always stays terminated. */
         rc = DosGetMessage(nullptr, 0, scratch, CATALOGUE_TEXT_MAX - 1, n, file_name, &len);
         if (rc != NO_ERROR) {
-            release(&scratch);
+            release_quiet(&scratch);
             return rc;
         }
         catalogue_postprocess(scratch);
-        char* copy = copy_string(scratch);
-        if (copy == nullptr)
+        char* copy = copy_string_quiet(&rc, scratch);
+        if (copy == nullptr) {
+            release_quiet(&scratch);
             return 1;
+        }
         table[n] = copy;
     }
 
-    if (release(&scratch) != NO_ERROR)
+    if (release_quiet(&scratch) != NO_ERROR)
         return 1;
     return 0;
 }

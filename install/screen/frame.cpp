@@ -1,7 +1,7 @@
 /*
  * Screen frame and mark-up: the attribute table, the frame with the logo
  * block and key line, the word-wrapping renderer of "~" mark-up, the line
- * counter, the wait marker and the restoring of the user's screen. All
+ * counter and the wait marker. All
  * drawing goes through the clipped screen_* writes at the top.
  */
 #include "frame.h"
@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "catalogue.h"
-#include "memory.h"
 
 namespace {
 
@@ -377,42 +376,4 @@ void show_wait(USHORT on) {
 /* 1 while the wait marker is shown. */
 USHORT wait_shown() {
     return wait_marker.shown ? 1 : 0;
-}
-
-namespace {
-
-/*
- * Releases the name and value of every entry of an environment table,
- * then the table. The table grows past ENV_MAX entries when application
- * entries are added, so the count, not the first capacity, says how many.
- */
-void release_env_table(EnvEntry** envs, USHORT* count) {
-    if (*envs == nullptr)
-        return;
-    for (USHORT i = 0; i < *count; i++) {
-        release(&(*envs)[i].Name);
-        release(&(*envs)[i].Value);
-    }
-    *count = 0;
-    release(envs);
-}
-
-} // namespace
-
-/* Releases the settings tables and puts back the user's screen. */
-void restore_user_screen() {
-    release_env_table(&cb.Table.Envs, &cb.Table.EnvCount);
-    release_env_table(&cb.PrevEnvs, &cb.PrevEnvCount);
-    if (cb.Table.Items != nullptr) {
-        for (USHORT i = 0; i < cb.Table.Count; i++)
-            release(&cb.Table.Items[i].Data);
-        release(&cb.Table.Items);
-    }
-    USHORT rows = screen_rows() < SAVED_ROWS ? screen_rows() : (USHORT)SAVED_ROWS;
-    USHORT cols =
-        screen_cols() < SAVED_ROW_BYTES / 2 ? screen_cols() : (USHORT)(SAVED_ROW_BYTES / 2);
-    for (USHORT r = 0; r < rows; r++)
-        screen_put_cells(cb.SavedScreen[r], cols, r, 0);
-    VioSetCurType(&cb.CursorShape, 0);
-    VioSetCurPos(cb.SavedRow, cb.SavedCol, 0);
 }

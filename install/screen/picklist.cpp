@@ -181,7 +181,7 @@ USHORT pick_list(const char* const* items, USHORT count, USHORT width, USHORT co
     if (saved != nullptr) {
         for (USHORT r = 0; r < save_rows; r++)
             screen_put_cells(saved + r * save_cols * 2, save_cols, save_top + r, save_left);
-        release(&saved);
+        release_quiet(&saved);
     }
     return l.sel;
 }

@@ -280,7 +280,7 @@ class InstalledCopy : public OnMachine {
 };
 
 TEST_F(InstalledCopy, SpreadsheetLibraryFirst) {
-    cb.InstallType = 18;
+    cb.InstallType = INST_SHEET_DISKETTE;
     EXPECT_EQ(check_running_product(), 0);
     EXPECT_EQ(ExistingFound, 1);
     EXPECT_STREQ(cb.ExistingDrive, "C:");
@@ -289,12 +289,23 @@ TEST_F(InstalledCopy, SpreadsheetLibraryFirst) {
     EXPECT_EQ(ExistingProducts, 3) << "tags of type-9 items only, each once";
 }
 
-TEST_F(InstalledCopy, GraphicsLibraryFirstForGraphicsCodes) {
-    cb.InstallType = 19;
-    EXPECT_EQ(check_running_product(), 0);
-    EXPECT_EQ(ExistingFound, 1);
-    EXPECT_STREQ(cb.ExistingDir, "VTL");
-    EXPECT_EQ(ExistingProducts, 2);
+/* Only 2, 4, 5, 6, 15 and 16 load the graphics library first; the graphics diskette (19) does not.
+ */
+TEST_F(InstalledCopy, GraphicsLibraryFirstForTheListedCodesOnly) {
+    struct Case {
+        USHORT code;
+        const char* dir;
+    } cases[] = {{2, "VTL"},   {4, "VTL"},   {5, "VTL"},  {6, "VTL"},  {15, "VTL"},  {16, "VTL"},
+                 {19, "KRYX"}, {18, "KRYX"}, {1, "KRYX"}, {0, "KRYX"}, {10, "KRYX"}, {14, "KRYX"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        cb.InstallType = c.code;
+        ExistingFound = 0;
+        ExistingProducts = 0;
+        EXPECT_EQ(check_running_product(), 0);
+        EXPECT_EQ(ExistingFound, 1);
+        EXPECT_STREQ(cb.ExistingDir, c.dir);
+    }
 }
 
 /* An installed copy whose settings write ended between its two renames:

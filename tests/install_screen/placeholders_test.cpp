@@ -62,7 +62,7 @@ struct CatalogueCase {
 };
 
 const CatalogueCase catalogue_cases[] = {
-    {"INSTEXT", 242, instext_expected, std::size(instext_expected)},
+    {"INSTEXT", 243, instext_expected, std::size(instext_expected)},
     {"INSHELP", 46, inshelp_expected, std::size(inshelp_expected)},
     {"INSERROR", 73, inserror_expected, std::size(inserror_expected)},
     {"INSINT", 185, insint_expected, std::size(insint_expected)},
