@@ -187,25 +187,25 @@ USHORT check_running_product() {
                  insint(IN_KRYX), insint(IN_SET));
     else
         snprintf(name, sizeof name, "%s\\%s%s", cb.ExistingDrive, insint(IN_KRYX), insint(IN_SET));
-    /* A write of that file cut short leaves its complete copy beside it:
-     * put it back first, so the copy's products are noted. What cannot be
-     * put right here is left for the reader to find. */
-    (void)settings_recover(name);
+    /* The check changes nothing: a write of that file cut short is only read from where its
+     * whole copy lies, and put right by the next reader or writer. */
+    char whole[CCHMAXPATH + 16];
+    settings_whole_file(name, whole, sizeof whole);
     HFILE file = 0;
     USHORT action = 0;
     for (;;) {
-        rc = DosOpen(name, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+        rc = DosOpen(whole, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
                      OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, 0);
         if (rc == NO_ERROR)
             break;
         /* No settings file: the copy holds no application entries to note. */
         if (rc == ERROR_OPEN_FAILED || rc == ERROR_FILE_NOT_FOUND)
             return 0;
-        precheck_report(rc, name);
+        precheck_report(rc, whole);
     }
-    precheck_scan_settings(file, name);
+    precheck_scan_settings(file, whole);
     while ((rc = DosClose(file)) != NO_ERROR)
-        precheck_report(rc, name);
+        precheck_report(rc, whole);
     return 0;
 }
 

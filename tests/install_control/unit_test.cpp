@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "insttype.h"
 #include "install.h"
+#include "insutil.h"
 #include "machine.h"
 #include "memory.h"
 #include "precheck.h"
@@ -308,8 +310,11 @@ TEST_F(InstalledCopy, GraphicsLibraryFirstForTheListedCodesOnly) {
     }
 }
 
-/* An installed copy whose settings write ended between its two renames:
- * the complete new copy lies beside the old one, the file itself is gone. */
+/*
+ * An installed copy whose settings write ended between its two renames:
+ * the new copy, marked whole, lies beside the old one; the file itself is
+ * gone. The check reads the new copy and leaves every file as it was.
+ */
 class CopyWithCutShortWrite : public OnMachine {
   protected:
     void prepare(TestMachine& m) override {
@@ -320,14 +325,46 @@ class CopyWithCutShortWrite : public OnMachine {
     }
 };
 
-TEST_F(CopyWithCutShortWrite, TheCompleteCopyIsPutBackAndRead) {
-    cb.InstallType = 18;
+/* The names and bytes of every file in a host folder. */
+std::map<std::string, std::string> folder_files(const std::string& dir) {
+    std::map<std::string, std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        all[e.path().filename().string()] = read_file(e.path().string());
+    return all;
+}
+
+TEST_F(CopyWithCutShortWrite, TheCompleteCopyIsReadAndNothingChanges) {
+    ASSERT_EQ(settings_mark_complete("C:\\KRYX\\KRYX.SET"), 0);
+    std::map<std::string, std::string> before = folder_files(machine_->host("C:\\KRYX"));
+    cb.InstallType = INST_SHEET_DISKETTE;
     EXPECT_EQ(check_running_product(), 0);
     EXPECT_EQ(ExistingFound, 1);
     EXPECT_EQ(ExistingProducts, 3) << "both tags come from the complete new copy";
-    FILESTATUS st;
-    EXPECT_EQ(DosQPathInfo("C:\\KRYX\\KRYX.SET", FIL_STANDARD, &st, sizeof st, 0), NO_ERROR);
-    EXPECT_EQ(st.cbFile, 16u);
+    EXPECT_EQ(folder_files(machine_->host("C:\\KRYX")), before);
+}
+
+/*
+ * Copies beside the settings file that no mark proves whole (a stray new
+ * copy, junk under both side names): the check reads the file itself and
+ * renames, deletes and makes nothing.
+ */
+class CopyWithStrayCopies : public OnMachine {
+  protected:
+    void prepare(TestMachine& m) override {
+        set_libpath(m, ".;C:\\OS2\\DLL;C:\\KRYX;");
+        m.put("C:\\KRYX\\KRYXCHK.DLL", "x");
+        m.put("C:\\KRYX\\KRYX.SET", item(9, "KRYX"));
+        m.put("C:\\KRYX\\KRYX.$$N", "junk junk");
+        m.put("C:\\KRYX\\KRYX.$$O", "more junk");
+    }
+};
+
+TEST_F(CopyWithStrayCopies, TheFileIsReadAndNothingChanges) {
+    std::map<std::string, std::string> before = folder_files(machine_->host("C:\\KRYX"));
+    cb.InstallType = INST_SHEET_DISKETTE;
+    EXPECT_EQ(check_running_product(), 0);
+    EXPECT_EQ(ExistingProducts, 1);
+    EXPECT_EQ(folder_files(machine_->host("C:\\KRYX")), before) << "no file renamed or removed";
 }
 
 /* A check library whose directory has no settings file. */
