@@ -67,6 +67,90 @@ bool markup_code(char c) {
     }
 }
 
+/* The attribute after mark-up code (one of w n b i r y) in cur; base is the text's own. */
+BYTE markup_attr(char code, BYTE cur, BYTE base) {
+    switch (code | 0x20) {
+    case 'w':
+        return (BYTE)((cur & 0xF0) | 0x0F);
+    case 'n':
+        return base;
+    case 'b':
+        return (BYTE)(cur & 0xF0);
+    case 'i':
+        return (BYTE)(cur + 8);
+    case 'r':
+        return (BYTE)((cur & 0xF0) | (cb.ColourDisplay ? 0x04 : 0x07));
+    case 'y':
+        return (BYTE)((cur & 0xF0) | (cb.ColourDisplay ? 0x0E : 0x0F));
+    default:
+        return cur;
+    }
+}
+
+/*
+ * The one scan of a text's mark-up and words, for drawing and counting
+ * alike. Each word, with its trailing space, goes to place(cells, n,
+ * line, offset): line counts from 0, offset from the left edge of a
+ * width-wide area; a word that does not fit the line's rest starts the
+ * next line, cut at the width. A "~l" line break calls place with no
+ * cells. place returns false to stop the scan; so does layout_text then.
+ */
+template <typename Place>
+bool layout_text(const char* text, USHORT width, BYTE attr, Place place) {
+    BYTE word[WORD_CELLS * 2];
+    USHORT k = 0; /* cells in word */
+    BYTE cur = attr;
+    unsigned pos = 0; /* cells used on the line */
+    USHORT line = 0;
+
+    auto append = [&](UCHAR ch) {
+        /* A word longer than the buffer keeps what fits. */
+        if (k < WORD_CELLS) {
+            word[k * 2] = ch;
+            word[k * 2 + 1] = cur;
+            k++;
+        }
+    };
+
+    for (const char* p = text;; p++) {
+        char c = *p;
+        if (c == '~') {
+            char code = p[1];
+            if (markup_code(code)) {
+                p++;
+                if ((code | 0x20) == 'l') {
+                    pos = 0;
+                    if (!place(nullptr, 0, ++line, 0))
+                        return false;
+                } else {
+                    cur = markup_attr(code, cur, attr);
+                }
+                continue;
+            }
+            /* "~" with anything else: the "~" is dropped. */
+            c = *++p;
+        }
+        if (c == ' ' || c == '\0') {
+            append(' ');
+            if (pos + k > width) {
+                if (!place(word, k < width ? k : width, ++line, 0))
+                    return false;
+                pos = k;
+            } else {
+                if (!place(word, k, line, (USHORT)pos))
+                    return false;
+                pos += k;
+            }
+            k = 0;
+            if (c == '\0')
+                break;
+        } else {
+            append((UCHAR)c);
+        }
+    }
+    return true;
+}
+
 /* The current code page, 0 when it cannot be had. */
 USHORT current_codepage() {
     USHORT pages[8] = {0};
@@ -217,114 +301,28 @@ void draw_frame(USHORT key_line) {
     }
 }
 
+/* Draws text word by word with mark-up inside the given area. */
 USHORT draw_text(const char* text, USHORT column, USHORT row, USHORT width, USHORT extra_rows,
                  BYTE attr) {
-    BYTE word[WORD_CELLS * 2];
-    USHORT k = 0; /* cells in word */
-    BYTE cur = attr;
-    int col = column;
-    int r = row;
-    int last_row = row + extra_rows;
-
-    auto append = [&](UCHAR ch) {
-        /* A word longer than the buffer keeps what fits. */
-        if (k < WORD_CELLS) {
-            word[k * 2] = ch;
-            word[k * 2 + 1] = cur;
-            k++;
-        }
-    };
-
-    for (const char* p = text;; p++) {
-        char c = *p;
-        if (c == '~') {
-            char code = p[1];
-            if (markup_code(code)) {
-                p++;
-                switch (code | 0x20) {
-                case 'w':
-                    cur = (BYTE)((cur & 0xF0) | 0x0F);
-                    break;
-                case 'n':
-                    cur = attr;
-                    break;
-                case 'b':
-                    cur = (BYTE)(cur & 0xF0);
-                    break;
-                case 'i':
-                    cur = (BYTE)(cur + 8);
-                    break;
-                case 'r':
-                    cur = (BYTE)((cur & 0xF0) | (cb.ColourDisplay ? 0x04 : 0x07));
-                    break;
-                case 'y':
-                    cur = (BYTE)((cur & 0xF0) | (cb.ColourDisplay ? 0x0E : 0x0F));
-                    break;
-                case 'l':
-                    col = column;
-                    if (++r > last_row)
-                        return DRAW_NO_ROOM;
-                    break;
-                }
-                continue;
-            }
-            /* "~" with anything else: the "~" is dropped. */
-            c = *++p;
-        }
-        if (c == ' ' || c == '\0') {
-            append(' ');
-            if (col + k > column + width) {
-                if (++r > last_row)
-                    return DRAW_NO_ROOM;
-                screen_put_cells(word, k < width ? k : width, r, column);
-                col = column + k;
-            } else {
-                screen_put_cells(word, k, r, col);
-                col += k;
-            }
-            k = 0;
-            if (c == '\0')
-                break;
-        } else {
-            append((UCHAR)c);
-        }
-    }
-    return DRAW_OK;
+    bool whole = layout_text(text, width, attr,
+                             [&](const BYTE* cells, USHORT n, USHORT line, USHORT offset) {
+                                 if (line > extra_rows)
+                                     return false;
+                                 if (n > 0)
+                                     screen_put_cells(cells, n, row + line, column + offset);
+                                 return true;
+                             });
+    return whole ? DRAW_OK : DRAW_NO_ROOM;
 }
 
 /* Counts the rows draw_text needs for text at width. */
 USHORT count_lines(const char* text, USHORT width) {
     USHORT rows = 1;
-    unsigned pos = 0, k = 0;
-    for (const char* p = text;; p++) {
-        char c = *p;
-        if (c == '~') {
-            char code = p[1];
-            if (markup_code(code)) {
-                p++;
-                if ((code | 0x20) == 'l') {
-                    rows++;
-                    pos = 0;
-                }
-                continue;
-            }
-            c = *++p;
-        }
-        if (c == ' ' || c == '\0') {
-            k++;
-            if (pos + k <= width) {
-                pos += k;
-            } else {
-                rows++;
-                pos = k;
-            }
-            k = 0;
-            if (c == '\0')
-                break;
-        } else if (k < WORD_CELLS - 1) {
-            k++;
-        }
-    }
+    layout_text(text, width, 0, [&](const BYTE*, USHORT, USHORT line, USHORT) {
+        if (line + 1 > rows)
+            rows = (USHORT)(line + 1);
+        return true;
+    });
     return rows;
 }
 
