@@ -110,8 +110,10 @@ USHORT app_insert_message_file() {
         at++;
     BYTE data[MSGFILE_SIZE] = {};
     data[0] = 10;
-    strncpy((char*)data + 1, insint(IN_ERROR_MESSAGES), MSGFILE_NAME_SIZE);
-    strncpy((char*)data + 1 + MSGFILE_NAME_SIZE, insint(IN_KV2VTL), MSGFILE_NAME_SIZE);
+    /* Two name fields of MSGFILE_NAME_SIZE bytes, zero-padded (the block is zeroed). */
+    const char* names[] = {insint(IN_ERROR_MESSAGES), insint(IN_KV2VTL)};
+    for (int i = 0; i < 2; i++)
+        memcpy(data + 1 + i * MSGFILE_NAME_SIZE, names[i], strnlen(names[i], MSGFILE_NAME_SIZE));
     const SettingsNewItem item = {ITEM_MSGFILE, MSGFILE_SIZE, data};
     if (settings_insert_items(at, &item, 1) != 0)
         return 1;

@@ -169,15 +169,6 @@ TEST(InstallTypes, DisketteCapacities) {
         EXPECT_FALSE(capacity_is_diskette(bytes)) << bytes;
 }
 
-TEST(InstallTypes, CompletionTexts) {
-    struct Case {
-        USHORT code, text;
-    } cases[] = {{1, 35},   {7, 35},  {8, 35},  {9, 35},   {2, 193},  {4, 193}, {6, 193},
-                 {15, 193}, {3, 192}, {5, 194}, {16, 194}, {10, 195}, {0, 0},   {18, 0}};
-    for (const Case& c : cases)
-        EXPECT_EQ(completion_text(c.code), c.text) << c.code;
-}
-
 /* A screen that gives F1 or F3 back to the main routine is a broken screen. */
 class ScreenResult : public OnMachine {};
 
@@ -189,11 +180,17 @@ TEST_F(ScreenResult, F1AndF3EndThroughTheAssertionExit) {
                 "line 78\nReturned value was 4\\.");
 }
 
-TEST_F(ScreenResult, OtherCodesPass) {
-    check_screen_result(ENTER, 1);
-    check_screen_result(ESC, 2);
-    check_screen_result(255, 3);
-    SUCCEED();
+/* Enter, Esc and the program-directory screen's "again" (255) let the run go on. */
+TEST_F(ScreenResult, OtherCodesLetTheRunGoOn) {
+    EXPECT_EXIT(
+        {
+            check_screen_result(ENTER, 1);
+            check_screen_result(ESC, 2);
+            check_screen_result(255, 3);
+            fprintf(stderr, "went on\n");
+            exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^went on\n$");
 }
 
 class SourceFields : public OnMachine {};
@@ -256,6 +253,40 @@ TEST_F(ProductNames, ByCode) {
         product_names(&full, &short_name);
         EXPECT_STREQ(full, c.full) << c.code;
         EXPECT_STREQ(short_name, c.short_name) << c.code;
+    }
+}
+
+/* The closing text of each final code, by what it tells the user. */
+TEST_F(ProductNames, CompletionTexts) {
+    const char* sheet = "Install has finished installing Kryx for OS/2.";
+    const char* graphics = "Install has finished installing Vistrel Graphics.";
+    struct Case {
+        USHORT code;
+        const char* begins; /* nullptr: the code has no text */
+    } cases[] = {
+        {1, sheet},
+        {7, sheet},
+        {8, sheet},
+        {9, sheet},
+        {2, graphics},
+        {4, graphics},
+        {6, graphics},
+        {15, graphics},
+        {3, "Kryx for OS/2 is now installed on the server."},
+        {5, "Vistrel Graphics is now installed on the server."},
+        {16, "Vistrel Graphics is now installed on the server."},
+        {10, "Install has finished setting up Kryx for OS/2 and Vistrel Graphics."},
+        {0, nullptr},
+        {18, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        USHORT text = completion_text(c.code);
+        if (c.begins == nullptr) {
+            EXPECT_EQ(text, 0);
+            continue;
+        }
+        EXPECT_EQ(std::string(instext(text)).rfind(c.begins, 0), 0u) << instext(text);
     }
 }
 
