@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "insttype.h"
 #include "memory.h"
 #include "report.h"
 #include "screen/boxes.h"
@@ -471,18 +472,18 @@ USHORT write_settings(const char* file_name) {
 
 USHORT update_settings() {
     switch (cb.InstallType) {
-    case 2:
-    case 6:
+    case INST_GRAPHICS_BESIDE_SHEET:
+    case INST_GRAPHICS_NODE_BESIDE_SHEET:
         add_graphics_entries();
         break;
-    case 7:
-    case 9:
+    case INST_SHEET_BESIDE_GRAPHICS:
+    case INST_SHEET_NODE_BESIDE_GRAPHICS:
         add_spreadsheet_entries();
         break;
     default:
-        if (ExistingProducts & 1)
+        if (ExistingProducts & EXISTING_SHEET)
             add_graphics_entries();
-        if (ExistingProducts & 2)
+        if (ExistingProducts & EXISTING_GRAPHICS)
             add_spreadsheet_entries();
         break;
     }

@@ -84,9 +84,9 @@ void precheck_scan_settings(HFILE file, const char* name) {
         }
         if (type == SETTINGS_APP_ITEM && length >= 4) {
             if (memcmp(tag, "ZLKN", 4) == 0)
-                ExistingProducts |= 2;
+                ExistingProducts |= EXISTING_GRAPHICS;
             else if (memcmp(tag, "KRYX", 4) == 0)
-                ExistingProducts |= 1;
+                ExistingProducts |= EXISTING_SHEET;
         }
     }
 }

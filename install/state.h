@@ -149,3 +149,9 @@ extern InstallState cb;
 extern USHORT ExistingFound;
 /* Bit 1: a settings file read holds the spreadsheet's entry; bit 2: the graphics entry. */
 extern USHORT ExistingProducts;
+
+/* Bits of ExistingProducts */
+enum : USHORT {
+    EXISTING_SHEET = 0x0001,    /* an application entry tagged "KRYX" */
+    EXISTING_GRAPHICS = 0x0002, /* an application entry tagged "ZLKN" */
+};
