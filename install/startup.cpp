@@ -1,7 +1,9 @@
 /*
- * Start-up of the installer. The failures before the screen is taken
- * over are written to standard output and end the run with exit code 1;
- * catalogues that do not load end it through the assertion exit.
+ * Start-up of the installer. A failure before the catalogues are loaded
+ * is written to standard error, those before the screen is taken over to
+ * standard output; each ends the run with exit code 1. Catalogues that do
+ * not load end it through the assertion exit. A start from a copy of a
+ * distribution set, which is no place to install from, ends after a box.
  */
 #include "startup.h"
 
