@@ -281,3 +281,26 @@ TEST_F(FrameTest, AScreenOfAnySizeIsPutBackWhole) {
     }
     EXPECT_EQ(s.attr_at(99, 199), 0x07);
 }
+
+/* count_lines gives exactly the rows draw_text needs: all of them fit, one row fewer does not. */
+TEST_F(FrameTest, CountedRowsAreTheRowsDrawingNeeds) {
+    struct Case {
+        const char* text;
+        USHORT width;
+        USHORT rows; /* worked out by hand */
+    } cases[] = {
+        {"one two three", 8, 2},  /* "one two " fills 8 cells */
+        {"one two three", 7, 3},  /* each word alone */
+        {"~wone~n ~ltwo", 40, 2}, /* a line break */
+        {"a ~l~lb", 40, 3},       /* two breaks */
+        {"abcdefghij klm", 4, 3}, /* a long word cut at the width, then the next */
+        {"~wa~n~yb~n c", 3, 2},   /* mark-up takes no cells */
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        start();
+        EXPECT_EQ(count_lines(c.text, c.width), c.rows);
+        EXPECT_EQ(draw_text(c.text, 2, 2, c.width, (USHORT)(c.rows - 1), 0x30), DRAW_OK);
+        EXPECT_EQ(draw_text(c.text, 2, 2, c.width, (USHORT)(c.rows - 2), 0x30), DRAW_NO_ROOM);
+    }
+}
