@@ -110,8 +110,10 @@ USHORT app_insert_message_file() {
         at++;
     BYTE data[MSGFILE_SIZE] = {};
     data[0] = 10;
-    strncpy((char*)data + 1, insint(144), MSGFILE_NAME_SIZE);
-    strncpy((char*)data + 1 + MSGFILE_NAME_SIZE, insint(151), MSGFILE_NAME_SIZE);
+    /* Two name fields of MSGFILE_NAME_SIZE bytes, zero-padded (the block is zeroed). */
+    const char* names[] = {insint(IN_ERROR_MESSAGES), insint(IN_KV2VTL)};
+    for (int i = 0; i < 2; i++)
+        memcpy(data + 1 + i * MSGFILE_NAME_SIZE, names[i], strnlen(names[i], MSGFILE_NAME_SIZE));
     const SettingsNewItem item = {ITEM_MSGFILE, MSGFILE_SIZE, data};
     if (settings_insert_items(at, &item, 1) != 0)
         return 1;
@@ -179,12 +181,14 @@ USHORT add_application(const char* tag, USHORT main_flag, const char* name, cons
 USHORT add_graphics_entries() {
     if (app_tag_present("ZLKN"))
         return 0;
-    if (settings_find_env(insint(171)) < 0)
+    if (settings_find_env(insint(IN_ENV_STARTUP)) < 0)
         return 1;
 
-    if (settings_find_env(insint(150)) < 0 && !app_add_env(insint(150), insint(152)))
+    if (settings_find_env(insint(IN_GRAPHENTRY)) < 0 &&
+        !app_add_env(insint(IN_GRAPHENTRY), insint(IN_KV2GENT)))
         return 1;
-    if (settings_find_env(insint(143)) < 0 && !app_add_env(insint(142), insint(136)))
+    if (settings_find_env(insint(IN_DEFS_KEY)) < 0 &&
+        !app_add_env(insint(IN_DEFS_NAME), insint(IN_DEFS_VALUE)))
         return 1;
 
     if (app_insert_message_file() != 0)
@@ -192,21 +196,23 @@ USHORT add_graphics_entries() {
     if (!app_count_up(ITEM_PRODUCTS))
         return 1;
     static const USHORT values[] = {10, 8, 2, 3, 4, 5};
-    if (app_insert_product(insint(149), "ZLKN", insint(147), 6, values, 6) != 0)
+    if (app_insert_product(insint(IN_GRAPHICS_APP_TITLE), "ZLKN", insint(IN_GRAPHICS_VERSION_FILE),
+                           6, values, 6) != 0)
         return 1;
     if (!app_count_up(ITEM_COUNTER7))
         return 1;
-    return app_add_listed("ZLKN", 1, insint(165), insint(151), insint(164), insint(167),
-                          insint(166), "", insint(145), insint(160), insint(159), 0);
+    return app_add_listed("ZLKN", 1, insint(IN_PRESENTATION), insint(IN_KV2VTL), insint(IN_PRES),
+                          insint(IN_PRS), insint(IN_PRESENTATION_TYPE), "", insint(IN_DEFAULT),
+                          insint(IN_GRAPHICS_TYPE_EXTS), insint(IN_GRAPHICS_TYPE_NAMES), 0);
 }
 
 USHORT add_spreadsheet_entries() {
     if (app_tag_present("KRYX"))
         return 0;
-    int j = settings_find_env(insint(171));
+    int j = settings_find_env(insint(IN_ENV_STARTUP));
     if (j < 0)
         return 1;
-    char* value = copy_string(insint(176));
+    char* value = copy_string(insint(IN_WORKSHEET));
     if (value == nullptr)
         return settings_no_memory();
     release(&cb.Table.Envs[j].Value);
@@ -215,26 +221,29 @@ USHORT add_spreadsheet_entries() {
     if (!app_count_up(ITEM_PRODUCTS))
         return 1;
     static const USHORT values[] = {6, 8, 2, 3, 4, 5, 7, 9, 1, 10};
-    if (app_insert_product(insint(156), "KRYX", insint(135), 10, values, 10) != 0)
+    if (app_insert_product(insint(IN_SHEET_APP_TITLE), "KRYX", insint(IN_SHEET_VERSION_FILE), 10,
+                           values, 10) != 0)
         return 1;
     BYTE* c7 = app_counter(ITEM_COUNTER7);
     if (c7 == nullptr)
         return 1;
     settings_put16(c7, 11);
 
-    USHORT ret = app_add_listed("KRYX", 1, insint(176), insint(155), insint(168), insint(175),
-                                insint(134), insint(138), "", insint(174), insint(133), 1);
+    USHORT ret =
+        app_add_listed("KRYX", 1, insint(IN_WORKSHEET), insint(IN_KV2WAF), insint(IN_SHEET),
+                       insint(IN_QB2), insint(IN_SHEET_SAVE_TYPE), insint(IN_AUTOKRYX), "",
+                       insint(IN_SHEET_OPEN_EXTS), insint(IN_SHEET_OPEN_TYPES), 1);
     if (ret == 0)
-        ret = app_add_listed("NOTE", 0, insint(163), insint(153), insint(162), insint(161), "", "",
-                             "", nullptr, nullptr, 0);
+        ret = app_add_listed("NOTE", 0, insint(IN_NOTE), insint(IN_KV2NOTE), insint(IN_NOTE_LOWER),
+                             insint(IN_NOT), "", "", "", nullptr, nullptr, 0);
     if (ret == 0)
-        ret = app_add_listed("FPIC", 0, insint(146), "", "", insint(141), insint(137), "", "",
-                             nullptr, nullptr, 0);
+        ret = app_add_listed("FPIC", 0, insint(IN_FILE2PICTURE), "", "", insint(IN_CGM),
+                             insint(IN_CGM_TYPE), "", "", nullptr, nullptr, 0);
     if (ret == 0)
-        ret = app_add_listed("SLVR", 0, insint(170), insint(154), insint(170), insint(169), "", "",
-                             "", nullptr, nullptr, 0);
+        ret = app_add_listed("SLVR", 0, insint(IN_SOLVER), insint(IN_KV2SOLV), insint(IN_SOLVER),
+                             insint(IN_SLV), "", "", "", nullptr, nullptr, 0);
     if (ret == 0)
-        ret = app_add_listed("BSLV", 0, insint(139), insint(154), insint(140), insint(177), "", "",
-                             "", nullptr, nullptr, 0);
+        ret = app_add_listed("BSLV", 0, insint(IN_BACKSOLVER), insint(IN_KV2SOLV),
+                             insint(IN_BSOLVE), insint(IN_GRA), "", "", "", nullptr, nullptr, 0);
     return ret;
 }

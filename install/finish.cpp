@@ -15,23 +15,23 @@
 /* The completion text (INSTEXT number) for code, or 0 when the code has none. */
 USHORT completion_text(USHORT code) {
     switch (code) {
-    case 1:
-    case 7:
-    case 8:
-    case 9:
-        return 35;
-    case 2:
-    case 4:
-    case 6:
-    case 15:
-        return 193;
-    case 3:
-        return 192;
-    case 5:
-    case 16:
-        return 194;
-    case 10:
-        return 195;
+    case INST_SHEET:
+    case INST_SHEET_BESIDE_GRAPHICS:
+    case INST_SHEET_NODE:
+    case INST_SHEET_NODE_BESIDE_GRAPHICS:
+        return TX_COMPLETED_SHEET;
+    case INST_GRAPHICS_BESIDE_SHEET:
+    case INST_GRAPHICS_NODE:
+    case INST_GRAPHICS_NODE_BESIDE_SHEET:
+    case INST_GRAPHICS:
+        return TX_COMPLETED_GRAPHICS;
+    case INST_SHEET_SERVER:
+        return TX_COMPLETED_SHEET_SERVER;
+    case INST_GRAPHICS_SERVER_BESIDE_SHEET:
+    case INST_GRAPHICS_SERVER:
+        return TX_COMPLETED_GRAPHICS_SERVER;
+    case INST_BOTH_NODE:
+        return TX_COMPLETED_BOTH;
     default:
         return 0;
     }
@@ -41,7 +41,7 @@ USHORT completion_text(USHORT code) {
 USHORT completion_screen() {
     VioSetCurType(&cb.HiddenCursor, 0);
     draw_frame(1);
-    const char* heading = instext(33);
+    const char* heading = instext(TX_COMPLETED_HEADING);
     USHORT column = centre_column((USHORT)strlen(heading));
     USHORT cols = screen_cols();
     draw_text(heading, column, cb.HeadingRow, column < cols ? (USHORT)(cols - column) : 1, 0,

@@ -10,7 +10,7 @@
 #include "report.h"
 #include "screen/boxes.h"
 #include "screen/catalogue.h"
-#include "startup.h"
+#include "screen/takeover.h"
 #include "state.h"
 
 const char INSTTYPE_ERROR_TEXT[] = "ERROR!!!!!";
@@ -40,7 +40,7 @@ FindResult insttype_find(const char* name) {
     }
     if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_NO_MORE_FILES)
         return FIND_MISSING;
-    startup_take_screen();
+    take_screen();
     error_box(rc);
     return FIND_FAILED;
 }
@@ -54,11 +54,15 @@ FindResult insttype_find_insint(USHORT name, USHORT extension) {
     return insttype_find(cb.Buf[0]);
 }
 
-/* Total bytes of the drive numbered drive (1 = A), or 0 when it cannot be queried. */
+/* Total bytes of the drive numbered drive (1 = A); a failed query is reported and made again. */
 unsigned long long insttype_capacity(USHORT drive) {
     FSALLOCATE fsa;
-    if (DosQFSInfo(drive, FSIL_ALLOC, (PBYTE)&fsa, sizeof fsa) != NO_ERROR)
-        return 0;
+    USHORT rc;
+    while ((rc = DosQFSInfo(drive, FSIL_ALLOC, (PBYTE)&fsa, sizeof fsa)) != NO_ERROR) {
+        take_screen();
+        format_text(cb.Buf[0], BUF_SIZE, instext(TX_NAME_DISK_LETTER), (char)(drive + 64));
+        report_error(rc, cb.Buf[0], REPORT_ASK);
+    }
     return (unsigned long long)fsa.cbSector * fsa.cSectorUnit * fsa.cUnit;
 }
 
@@ -66,36 +70,47 @@ unsigned long long insttype_capacity(USHORT drive) {
 
 /* Node codes: 4, 6, 8, 9, 10, 12, 13, 14. */
 bool is_node_code(USHORT code) {
-    static const USHORT set[] = {4, 6, 8, 9, 10, 12, 13, 14};
+    static const USHORT set[] = {INST_GRAPHICS_NODE,    INST_GRAPHICS_NODE_BESIDE_SHEET,
+                                 INST_SHEET_NODE,       INST_SHEET_NODE_BESIDE_GRAPHICS,
+                                 INST_BOTH_NODE,        INST_UNASSIGNED_12,
+                                 INST_SHEET_NODE_FIRST, INST_BOTH_NODE_FIRST};
     return code_in(code, set, sizeof set / sizeof set[0]);
 }
 
 /* Node codes that never see the country-driver screen: 4, 6, 8, 9, 10. */
 bool is_final_node_code(USHORT code) {
-    static const USHORT set[] = {4, 6, 8, 9, 10};
+    static const USHORT set[] = {INST_GRAPHICS_NODE, INST_GRAPHICS_NODE_BESIDE_SHEET,
+                                 INST_SHEET_NODE, INST_SHEET_NODE_BESIDE_GRAPHICS, INST_BOTH_NODE};
     return code_in(code, set, sizeof set / sizeof set[0]);
 }
 
 /* Server codes: 3, 5, 16. */
 bool is_server_code(USHORT code) {
-    static const USHORT set[] = {3, 5, 16};
+    static const USHORT set[] = {INST_SHEET_SERVER, INST_GRAPHICS_SERVER_BESIDE_SHEET,
+                                 INST_GRAPHICS_SERVER};
     return code_in(code, set, sizeof set / sizeof set[0]);
 }
 
 /* Codes of the graphics product: 2, 4, 5, 6, 15, 16, 19. */
 bool is_graphics_code(USHORT code) {
-    static const USHORT set[] = {2, 4, 5, 6, 15, 16, 19};
+    static const USHORT set[] = {
+        INST_GRAPHICS_BESIDE_SHEET,      INST_GRAPHICS_NODE, INST_GRAPHICS_SERVER_BESIDE_SHEET,
+        INST_GRAPHICS_NODE_BESIDE_SHEET, INST_GRAPHICS,      INST_GRAPHICS_SERVER,
+        INST_GRAPHICS_DISKETTE};
     return code_in(code, set, sizeof set / sizeof set[0]);
 }
 
 /* Codes of both products: 10, 14. */
 bool is_both_code(USHORT code) {
-    return code == 10 || code == 14;
+    return code == INST_BOTH_NODE || code == INST_BOTH_NODE_FIRST;
 }
 
 /* True for the total capacity of one of the four diskette formats. */
 bool capacity_is_diskette(unsigned long long bytes) {
-    return bytes == 362496 || bytes == 1213952 || bytes == 730112 || bytes == 1457664;
+    for (unsigned long long capacity : DISKETTE_CAPACITIES)
+        if (bytes == capacity)
+            return true;
+    return false;
 }
 
 /* Sets cb.GraphicsOnSource and the first cb.InstallType from the start directory's files. */
@@ -104,53 +119,54 @@ void classify_start() {
     ULONG map = 0;
     USHORT rc;
     while ((rc = DosQCurDisk(&drive, &map)) != NO_ERROR) {
-        startup_take_screen();
-        format_text(cb.Buf[0], BUF_SIZE, "%s", instext(76));
+        take_screen();
+        format_text(cb.Buf[0], BUF_SIZE, "%s", instext(TX_NAME_CURRENT_DRIVE));
         report_error(rc, cb.Buf[0], REPORT_ASK);
     }
     bool diskette = capacity_is_diskette(insttype_capacity(drive));
 
     /* The graphics program's launcher marks the graphics product's set. */
-    FindResult r = insttype_find_insint(110, 65);
+    FindResult r = insttype_find_insint(IN_VTL, IN_EXE);
     if (r == FIND_FAILED)
         return;
     cb.GraphicsOnSource = r == FIND_FOUND ? 1 : 0;
 
     /* The compressed main program marks a distribution set. */
-    r = insttype_find_insint(cb.GraphicsOnSource ? 180 : 111, 0);
+    r = insttype_find_insint(cb.GraphicsOnSource ? IN_VTL_COMPRESSED : IN_KRYX_COMPRESSED, 0);
     if (r == FIND_FAILED)
         return;
     bool distribution = r == FIND_FOUND;
 
     if (!diskette && !distribution) {
         /* A server directory with installed programs: a node installation. */
-        r = insttype_find_insint(58, 65);
+        r = insttype_find_insint(IN_KRYX, IN_EXE);
         if (r == FIND_FAILED)
             return;
         if (r == FIND_FOUND)
-            cb.InstallType = cb.GraphicsOnSource ? 14 : 13;
+            cb.InstallType = cb.GraphicsOnSource ? INST_BOTH_NODE_FIRST : INST_SHEET_NODE_FIRST;
         else
-            cb.InstallType = 4;
+            cb.InstallType = INST_GRAPHICS_NODE;
     } else if (diskette) {
-        cb.InstallType = cb.GraphicsOnSource ? 19 : 18;
+        cb.InstallType = cb.GraphicsOnSource ? INST_GRAPHICS_DISKETTE : INST_SHEET_DISKETTE;
     }
 }
 
 /* The full name ("~f") and short name ("~t") of the product of the current code. */
 void product_names(const char** full_name, const char** short_name) {
     USHORT code = cb.InstallType;
-    if (code < 1 || code > 19 || code == 12 || code == 17) {
+    if (code < INST_SHEET || code > INST_GRAPHICS_DISKETTE || code == INST_UNASSIGNED_12 ||
+        code == INST_UNASSIGNED_17) {
         *full_name = INSTTYPE_ERROR_TEXT;
         *short_name = INSTTYPE_ERROR_TEXT;
     } else if (is_graphics_code(code)) {
-        *full_name = instext(203);
-        *short_name = instext(206);
+        *full_name = instext(TX_FULL_NAME_GRAPHICS);
+        *short_name = instext(TX_SHORT_NAME_GRAPHICS);
     } else if (is_both_code(code)) {
-        *full_name = instext(204);
-        *short_name = instext(207);
+        *full_name = instext(TX_FULL_NAME_BOTH);
+        *short_name = instext(TX_SHORT_NAME_BOTH);
     } else {
-        *full_name = instext(202);
-        *short_name = instext(205);
+        *full_name = instext(TX_FULL_NAME_SHEET);
+        *short_name = instext(TX_SHORT_NAME_SHEET);
     }
 }
 
@@ -158,9 +174,19 @@ void product_names(const char** full_name, const char** short_name) {
 IntroTexts intro_texts(USHORT code) {
     /* code, heading 1, heading 2 (INSTEXT), help (INSHELP), body (INSTEXT) */
     static const USHORT table[][5] = {
-        {1, 228, 23, 5, 26},     {3, 22, 168, 29, 171},   {4, 229, 169, 43, 234},
-        {13, 22, 169, 27, 172},  {14, 170, 169, 28, 173}, {15, 229, 23, 40, 230},
-        {16, 229, 168, 41, 231},
+        {INST_SHEET, TX_SHEET_RELEASE_STANDARD, TX_INSTALL_PROGRAM, HL_INTRO_SHEET, TX_INTRO_SHEET},
+        {INST_SHEET_SERVER, TX_SHEET_RELEASE, TX_SERVER_INSTALL_PROGRAM, HL_INTRO_SHEET_SERVER,
+         TX_INTRO_SHEET_SERVER},
+        {INST_GRAPHICS_NODE, TX_GRAPHICS_RELEASE, TX_NODE_INSTALL_PROGRAM, HL_INTRO_GRAPHICS_NODE,
+         TX_INTRO_GRAPHICS_NODE},
+        {INST_SHEET_NODE_FIRST, TX_SHEET_RELEASE, TX_NODE_INSTALL_PROGRAM, HL_INTRO_SHEET_NODE,
+         TX_INTRO_SHEET_NODE},
+        {INST_BOTH_NODE_FIRST, TX_BOTH_RELEASE, TX_NODE_INSTALL_PROGRAM, HL_INTRO_BOTH_NODE,
+         TX_INTRO_BOTH_NODE},
+        {INST_GRAPHICS, TX_GRAPHICS_RELEASE, TX_INSTALL_PROGRAM, HL_INTRO_GRAPHICS,
+         TX_INTRO_GRAPHICS},
+        {INST_GRAPHICS_SERVER, TX_GRAPHICS_RELEASE, TX_SERVER_INSTALL_PROGRAM,
+         HL_INTRO_GRAPHICS_SERVER, TX_INTRO_GRAPHICS_SERVER},
     };
     for (const auto& row : table)
         if (row[0] == code)

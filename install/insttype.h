@@ -32,10 +32,12 @@ enum : USHORT {
     INST_SHEET_NODE = 8,
     INST_SHEET_NODE_BESIDE_GRAPHICS = 9,
     INST_BOTH_NODE = 10,
+    INST_UNASSIGNED_12 = 12,    /* never assigned; the node group includes it */
     INST_SHEET_NODE_FIRST = 13, /* node of a spreadsheet-only server, before the drive screen */
     INST_BOTH_NODE_FIRST = 14,  /* node of a server with both, before the product screen */
     INST_GRAPHICS = 15,         /* graphics, standard */
     INST_GRAPHICS_SERVER = 16,
+    INST_UNASSIGNED_17 = 17,     /* never assigned; no product names */
     INST_SHEET_DISKETTE = 18,    /* spreadsheet diskette, edition not chosen */
     INST_GRAPHICS_DISKETTE = 19, /* graphics diskette, edition not chosen */
 };
@@ -50,6 +52,9 @@ bool is_server_code(USHORT code);
 bool is_graphics_code(USHORT code);
 /* Codes of both products: 10, 14. */
 bool is_both_code(USHORT code);
+
+/* Total bytes of the four diskette formats: 360 KB, 1.2 MB, 720 KB, 1.44 MB. */
+inline constexpr unsigned long long DISKETTE_CAPACITIES[] = {362496, 1213952, 730112, 1457664};
 
 /* True for the total capacity of one of the four diskette formats. */
 bool capacity_is_diskette(unsigned long long bytes);

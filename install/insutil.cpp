@@ -7,14 +7,15 @@
  * The writer never changes the user's file in place. It writes a complete
  * copy beside it under the same base name with the extension "$$N", gives
  * it the date and time the file had when it was read and closes it; then
- * the old file is moved aside to "$$O", the copy takes the file's name and
- * the old one is deleted. No "$$O" lies beside the file while the copy is
- * being written (an earlier one is removed first; where there is no old
- * file an empty "$$O" marks the step), so "$$N" and "$$O" side by side
- * always mean an end between the two renames with "$$N" complete.
- * settings_recover reads that state, even when another program has put a
- * file under the name meanwhile (that one is kept as NAME.000 ... .998),
- * and every reader of a settings file calls it first.
+ * it writes the completion mark "$$C" (a fixed word and the copy's size),
+ * which proves the copy whole. Only then is the old file moved aside to
+ * "$$O", the copy takes the file's name, and "$$O" and "$$C" are deleted.
+ * settings_recover finishes a replacement only when the mark proves its
+ * copy; a copy without a valid mark is never put in place of the file. A
+ * file another program has put under the name in the gap between the
+ * renames is kept as NAME.000 ... .998. Every writer and the reader call
+ * it first; a check that must change nothing asks settings_whole_file
+ * which file to read instead.
  *
  * Every failing system call is retried through report_error; item data
  * are read straight into blocks of their own length, so no item, however
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "insttype.h"
 #include "memory.h"
 #include "report.h"
 #include "screen/boxes.h"
@@ -33,17 +35,31 @@
 
 namespace {
 
-/* Extensions of the new copy and of the old file moved aside. */
+/* Extensions of the new copy, of the old file moved aside and of the completion mark. */
 const char SIDE_NEW[] = "$$N";
 const char SIDE_OLD[] = "$$O";
+const char SIDE_MARK[] = "$$C";
+
+/* The completion mark: this word, then the complete copy's size (32 bits, low byte first). */
+const char MARK_WORD[8] = {'C', 'O', 'M', 'P', 'L', 'E', 'T', 'E'};
+enum { MARK_SIZE = 12 };
+
+/* What lies beside the settings file, as a write ended at any moment can leave it. */
+struct SettingsSides {
+    char fresh[CCHMAXPATH], aside[CCHMAXPATH], mark[CCHMAXPATH];
+    bool have;      /* the file itself */
+    bool have_new;  /* "$$N" */
+    bool have_old;  /* "$$O" */
+    bool have_mark; /* "$$C" */
+    bool proven;    /* "$$N" is whole: the mark names its size */
+};
 
 /* True once read_settings saved the file's status for the writer. */
 bool settings_status_saved;
-
 /* The file name of the settings file, "KRYX.SET". */
 void settings_file_name(char* out, size_t size) {
-    const char* base = insint(58);
-    const char* ext = insint(66);
+    const char* base = insint(IN_KRYX);
+    const char* ext = insint(IN_SET);
     snprintf(out, size, "%s%s", base[0] != 0 ? base : "KRYX", ext[0] != 0 ? ext : ".SET");
 }
 
@@ -116,18 +132,52 @@ void settings_close(HFILE hf, const char* name) {
         report_error(rc, name, REPORT_ASK);
 }
 
-/* True when `name` names a file (one that another process holds open counts). */
+/* True when `name` names a file; one that cannot be looked at for another reason counts too. */
 bool settings_exists(const char* name) {
+    FILESTATUS st;
+    USHORT rc = DosQPathInfo(name, FIL_STANDARD, (PBYTE)&st, sizeof st, 0);
+    return rc != ERROR_FILE_NOT_FOUND && rc != ERROR_OPEN_FAILED && rc != ERROR_PATH_NOT_FOUND;
+}
+
+/* The size of file `name`, or false when it cannot be had. */
+bool settings_size(const char* name, ULONG* size) {
+    FILESTATUS st;
+    if (DosQPathInfo(name, FIL_STANDARD, (PBYTE)&st, sizeof st, 0) != NO_ERROR)
+        return false;
+    *size = st.cbFile;
+    return true;
+}
+
+/* True when the mark file holds the word and the size of the copy `fresh`. Reads only. */
+bool settings_mark_proves(const char* mark, const char* fresh) {
+    ULONG size = 0;
+    if (!settings_size(fresh, &size))
+        return false;
     HFILE hf = 0;
     USHORT action = 0;
-    USHORT rc = DosOpen(name, &hf, &action, 0, FILE_NORMAL, FILE_OPEN,
-                        OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, 0);
-    if (rc == NO_ERROR) {
-        DosClose(hf);
-        return true;
-    }
-    /* Opening a missing file answers 110 (open failed) as well as 2. */
-    return rc != ERROR_FILE_NOT_FOUND && rc != ERROR_OPEN_FAILED && rc != ERROR_PATH_NOT_FOUND;
+    if (DosOpen(mark, &hf, &action, 0, FILE_NORMAL, FILE_OPEN,
+                OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, 0) != NO_ERROR)
+        return false;
+    BYTE buf[MARK_SIZE + 1];
+    USHORT got = 0;
+    USHORT rc = DosRead(hf, buf, sizeof buf, &got);
+    DosClose(hf);
+    if (rc != NO_ERROR || got != MARK_SIZE || memcmp(buf, MARK_WORD, sizeof MARK_WORD) != 0)
+        return false;
+    ULONG marked = (ULONG)buf[8] | (ULONG)buf[9] << 8 | (ULONG)buf[10] << 16 | (ULONG)buf[11] << 24;
+    return marked == size;
+}
+
+/* Looks at the files beside `name`; changes nothing. */
+void settings_sides(const char* name, SettingsSides* s) {
+    settings_side_name(name, SIDE_NEW, s->fresh, sizeof s->fresh);
+    settings_side_name(name, SIDE_OLD, s->aside, sizeof s->aside);
+    settings_side_name(name, SIDE_MARK, s->mark, sizeof s->mark);
+    s->have = settings_exists(name);
+    s->have_new = settings_exists(s->fresh);
+    s->have_old = settings_exists(s->aside);
+    s->have_mark = settings_exists(s->mark);
+    s->proven = s->have_new && s->have_mark && settings_mark_proves(s->mark, s->fresh);
 }
 
 /* Moves `name` to the first free NAME.000 ... NAME.998; 0, or the code that stopped it. */
@@ -148,16 +198,6 @@ void settings_delete(const char* name, const char* shown) {
     while ((rc = DosDelete(name, 0)) != NO_ERROR && rc != ERROR_FILE_NOT_FOUND &&
            rc != ERROR_PATH_NOT_FOUND)
         report_error(rc, shown, REPORT_ASK);
-}
-
-/* Releases every item's data and the item array. */
-void settings_release_items() {
-    if (cb.Table.Items != nullptr) {
-        for (USHORT i = 0; i < cb.Table.Count; i++)
-            release(&cb.Table.Items[i].Data);
-        release(&cb.Table.Items);
-    }
-    cb.Table.Count = 0;
 }
 
 /* Counts the item heads of the file; stops early when the table could not hold them. */
@@ -248,42 +288,88 @@ void settings_write_item(HFILE hf, const SettingsItem& item, const char* name) {
 } // namespace
 
 USHORT settings_no_memory() {
-    message_box(inserror(13), BOX_ERROR, WAIT_ENTER);
+    message_box(inserror(ER_NO_MEMORY), BOX_ERROR, WAIT_ENTER);
     return 1;
 }
 
 USHORT settings_recover(const char* name) {
-    char fresh[CCHMAXPATH], aside[CCHMAXPATH];
-    settings_side_name(name, SIDE_NEW, fresh, sizeof fresh);
-    settings_side_name(name, SIDE_OLD, aside, sizeof aside);
-    bool have_new = settings_exists(fresh), have_old = settings_exists(aside);
-    if (!have_new && !have_old)
+    SettingsSides s;
+    settings_sides(name, &s);
+    if (!s.have_new && !s.have_old && !s.have_mark)
         return NO_ERROR;
-    bool have = settings_exists(name);
     USHORT rc = NO_ERROR;
 
-    if (have_new && have_old) {
-        /*
-         * A write ended between its renames: "$$N" is the complete new
-         * file. A file put under the name since then (a program that found
-         * none may make one) is kept beside it, not lost.
-         */
-        if (have && (rc = settings_keep_numbered(name)) != NO_ERROR)
-            return rc;
-        if ((rc = DosMove(fresh, name, 0)) == NO_ERROR)
-            DosDelete(aside, 0);
-    } else if (have_old) {
-        /* The write had finished (only the delete was missing), or its copy was lost. */
-        if (have)
-            DosDelete(aside, 0);
-        else
-            rc = DosMove(aside, name, 0);
-    } else if (have) {
-        /* A copy of a write that ended before its renames; the file is in force. */
-        DosDelete(fresh, 0);
+    if (s.proven && s.have && !s.have_old) {
+        /* The write ended before its renames: the file is still in force. */
+        DosDelete(s.fresh, 0);
+        DosDelete(s.mark, 0);
+        return NO_ERROR;
     }
-    /* "$$N" alone: a first write that ended before its copy was known complete. */
+    if (s.proven) {
+        /*
+         * The write ended between its renames with its copy whole. A file
+         * put under the name since then (a program that found none may
+         * make one) is kept beside it, not lost.
+         */
+        if (s.have && (rc = settings_keep_numbered(name)) != NO_ERROR)
+            return rc;
+        if ((rc = DosMove(s.fresh, name, 0)) != NO_ERROR)
+            return rc;
+        DosDelete(s.aside, 0);
+        DosDelete(s.mark, 0);
+        return NO_ERROR;
+    }
+
+    /* No proof the copy is whole: it never takes the name. */
+    if (s.have_new)
+        DosDelete(s.fresh, 0);
+    if (s.have_old) {
+        /* The old file moved aside comes back where the name is free; else it is not needed. */
+        if (s.have)
+            DosDelete(s.aside, 0);
+        else
+            rc = DosMove(s.aside, name, 0);
+    }
+    if (s.have_mark)
+        DosDelete(s.mark, 0);
     return rc;
+}
+
+void settings_whole_file(const char* name, char* out, size_t size) {
+    SettingsSides s;
+    settings_sides(name, &s);
+    const char* pick = name;
+    if (s.proven && (!s.have || s.have_old))
+        pick = s.fresh;
+    else if (!s.have && s.have_old)
+        pick = s.aside;
+    snprintf(out, size, "%s", pick);
+}
+
+/* Writes the completion mark for a closed copy of `size` bytes, retrying failures. */
+void settings_write_mark(const char* mark, ULONG size, const char* shown) {
+    BYTE buf[MARK_SIZE];
+    memcpy(buf, MARK_WORD, sizeof MARK_WORD);
+    for (int i = 0; i < 4; i++)
+        buf[8 + i] = (BYTE)(size >> (8 * i));
+    HFILE hf = 0;
+    USHORT action = 0;
+    USHORT rc;
+    while ((rc = DosOpen(mark, &hf, &action, 0, FILE_NORMAL, FILE_CREATE | FILE_TRUNCATE,
+                         OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE, 0)) != NO_ERROR)
+        report_error(rc, shown, REPORT_ASK);
+    settings_write(hf, buf, sizeof buf, shown);
+    settings_close(hf, shown);
+}
+
+USHORT settings_mark_complete(const char* name) {
+    SettingsSides s;
+    settings_sides(name, &s);
+    ULONG size = 0;
+    if (!s.have_new || !settings_size(s.fresh, &size))
+        return ERROR_FILE_NOT_FOUND;
+    settings_write_mark(s.mark, size, name);
+    return NO_ERROR;
 }
 
 USHORT read_settings() {
@@ -330,15 +416,17 @@ USHORT read_settings() {
 }
 
 USHORT write_settings(const char* file_name) {
-    char fresh[CCHMAXPATH], aside[CCHMAXPATH];
+    char fresh[CCHMAXPATH], aside[CCHMAXPATH], mark[CCHMAXPATH];
     settings_side_name(file_name, SIDE_NEW, fresh, sizeof fresh);
     settings_side_name(file_name, SIDE_OLD, aside, sizeof aside);
+    settings_side_name(file_name, SIDE_MARK, mark, sizeof mark);
 
     /* Leftovers of an earlier write are put right first: nothing below may remove the only copy. */
     USHORT rc;
     while ((rc = settings_recover(file_name)) != NO_ERROR)
         report_error(rc, file_name, REPORT_ASK);
     settings_delete(aside, file_name);
+    settings_delete(mark, file_name);
 
     /* The complete new copy, beside the user's file. */
     HFILE hf = 0;
@@ -366,37 +454,36 @@ USHORT write_settings(const char* file_name) {
             report_error(rc, file_name, REPORT_ASK);
     }
     settings_close(hf, file_name);
+    /* The copy is closed whole: the mark says so, with its size. */
+    while ((rc = settings_mark_complete(file_name)) != NO_ERROR)
+        report_error(rc, fresh, REPORT_ASK);
 
-    /* The old file steps aside (an empty marker stands in for a missing one), the copy takes its
-     * name. */
-    while ((rc = DosMove(file_name, aside, 0)) != NO_ERROR && rc != ERROR_FILE_NOT_FOUND)
+    /* The old file steps aside (there may be none), the copy takes its name. */
+    while ((rc = DosMove(file_name, aside, 0)) != NO_ERROR && rc != ERROR_FILE_NOT_FOUND &&
+           rc != ERROR_PATH_NOT_FOUND)
         report_error(rc, file_name, REPORT_ASK);
-    if (rc == ERROR_FILE_NOT_FOUND) {
-        while ((rc = DosOpen(aside, &hf, &action, 0, FILE_NORMAL, FILE_CREATE | FILE_TRUNCATE,
-                             OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, 0)) != NO_ERROR)
-            report_error(rc, file_name, REPORT_ASK);
-        settings_close(hf, file_name);
-    }
     while ((rc = DosMove(fresh, file_name, 0)) != NO_ERROR)
         report_error(rc, file_name, REPORT_ASK);
-    DosDelete(aside, 0); /* one left behind (say, read-only) is removed by the next write */
+    /* Ones left behind (say, read-only) are put right by the next write. */
+    DosDelete(aside, 0);
+    DosDelete(mark, 0);
     return 0;
 }
 
 USHORT update_settings() {
     switch (cb.InstallType) {
-    case 2:
-    case 6:
+    case INST_GRAPHICS_BESIDE_SHEET:
+    case INST_GRAPHICS_NODE_BESIDE_SHEET:
         add_graphics_entries();
         break;
-    case 7:
-    case 9:
+    case INST_SHEET_BESIDE_GRAPHICS:
+    case INST_SHEET_NODE_BESIDE_GRAPHICS:
         add_spreadsheet_entries();
         break;
     default:
-        if (ExistingProducts & 1)
+        if (ExistingProducts & EXISTING_SHEET)
             add_graphics_entries();
-        if (ExistingProducts & 2)
+        if (ExistingProducts & EXISTING_GRAPHICS)
             add_spreadsheet_entries();
         break;
     }

@@ -95,14 +95,31 @@ USHORT write_settings(const char* file_name);
 
 /*
  * Puts right what a write of the settings file `name` that ended early
- * left beside it: the complete new copy takes the name back when the
- * write ended between its renames (a file another program has put under
- * the name since is kept as NAME.000 ... NAME.998); copies that are no
- * longer needed are deleted. Every reader of a settings file calls it
- * before opening the file; it changes nothing when no write was cut short.
- * Returns 0, or the code of the call that kept the new copy from its name.
+ * left beside it. The new copy takes the name only when its completion
+ * mark proves it whole and the write had begun its renames (a file
+ * another program has put under the name since is kept as NAME.000 ...
+ * NAME.998); a copy without that proof is deleted, never put in place.
+ * The old file moved aside comes back when the name is free. Copies and
+ * marks no longer needed are deleted. The reader and the writer call it
+ * first; it changes nothing when no write was cut short. Returns 0, or
+ * the code of the call that kept the new copy from its name.
  */
 USHORT settings_recover(const char* name);
+
+/*
+ * The file to read for the settings file `name` (into out, size bytes)
+ * without changing anything: the file settings_recover would leave under
+ * the name (the proven new copy, the old file moved aside, or the file
+ * itself). Renames and deletes nothing.
+ */
+void settings_whole_file(const char* name, char* out, size_t size);
+
+/*
+ * Writes the completion mark for the new copy of `name` that lies beside
+ * it ("$$N"), as the writer does once the copy is closed. Returns 0, or
+ * ERROR_FILE_NOT_FOUND when there is no copy.
+ */
+USHORT settings_mark_complete(const char* name);
 
 /*
  * Adds the application entries the install type needs, packs the
@@ -171,3 +188,12 @@ USHORT settings_insert_items(int at, const SettingsNewItem* items, int n);
 
 /* Shows INSERROR 13 (not enough memory) and returns 1. */
 USHORT settings_no_memory();
+
+/* Releases every item's data and the item array; the count becomes 0. */
+void settings_release_items();
+
+/* Releases the name and value of each of the *count entries and sets *count to 0. */
+void settings_clear_env(USHORT* count, EnvEntry* envs);
+
+/* Releases the item list and both environment tables (the file's and the saved one). */
+void release_settings_tables();

@@ -44,17 +44,6 @@ char* env_copy(const BYTE* p, size_t len, size_t min_size) {
     return s;
 }
 
-/* Releases every string of the table's entries and sets the count to 0. */
-void env_clear(USHORT* count, EnvEntry* envs) {
-    if (envs != nullptr) {
-        for (USHORT j = 0; j < *count; j++) {
-            release(&envs[j].Name);
-            release(&envs[j].Value);
-        }
-    }
-    *count = 0;
-}
-
 /* Makes sure *envs has room for n entries (a new zeroed array when it has not). */
 bool env_make_room(EnvEntry** envs, USHORT n) {
     if (*envs != nullptr && n <= ENV_MAX)
@@ -110,7 +99,7 @@ USHORT parse_environment(const BYTE* names, USHORT nlen, const BYTE* values, USH
                          USHORT* count, EnvEntry** envs) {
     if (nlen == 0)
         return 1;
-    env_clear(count, *envs);
+    settings_clear_env(count, *envs);
     USHORT n = env_count_strings(names, nlen);
     if (!env_make_room(envs, n))
         return 1;

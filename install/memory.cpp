@@ -2,14 +2,14 @@
  * Memory operations of the installer. Every block is a whole segment from
  * DosAllocSeg; the table below remembers the selector of each block handed
  * out, since a program only keeps the pointer and the system frees by
- * selector.
+ * selector. Nothing here is shown to the user: every failure comes back
+ * as a code, and the caller decides what the user sees (memory_report.cpp
+ * holds the operations that show the error box).
  */
 #include "memory.h"
 
 #include <cstring>
 #include <map>
-
-#include "screen/boxes.h"
 
 namespace {
 
@@ -19,8 +19,10 @@ std::map<void*, SEL>& memory_blocks() {
     return blocks;
 }
 
+} // namespace
+
 /* Allocates and clears one segment; 0 for size means 65536 bytes. */
-void* memory_get(USHORT* rc, unsigned size) {
+void* allocate_quiet(USHORT* rc, unsigned size) {
     SEL sel = 0;
     USHORT code;
     if (size > 65536)
@@ -42,35 +44,15 @@ void* memory_get(USHORT* rc, unsigned size) {
     return p;
 }
 
-} // namespace
-
-/* Allocates a zeroed segment; a failure is shown with the error box. */
-void* allocate(USHORT* rc, unsigned size) {
-    USHORT code = 0;
-    void* p = memory_get(&code, size);
-    if (rc != nullptr)
-        *rc = code;
-    if (p == nullptr)
-        error_box(code);
-    return p;
-}
-
-/* Allocates a zeroed segment; a failure is only returned. */
-void* allocate_quiet(USHORT* rc, unsigned size) {
-    return memory_get(rc, size);
-}
-
-/* Frees the segment *ptr points to and clears the pointer. */
-USHORT release(void** ptr) {
+/* Frees the segment *ptr points to and clears the pointer; a failure leaves it. */
+USHORT release_quiet(void** ptr) {
     if (ptr == nullptr || *ptr == nullptr)
         return NO_ERROR;
     auto& blocks = memory_blocks();
     auto it = blocks.find(*ptr);
     USHORT code = it == blocks.end() ? (USHORT)ERROR_INVALID_HANDLE : DosFreeSeg(it->second);
-    if (code != NO_ERROR) {
-        error_box(code);
+    if (code != NO_ERROR)
         return code;
-    }
     blocks.erase(it);
     *ptr = nullptr;
     return NO_ERROR;
@@ -87,13 +69,15 @@ USHORT resize(unsigned size, void* ptr) {
     return DosReallocSeg((USHORT)(size & 0xFFFF), it->second);
 }
 
-/* A new segment holding a copy of text. */
-char* copy_string(const char* text) {
+/* A new segment holding a copy of text, or null with *rc set. */
+char* copy_string_quiet(USHORT* rc, const char* text) {
     size_t n = strlen(text);
-    if (n + 1 > 65536)
+    if (n + 1 > 65536) {
+        if (rc != nullptr)
+            *rc = ERROR_NOT_ENOUGH_MEMORY;
         return nullptr;
-    USHORT rc;
-    char* p = static_cast<char*>(allocate(&rc, (unsigned)(n + 1)));
+    }
+    char* p = static_cast<char*>(allocate_quiet(rc, (unsigned)(n + 1)));
     if (p != nullptr)
         memcpy(p, text, n + 1);
     return p;

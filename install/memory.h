@@ -1,7 +1,9 @@
 /*
  * Memory operations of the installer: every block is a whole segment from
- * the system's segment allocator. Failures of allocate and release are
- * shown to the user with the error box; the caller decides what follows.
+ * the system's segment allocator. The *_quiet operations and resize
+ * (memory.cpp) only return their codes; allocate, release and copy_string
+ * (memory_report.cpp) also show a failure with the error box. The caller
+ * decides what follows either way.
  */
 #pragma once
 
@@ -15,10 +17,14 @@ void* allocate(USHORT* rc, unsigned size);
 USHORT release(void** ptr);
 /* Changes the block's size to `size` bytes; returns the system's code, shows nothing. */
 USHORT resize(unsigned size, void* ptr);
-/* As allocate, but a failure is only returned in *rc, never shown (for the boxes themselves). */
+/* As allocate, but a failure is only returned in *rc, never shown. */
 void* allocate_quiet(USHORT* rc, unsigned size);
-/* A copy of `text` in a block of its length + 1, or null. */
+/* As release, but a failure is only returned, never shown. */
+USHORT release_quiet(void** ptr);
+/* A copy of `text` in a block of its length + 1, or null (a failure is shown). */
 char* copy_string(const char* text);
+/* As copy_string, but a failure is only returned in *rc, never shown. */
+char* copy_string_quiet(USHORT* rc, const char* text);
 /* The number of blocks handed out and not yet released (for leak checks). */
 size_t memory_live_blocks();
 
@@ -26,6 +32,14 @@ template <typename T>
 USHORT release(T** ptr) {
     void* p = *ptr;
     USHORT rc = release(&p);
+    *ptr = static_cast<T*>(p);
+    return rc;
+}
+
+template <typename T>
+USHORT release_quiet(T** ptr) {
+    void* p = *ptr;
+    USHORT rc = release_quiet(&p);
     *ptr = static_cast<T*>(p);
     return rc;
 }

@@ -5,8 +5,10 @@
  */
 #include "precheck.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,7 +18,7 @@
 #include "report.h"
 #include "screen/boxes.h"
 #include "screen/catalogue.h"
-#include "startup.h"
+#include "screen/takeover.h"
 #include "state.h"
 
 namespace {
@@ -33,13 +35,14 @@ const BYTE syslevel_header[10] = {0xFF, 0xFF, 'S', 'Y', 'S', 'L', 'E', 'V', 'E',
 
 /* Reports a failed file operation (retry or end), with the screen ready for the box. */
 void precheck_report(USHORT rc, const char* name) {
-    startup_take_screen();
+    take_screen();
     report_error(rc, name, REPORT_ASK);
 }
 
 /* The boot drive's letter, or 0 when the information segment is missing. */
 char precheck_boot_letter() {
-    if (cb.GlobalInfo == nullptr || cb.GlobalInfo->bootdrv < 1 || cb.GlobalInfo->bootdrv > 26)
+    if (cb.GlobalInfo == nullptr || cb.GlobalInfo->bootdrv < 1 ||
+        cb.GlobalInfo->bootdrv > DRIVE_COUNT)
         return 0;
     return (char)(cb.GlobalInfo->bootdrv + 64);
 }
@@ -81,9 +84,9 @@ void precheck_scan_settings(HFILE file, const char* name) {
         }
         if (type == SETTINGS_APP_ITEM && length >= 4) {
             if (memcmp(tag, "ZLKN", 4) == 0)
-                ExistingProducts |= 2;
+                ExistingProducts |= EXISTING_GRAPHICS;
             else if (memcmp(tag, "KRYX", 4) == 0)
-                ExistingProducts |= 1;
+                ExistingProducts |= EXISTING_SHEET;
         }
     }
 }
@@ -117,8 +120,8 @@ bool precheck_note_copy(const char* path) {
 /* Searches for file along DPATH, then in the boot drive's fallback directories. */
 bool precheck_find_message_file(const char* file, char* out, USHORT out_size) {
     PSZ value = nullptr;
-    if (DosScanEnv(insint(6), &value) == NO_ERROR &&
-        DosSearchPath(SEARCH_ENVIRONMENT, insint(6), file, (PBYTE)out, out_size) == NO_ERROR)
+    if (DosScanEnv(insint(IN_DPATH), &value) == NO_ERROR &&
+        DosSearchPath(SEARCH_ENVIRONMENT, insint(IN_DPATH), file, (PBYTE)out, out_size) == NO_ERROR)
         return true;
     char boot = precheck_boot_letter();
     if (boot == 0)
@@ -127,7 +130,7 @@ bool precheck_find_message_file(const char* file, char* out, USHORT out_size) {
     snprintf(dir, sizeof dir, "%c:\\", boot);
     if (DosSearchPath(SEARCH_PATH, dir, file, (PBYTE)out, out_size) == NO_ERROR)
         return true;
-    for (USHORT sub : {(USHORT)61, (USHORT)63}) {
+    for (USHORT sub : {(USHORT)IN_OS2, (USHORT)IN_OS2_SYSTEM_DIR}) {
         snprintf(dir, sizeof dir, "%c:\\%s", boot, insint(sub));
         if (DosSearchPath(SEARCH_PATH, dir, file, (PBYTE)out, out_size) == NO_ERROR)
             return true;
@@ -140,11 +143,17 @@ bool precheck_find_message_file(const char* file, char* out, USHORT out_size) {
 
 /* 1 when the products' desktop is running (its core library is loaded), else 0. */
 USHORT check_running_product() {
-    const char* first = insint(182);
-    const char* second = insint(181);
-    if (is_graphics_code(cb.InstallType)) {
-        first = insint(181);
-        second = insint(182);
+    /* The graphics codes but 19: a graphics diskette loads the spreadsheet's library first. */
+    static const USHORT graphics_first[] = {
+        INST_GRAPHICS_BESIDE_SHEET,      INST_GRAPHICS_NODE, INST_GRAPHICS_SERVER_BESIDE_SHEET,
+        INST_GRAPHICS_NODE_BESIDE_SHEET, INST_GRAPHICS,      INST_GRAPHICS_SERVER,
+    };
+    const char* first = insint(IN_SHEET_CHECK_LIB);
+    const char* second = insint(IN_GRAPHICS_CHECK_LIB);
+    if (std::find(std::begin(graphics_first), std::end(graphics_first), cb.InstallType) !=
+        std::end(graphics_first)) {
+        first = insint(IN_GRAPHICS_CHECK_LIB);
+        second = insint(IN_SHEET_CHECK_LIB);
     }
 
     HMODULE module = 0;
@@ -174,37 +183,39 @@ USHORT check_running_product() {
 
     char name[CCHMAXPATH + 16];
     if (cb.ExistingDir[0] != '\0')
-        snprintf(name, sizeof name, "%s\\%s\\%s%s", cb.ExistingDrive, cb.ExistingDir, insint(58),
-                 insint(66));
+        snprintf(name, sizeof name, "%s\\%s\\%s%s", cb.ExistingDrive, cb.ExistingDir,
+                 insint(IN_KRYX), insint(IN_SET));
     else
-        snprintf(name, sizeof name, "%s\\%s%s", cb.ExistingDrive, insint(58), insint(66));
-    /* A write of that file cut short leaves its complete copy beside it:
-     * put it back first, so the copy's products are noted. What cannot be
-     * put right here is left for the reader to find. */
-    (void)settings_recover(name);
+        snprintf(name, sizeof name, "%s\\%s%s", cb.ExistingDrive, insint(IN_KRYX), insint(IN_SET));
+    /* The check changes nothing: a write of that file cut short is only read from where its
+     * whole copy lies, and put right by the next reader or writer. */
+    char whole[CCHMAXPATH + 16];
+    settings_whole_file(name, whole, sizeof whole);
     HFILE file = 0;
     USHORT action = 0;
     for (;;) {
-        rc = DosOpen(name, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+        rc = DosOpen(whole, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
                      OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, 0);
         if (rc == NO_ERROR)
             break;
         /* No settings file: the copy holds no application entries to note. */
         if (rc == ERROR_OPEN_FAILED || rc == ERROR_FILE_NOT_FOUND)
             return 0;
-        precheck_report(rc, name);
+        precheck_report(rc, whole);
     }
-    precheck_scan_settings(file, name);
+    precheck_scan_settings(file, whole);
     while ((rc = DosClose(file)) != NO_ERROR)
-        precheck_report(rc, name);
+        precheck_report(rc, whole);
     return 0;
 }
 
 /* Finds the system message file and its help file; 0 when both were found, else 2. */
 USHORT find_system_messages() {
-    if (!precheck_find_message_file(insint(12), cb.SysMsgPath, sizeof cb.SysMsgPath))
+    if (!precheck_find_message_file(insint(IN_SYSTEM_MESSAGES), cb.SysMsgPath,
+                                    sizeof cb.SysMsgPath))
         return 2;
-    if (!precheck_find_message_file(insint(13), cb.SysHelpPath, sizeof cb.SysHelpPath)) {
+    if (!precheck_find_message_file(insint(IN_SYSTEM_HELP), cb.SysHelpPath,
+                                    sizeof cb.SysHelpPath)) {
         cb.Options |= OPT_NOSYSHELP;
         return 2;
     }
@@ -213,7 +224,7 @@ USHORT find_system_messages() {
 
 /* One of the LEVEL_* results for the running system. */
 USHORT check_service_level() {
-    long lowest = strtol(insint(183), nullptr, 10);
+    long lowest = strtol(insint(IN_LOWEST_LEVEL), nullptr, 10);
     if (cb.GlobalInfo == nullptr)
         return LEVEL_UNKNOWN;
     UCHAR major = cb.GlobalInfo->uchMajorVersion;
@@ -221,7 +232,7 @@ USHORT check_service_level() {
     if (major > 20 || (major == 20 && minor != 0))
         return LEVEL_NOT_EXAMINED;
 
-    if (DosSearchPath(SEARCH_ENVIRONMENT | SEARCH_IGNORENETERRS, insint(6), "SYSLEVEL.OS2",
+    if (DosSearchPath(SEARCH_ENVIRONMENT | SEARCH_IGNORENETERRS, insint(IN_DPATH), "SYSLEVEL.OS2",
                       (PBYTE)cb.Buf[0], BUF_SIZE) != NO_ERROR) {
         char boot = precheck_boot_letter();
         if (boot == 0)

@@ -33,14 +33,14 @@ void sel_begin(USHORT key_line) {
 
 /* The "Press Enter to continue" line near the bottom. */
 void sel_press_enter() {
-    draw_text(instext(48), (USHORT)(screen_cols() / 2 - 14), (USHORT)(screen_rows() - 4),
-              cb.TextWidth, 0, cb.Attr[ATTR_SCREEN]);
+    draw_text(instext(TX_PRESS_ENTER), (USHORT)(screen_cols() / 2 - 14),
+              (USHORT)(screen_rows() - 4), cb.TextWidth, 0, cb.Attr[ATTR_SCREEN]);
 }
 
 /* The two notice lines under the headings. */
 void sel_notices() {
-    sel_centred(instext(24), 5, cb.Attr[ATTR_SCREEN]);
-    sel_centred(instext(25), 6, cb.Attr[ATTR_SCREEN]);
+    sel_centred(instext(TX_NOTICE_LICENSED), 5, cb.Attr[ATTR_SCREEN]);
+    sel_centred(instext(TX_NOTICE_COPYRIGHT), 6, cb.Attr[ATTR_SCREEN]);
 }
 
 /* Draws an introduction screen on key_line; notices and the level check for nodes. */
@@ -56,7 +56,8 @@ USHORT sel_intro(USHORT key_line, bool node) {
         sel_notices();
     expand_names(cb.Buf[3], texts.Body, full, short_name);
     expand_names(cb.Buf[2], texts.Help, full, short_name);
-    draw_text(cb.Buf[3], 12, 8, cb.TextWidth, 16, cb.Attr[ATTR_SCREEN]);
+    /* One row below the body row, which keeps it clear of the logo block on every height. */
+    draw_text(cb.Buf[3], 12, (USHORT)(cb.BodyRow + 1), cb.TextWidth, 16, cb.Attr[ATTR_SCREEN]);
     if (node)
         warn_service_level();
     for (;;) {
@@ -81,34 +82,34 @@ USHORT edition_screen() {
     const char* short_name = nullptr;
     sel_begin(2);
     product_names(&full, &short_name);
-    sel_centred(instext(237), 2, cb.Attr[ATTR_SCREEN_BRIGHT]);
-    sel_centred(instext(238), 3, cb.Attr[ATTR_SCREEN_BRIGHT]);
+    sel_centred(instext(TX_EDITION_HEADING), 2, cb.Attr[ATTR_SCREEN_BRIGHT]);
+    sel_centred(instext(TX_EDITION_SUBHEADING), 3, cb.Attr[ATTR_SCREEN_BRIGHT]);
     sel_notices();
 
-    expand_names(cb.Buf[3], instext(239), full, short_name);
-    expand_names(cb.Buf[2], inshelp(9), full, short_name);
+    expand_names(cb.Buf[3], instext(TX_EDITION_BODY), full, short_name);
+    expand_names(cb.Buf[2], inshelp(HL_EDITION), full, short_name);
     USHORT body_row = (USHORT)(cb.BodyRow + 3);
     draw_text(cb.Buf[3], 12, body_row, cb.TextWidth, 14, cb.Attr[ATTR_SCREEN]);
     USHORT used = count_lines(cb.Buf[3], cb.TextWidth);
     sel_press_enter();
 
     /* The question carries mark-up, so it is drawn here; the prompt adds the answer cell. */
-    const char* question = instext(42);
+    const char* question = instext(TX_EDITION_QUESTION);
     USHORT row = (USHORT)(cb.BodyRow + used + 4);
     USHORT cell = (USHORT)(visible_length(question) + 9);
-    char standard = instext(241)[0];
-    char network = instext(240)[0];
+    char standard = instext(TX_EDITION_STANDARD)[0];
+    char network = instext(TX_EDITION_NETWORK)[0];
     USHORT answer;
     do {
         draw_text(question, 12, row, cb.TextWidth, 0, cb.Attr[ATTR_SCREEN]);
         answer = choice_prompt("", standard, network, row, (USHORT)(cell - 1), cb.Buf[2]);
     } while (answer == 2);
 
-    bool from_diskette = cb.InstallType == 18;
+    bool from_diskette = cb.InstallType == INST_SHEET_DISKETTE;
     if (answer == 1)
-        cb.InstallType = from_diskette ? 1 : 15;
+        cb.InstallType = from_diskette ? INST_SHEET : INST_GRAPHICS;
     else
-        cb.InstallType = from_diskette ? 3 : 16;
+        cb.InstallType = from_diskette ? INST_SHEET_SERVER : INST_GRAPHICS_SERVER;
 
     warn_service_level();
     return ENTER;
@@ -127,23 +128,25 @@ USHORT node_intro_screen() {
 /* Node files of the spreadsheet (1), the graphics program (2) or both (3). */
 USHORT node_product_screen() {
     sel_begin(2);
-    sel_centred(instext(178), cb.HeadingRow, cb.Attr[ATTR_SCREEN_BRIGHT]);
-    draw_text(instext(179), 12, cb.BodyRow, cb.TextWidth, 14, cb.Attr[ATTR_SCREEN]);
-    USHORT used = count_lines(instext(179), cb.TextWidth);
+    sel_centred(instext(TX_NODE_PRODUCT_HEADING), cb.HeadingRow, cb.Attr[ATTR_SCREEN_BRIGHT]);
+    draw_text(instext(TX_NODE_PRODUCT_CHOICES), 12, cb.BodyRow, cb.TextWidth, 14,
+              cb.Attr[ATTR_SCREEN]);
+    USHORT used = count_lines(instext(TX_NODE_PRODUCT_CHOICES), cb.TextWidth);
     sel_press_enter();
 
     USHORT row = (USHORT)(cb.BodyRow + used + 1);
     USHORT answer;
     do {
-        answer = choice_prompt3(instext(180), instext(181)[0], instext(182)[0], instext(183)[0],
-                                row, 12, inshelp(30));
+        answer = choice_prompt3(instext(TX_NODE_PRODUCT_QUESTION), instext(TX_NODE_CHOICE_SHEET)[0],
+                                instext(TX_NODE_CHOICE_GRAPHICS)[0],
+                                instext(TX_NODE_CHOICE_BOTH)[0], row, 12, inshelp(HL_NODE_PRODUCT));
     } while (answer == 3);
 
     if (answer == 1)
-        cb.InstallType = 8;
+        cb.InstallType = INST_SHEET_NODE;
     else if (answer == 0)
-        cb.InstallType = 4;
+        cb.InstallType = INST_GRAPHICS_NODE;
     else
-        cb.InstallType = 10;
+        cb.InstallType = INST_BOTH_NODE;
     return ENTER;
 }

@@ -1,7 +1,9 @@
 /*
- * Start-up of the installer. The failures before the screen is taken
- * over are written to standard output and end the run with exit code 1;
- * catalogues that do not load end it through the assertion exit.
+ * Start-up of the installer. A failure before the catalogues are loaded
+ * is written to standard error, those before the screen is taken over to
+ * standard output; each ends the run with exit code 1. Catalogues that do
+ * not load end it through the assertion exit. A start from a copy of a
+ * distribution set, which is no place to install from, ends after a box.
  */
 #include "startup.h"
 
@@ -16,6 +18,7 @@
 #include "screen/boxes.h"
 #include "screen/catalogue.h"
 #include "screen/frame.h"
+#include "screen/takeover.h"
 #include "state.h"
 
 namespace {
@@ -32,6 +35,17 @@ enum {
     vfprintf(stdout, format, args);
     va_end(args);
     fflush(stdout);
+    DosExit(EXIT_PROCESS, 1);
+}
+
+/*
+ * A failure before the catalogues are loaded: no box can be drawn and no
+ * catalogue text is at hand, so one line goes to standard error and the
+ * run ends at once.
+ */
+[[noreturn]] void startup_fail_early(USHORT rc) {
+    fprintf(stderr, "Install cannot start: not enough memory (OS/2 error %u)\n", (unsigned)rc);
+    fflush(stderr);
     DosExit(EXIT_PROCESS, 1);
 }
 
@@ -79,41 +93,6 @@ void startup_program_path(char* out, size_t size) {
 /* The signal handler: nothing to do, the signals are ignored. */
 VOID startup_ignore_signal(USHORT, USHORT) {}
 
-bool screen_saved = false;
-bool colours_set = false;
-
-/* Reads the video mode, the cursor and every row of the user's screen, once. */
-void startup_save_screen() {
-    if (screen_saved)
-        return;
-    screen_saved = true;
-    memset(&cb.ModeInfo, 0, sizeof cb.ModeInfo);
-    cb.ModeInfo.cb = 34;
-    if (VioGetMode(&cb.ModeInfo, 0) != NO_ERROR)
-        startup_fail("\n%s", inserror(5));
-    screen_layout(cb.ModeInfo.row, cb.ModeInfo.col);
-    VioGetCurType(&cb.CursorShape, 0);
-    cb.HiddenCursor = cb.CursorShape;
-    cb.HiddenCursor.attr = 0xFFFF;
-    VioGetCurPos(&cb.SavedRow, &cb.SavedCol, 0);
-    USHORT rows = cb.ModeInfo.row < SAVED_ROWS ? cb.ModeInfo.row : (USHORT)SAVED_ROWS;
-    USHORT bytes = (USHORT)(2 * cb.ModeInfo.col);
-    if (bytes > SAVED_ROW_BYTES)
-        bytes = SAVED_ROW_BYTES;
-    for (USHORT r = 0; r < rows; r++) {
-        USHORT n = bytes;
-        VioReadCellStr((PCH)cb.SavedScreen[r], &n, r, 0, 0);
-    }
-}
-
-/* Fills the attribute table, once. */
-void startup_colours() {
-    if (colours_set)
-        return;
-    colours_set = true;
-    set_colours(cb.Options & OPT_MONO);
-}
-
 /* Raises the file-handle limit as far as the system allows, down to 65. */
 void startup_handles() {
     USHORT rc = NO_ERROR;
@@ -142,7 +121,7 @@ void startup_check_directory() {
     char* last = strrchr(program, '\\');
     if (last == nullptr) {
         char text[BUF_SIZE];
-        format_text(text, sizeof text, inserror(6), program);
+        format_text(text, sizeof text, inserror(ER_NO_PROGRAM_DIRECTORY), program);
         startup_fail("\n%s", text);
     }
     char home[CCHMAXPATH];
@@ -152,7 +131,7 @@ void startup_check_directory() {
     if (home_len == 2 && home[1] == ':')
         snprintf(home + 2, sizeof home - 2, "\\");
     if (!startup_same(current, home))
-        startup_fail("\n%s\n%s", inserror(71), home);
+        startup_fail("\n%s\n%s", inserror(ER_RUN_FROM_DIRECTORY), home);
     set_source_fields(program);
 }
 
@@ -161,43 +140,22 @@ void startup_source_drive() {
     FSALLOCATE fsa;
     USHORT rc;
     while ((rc = DosQFSInfo(cb.SourceDriveNum, FSIL_ALLOC, (PBYTE)&fsa, sizeof fsa)) != NO_ERROR) {
-        format_text(cb.Buf[0], BUF_SIZE, instext(72), cb.SourceDrive[0]);
+        format_text(cb.Buf[0], BUF_SIZE, instext(TX_NAME_DISK_LETTER), cb.SourceDrive[0]);
         report_error(rc, cb.Buf[0], REPORT_ASK);
     }
     unsigned long long bytes = (unsigned long long)fsa.cbSector * fsa.cSectorUnit * fsa.cUnit;
     cb.SourceIsDiskette = capacity_is_diskette(bytes) ? 1 : 0;
     while ((rc = DosSelectDisk(cb.SourceDriveNum)) != NO_ERROR) {
-        format_text(cb.Buf[0], BUF_SIZE, instext(72), cb.SourceDrive[0]);
+        format_text(cb.Buf[0], BUF_SIZE, instext(TX_NAME_DISK_LETTER), cb.SourceDrive[0]);
         report_error(rc, cb.Buf[0], REPORT_ASK);
     }
     while ((rc = DosChDir(cb.SourcePath, 0)) != NO_ERROR) {
-        format_text(cb.Buf[0], BUF_SIZE, instext(71), cb.SourcePath);
+        format_text(cb.Buf[0], BUF_SIZE, instext(TX_NAME_DIRECTORY), cb.SourcePath);
         report_error(rc, cb.Buf[0], REPORT_ASK);
     }
 }
 
 } // namespace
-
-/* Reads the mode, saves the user's screen and fills the attributes, once. */
-void startup_take_screen() {
-    startup_save_screen();
-    startup_colours();
-}
-
-/* Sets cb.BodyRow, cb.HeadingRow and cb.TextWidth for a screen of rows x cols. */
-void screen_layout(USHORT rows, USHORT cols) {
-    if (rows == 60 || rows == 50) {
-        cb.BodyRow = 13;
-        cb.HeadingRow = 5;
-    } else if (rows == 43) {
-        cb.BodyRow = 11;
-        cb.HeadingRow = 5;
-    } else {
-        cb.BodyRow = 7;
-        cb.HeadingRow = 4;
-    }
-    cb.TextWidth = (USHORT)(cols - 14);
-}
 
 /* Sets the source fields from the program's path; false when it holds no backslash. */
 bool set_source_fields(const char* program) {
@@ -211,7 +169,7 @@ bool set_source_fields(const char* program) {
 
     /* The directory runs from after the root backslash to the last backslash. */
     char file[CCHMAXPATH];
-    snprintf(file, sizeof file, "%s%s", insint(19), insint(65));
+    snprintf(file, sizeof file, "%s%s", insint(IN_INSTALL), insint(IN_EXE));
     size_t dir_len = last > program + 3 ? (size_t)(last - (program + 3)) : 0;
     if (startup_same(program + 3, file))
         dir_len = 0;
@@ -228,10 +186,11 @@ bool set_source_fields(const char* program) {
 
 /* Runs every start-up step; returns only when the screens may begin. */
 void install_startup(int argc, char** argv) {
-    /* 1: the wait line */
-    load_catalogue(cb.InsWait, 1, "INSWAIT.MSG");
-    fprintf(stdout, "\n%s", catalogue_text(CAT_INSWAIT, 0));
-    fflush(stdout);
+    /* 1: the wait line; without its text nothing is written */
+    if (load_catalogue(cb.InsWait, 1, "INSWAIT.MSG") == NO_ERROR) {
+        fprintf(stdout, "\n%s", catalogue_text(CAT_INSWAIT, 0));
+        fflush(stdout);
+    }
 
     /* 2: the scratch buffers */
     cb.Table.Items = nullptr;
@@ -239,9 +198,9 @@ void install_startup(int argc, char** argv) {
     cb.PrevEnvs = nullptr;
     for (char*& buf : cb.Buf) {
         USHORT rc = 0;
-        buf = (char*)allocate(&rc, BUF_SIZE);
+        buf = (char*)allocate_quiet(&rc, BUF_SIZE);
         if (buf == nullptr)
-            DosExit(EXIT_PROCESS, 1);
+            startup_fail_early(rc);
     }
 
     /* 3, 4: code page and catalogues */
@@ -253,35 +212,31 @@ void install_startup(int argc, char** argv) {
 
     /* 5: the command line */
     for (int i = 1; i < argc; i++)
-        if (startup_same(argv[i], insint(11)))
+        if (startup_same(argv[i], insint(IN_MONO)))
             cb.Options |= OPT_MONO;
 
     /* 6, 7: where Install runs from; a running desktop stops it */
     classify_start();
     if (check_running_product() != 0)
-        startup_fail("\n%s\n%s", instext(184), instext(226));
+        startup_fail("\n%s\n%s", instext(TX_DESKTOP_RUNNING), instext(TX_SHUT_DESKTOP_DOWN));
 
     /* 8: line-drawing characters of code page 932 */
-    USHORT cp = 0;
-    USHORT cp_len = 0;
-    if (DosGetCp(sizeof cp, &cp, &cp_len) == NO_ERROR)
-        catalogue_adapt_codepage(cp);
+    take_codepage_frame();
 
     /* 9: information segments; without them the boot drive is unknown */
     SEL global = 0;
     SEL local = 0;
     if (DosGetInfoSeg(&global, &local) != NO_ERROR)
-        startup_fail("%s", inserror(51));
+        startup_fail("%s", inserror(ER_NO_PROCESS_INFO));
     cb.GlobalInfo = (GINFOSEG*)MAKEP(global, 0);
     cb.LocalInfo = (LINFOSEG*)MAKEP(local, 0);
     if (cb.GlobalInfo == nullptr)
-        startup_fail("%s", inserror(51));
+        startup_fail("%s", inserror(ER_NO_PROCESS_INFO));
 
-    /* 10 to 13 */
+    /* 10 to 13; the colours come with the screen, so that every box from here on can be read */
     find_system_messages();
-    startup_save_screen();
+    take_screen();
     startup_handles();
-    startup_colours();
 
     /* 14 to 18: the start directory and the source drive */
     startup_check_directory();
@@ -319,5 +274,11 @@ void install_startup(int argc, char** argv) {
     if (rc != NO_ERROR) {
         error_box(rc);
         DosExit(EXIT_PROCESS, 1);
+    }
+
+    /* A distribution set that is neither on its diskettes nor a server installation. */
+    if (cb.InstallType == INST_SET_ON_HARD_DISK) {
+        message_box(instext(TX_START_FROM_DISKETTES), BOX_ERROR, WAIT_ENTER);
+        end_install();
     }
 }

@@ -14,17 +14,6 @@
 void install_startup(int argc, char** argv);
 
 /*
- * Reads the video mode, saves the user's screen and fills the attribute
- * table, once. The start-up does it before its own first box; a check
- * that must report a failure earlier (the classification, the running
- * product check) calls it first, so that its box can be drawn.
- */
-void startup_take_screen();
-
-/* Sets cb.BodyRow, cb.HeadingRow and cb.TextWidth for a screen of rows x cols. */
-void screen_layout(USHORT rows, USHORT cols);
-
-/*
  * Splits the program's upper-cased OS/2 path into the source fields
  * (cb.SourceDrive, cb.SourceDir, cb.SourceDriveNum, cb.SourcePath).
  * False when the path holds no backslash.

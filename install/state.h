@@ -32,19 +32,19 @@ enum : USHORT {
 
 /* Capacities */
 enum {
-    INSTEXT_COUNT = 242, /* numbers 0..241 are loaded; the table has room for 243 */
+    INSTEXT_COUNT = 243, /* numbers 0..242 are loaded; the table has room for 244 */
     INSHELP_COUNT = 46,
     INSERROR_COUNT = 74,
     INSINT_COUNT = 185,
     BUF_COUNT = 5,
     BUF_SIZE = 1000,
-    SAVED_ROWS = 62,
-    SAVED_ROW_BYTES = 320,
     ATTR_COUNT = 18,
     ENV_MAX = 50,
     PACKED_MAX = 512,
     DISK_SLOTS = 20,     /* disks of one set */
     DISK_SLOT_SIZE = 40, /* one disk label or name with its NUL */
+
+    DRIVE_COUNT = 26, /* drives A: to Z:, numbered 1 to 26 */
 };
 
 /* One item of the settings file: a type, a length and that many bytes. */
@@ -135,7 +135,9 @@ struct InstallState {
     VIOCURSORINFO HiddenCursor;
     USHORT SavedRow;
     USHORT SavedCol;
-    BYTE SavedScreen[SAVED_ROWS][SAVED_ROW_BYTES];
+    BYTE* SavedScreen; /* SavedRows x SavedCols cells (character, attribute), row by row */
+    USHORT SavedRows;
+    USHORT SavedCols;
     BYTE ColourDisplay;
     BYTE Attr[ATTR_COUNT];
 
@@ -193,3 +195,9 @@ extern InstallState cb;
 extern USHORT ExistingFound;
 /* Bit 1: a settings file read holds the spreadsheet's entry; bit 2: the graphics entry. */
 extern USHORT ExistingProducts;
+
+/* Bits of ExistingProducts */
+enum : USHORT {
+    EXISTING_SHEET = 0x0001,    /* an application entry tagged "KRYX" */
+    EXISTING_GRAPHICS = 0x0002, /* an application entry tagged "ZLKN" */
+};

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything twice (plain, then with AddressSanitizer and UBSan) and runs
-# every test in both builds, then runs the fuzz targets for a bounded time
+# every test in both builds (unit tests and headless installer runs), then runs the fuzz targets for a bounded time
 # (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +14,9 @@ ctest --test-dir build --output-on-failure -j"$jobs" | tee "$log"
 plain=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$log" | tail -n 1)
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
 cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j"$jobs" -L unit | tee "$log"
+# Every test again under the sanitizers, the headless installer runs (label runs) as well
+# as the unit tests, with the leak check on.
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$jobs" | tee "$log"
 sanitized=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$log" | tail -n 1)
 bash scripts/fuzz.sh
 # Both ctest runs stop this script on any failure, so everything counted passed.

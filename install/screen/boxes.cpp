@@ -28,7 +28,15 @@ struct KeyLine {
     USHORT text;
     USHORT column;
 };
-const KeyLine key_lines[] = {{48, 30}, {49, 22}, {50, 22}, {51, 14}, {52, 22}, {53, 34}, {152, 22}};
+const KeyLine key_lines[] = {
+    {TX_PRESS_ENTER, 30},
+    {TX_BOX_KEYS_QUIT_CONTINUE, 22},
+    {TX_BOX_KEYS_BACK_CONTINUE, 22},
+    {TX_BOX_KEYS_HELP_CONTINUE_QUIT, 14},
+    {TX_BOX_KEYS_QUIT_RETRY, 22},
+    {TX_BOX_KEYS_QUIT, 34},
+    {TX_BOX_KEYS_YES_NO, 22},
+};
 
 /* An open box: where it stands and the cells saved from under it. */
 struct OpenBox {
@@ -91,34 +99,34 @@ bool box_open(OpenBox* box, const char* text, USHORT box_kind, USHORT wait_kind)
     case BOX_ERROR:
         frame = cb.Attr[ATTR_ERROR_FRAME];
         inside = cb.Attr[ATTR_ERROR_TEXT];
-        title = 43;
+        title = TX_TITLE_ERROR;
         break;
     case BOX_HELP:
-        title = 44;
+        title = TX_TITLE_HELP;
         break;
     case BOX_INFORMATION:
-        title = 45;
+        title = TX_TITLE_INFORMATION;
         break;
     case BOX_PROMPT:
-        title = 46;
+        title = TX_TITLE_PROMPT;
         break;
     case BOX_WARNING:
-        title = 47;
+        title = TX_TITLE_WARNING;
         break;
     }
 
-    UCHAR h = (UCHAR)insint(29)[0], v = (UCHAR)insint(30)[0];
-    screen_fill((UCHAR)insint(31)[0], frame, 1, top, BOX_LEFT);
+    UCHAR h = (UCHAR)insint(IN_LINE_HORIZONTAL)[0], v = (UCHAR)insint(IN_LINE_VERTICAL)[0];
+    screen_fill((UCHAR)insint(IN_CORNER_TOP_LEFT)[0], frame, 1, top, BOX_LEFT);
     screen_fill(h, frame, BOX_RIGHT - BOX_LEFT - 1, top, BOX_LEFT + 1);
-    screen_fill((UCHAR)insint(33)[0], frame, 1, top, BOX_RIGHT);
+    screen_fill((UCHAR)insint(IN_CORNER_TOP_RIGHT)[0], frame, 1, top, BOX_RIGHT);
     for (int r = top + 1; r < bottom; r++) {
         screen_fill(v, frame, 1, r, BOX_LEFT);
         screen_fill(' ', inside, BOX_RIGHT - BOX_LEFT - 1, r, BOX_LEFT + 1);
         screen_fill(v, frame, 1, r, BOX_RIGHT);
     }
-    screen_fill((UCHAR)insint(32)[0], frame, 1, bottom, BOX_LEFT);
+    screen_fill((UCHAR)insint(IN_CORNER_BOTTOM_LEFT)[0], frame, 1, bottom, BOX_LEFT);
     screen_fill(h, frame, BOX_RIGHT - BOX_LEFT - 1, bottom, BOX_LEFT + 1);
-    screen_fill((UCHAR)insint(34)[0], frame, 1, bottom, BOX_RIGHT);
+    screen_fill((UCHAR)insint(IN_CORNER_BOTTOM_RIGHT)[0], frame, 1, bottom, BOX_RIGHT);
 
     if (title != 0) {
         char t[64];
@@ -143,7 +151,7 @@ void box_close(OpenBox* box) {
     for (USHORT r = 0; r < box->save_rows; r++)
         screen_put_cells(box->saved + r * BOX_SAVE_COLS * 2, BOX_SAVE_COLS, box->save_top + r,
                          BOX_LEFT);
-    release(&box->saved);
+    release_quiet(&box->saved);
     if (box->was_waiting)
         show_wait(1);
 }
@@ -166,8 +174,8 @@ bool key_esc(const KBDKEYINFO& k) {
 USHORT box_wait(USHORT wait_kind) {
     if (wait_kind > WAIT_YES_NO)
         return 0;
-    UCHAR yes1 = (UCHAR)instext(153)[0], yes2 = (UCHAR)instext(66)[0];
-    UCHAR no1 = (UCHAR)instext(154)[0], no2 = (UCHAR)instext(60)[0];
+    UCHAR yes1 = (UCHAR)instext(TX_YES_LOWER)[0], yes2 = (UCHAR)instext(TX_YES)[0];
+    UCHAR no1 = (UCHAR)instext(TX_NO_LOWER)[0], no2 = (UCHAR)instext(TX_NO)[0];
     KbdFlushBuffer(0);
     for (;;) {
         KBDKEYINFO k;
@@ -211,7 +219,7 @@ USHORT box_wait(USHORT wait_kind) {
 
 /* Makes a system message or help text ready for a box. */
 void error_text_prepare(char* dest, size_t size, const char* src) {
-    const char* prefix = insint(14);
+    const char* prefix = insint(IN_SYSTEM_PREFIX);
     size_t plen = strlen(prefix);
     if (plen > 0 && strncmp(src, prefix, plen) == 0) {
         const char* colon = strchr(src, ':');
@@ -319,13 +327,13 @@ USHORT error_box(USHORT code) {
     /* On the stack, so that a box opened from here may show another error box. */
     char raw[TEXT_MAX + 1], message[TEXT_MAX], help[TEXT_MAX];
 
-    if (system_text(raw, MESSAGE_MAX, code, cb.SysMsgPath, insint(12)))
+    if (system_text(raw, MESSAGE_MAX, code, cb.SysMsgPath, insint(IN_SYSTEM_MESSAGES)))
         error_text_prepare(message, sizeof message, raw);
     else
-        format_text(message, sizeof message, inserror(33), (unsigned)code);
+        format_text(message, sizeof message, inserror(ER_NO_ERROR_TEXT), (unsigned)code);
 
     bool have_help = (cb.Options & OPT_NOSYSHELP) == 0 &&
-                     system_text(raw, TEXT_MAX, code, cb.SysHelpPath, insint(13));
+                     system_text(raw, TEXT_MAX, code, cb.SysHelpPath, insint(IN_SYSTEM_HELP));
     if (have_help)
         error_text_prepare(help, sizeof help, raw);
 
@@ -356,7 +364,7 @@ void end_install() {
 
 /* Asks whether to quit; quits when the user confirms with F3. */
 void confirm_quit() {
-    if (message_box(instext(5), BOX_INFORMATION, WAIT_QUIT_CONTINUE) == 1)
+    if (message_box(instext(TX_QUIT_CONFIRM), BOX_INFORMATION, WAIT_QUIT_CONTINUE) == 1)
         end_install();
 }
 

@@ -9,8 +9,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
-#include "boxes.h"
 #include "memory.h"
 
 /* Joins the stored lines of a text in place. */
@@ -37,7 +37,7 @@ void catalogue_postprocess(char* text) {
 /* Loads texts 0 .. count-1 of a catalogue into its table. */
 USHORT load_catalogue(char** table, USHORT count, const char* file_name) {
     USHORT rc = 0;
-    char* scratch = static_cast<char*>(allocate(&rc, CATALOGUE_TEXT_MAX));
+    char* scratch = static_cast<char*>(allocate_quiet(&rc, CATALOGUE_TEXT_MAX));
     if (scratch == nullptr)
         return 1;
 
@@ -47,17 +47,19 @@ USHORT load_catalogue(char** table, USHORT count, const char* file_name) {
         /* One byte less than the buffer, so the text always stays terminated. */
         rc = DosGetMessage(nullptr, 0, scratch, CATALOGUE_TEXT_MAX - 1, n, file_name, &len);
         if (rc != NO_ERROR) {
-            release(&scratch);
+            release_quiet(&scratch);
             return rc;
         }
         catalogue_postprocess(scratch);
-        char* copy = copy_string(scratch);
-        if (copy == nullptr)
+        char* copy = copy_string_quiet(&rc, scratch);
+        if (copy == nullptr) {
+            release_quiet(&scratch);
             return 1;
+        }
         table[n] = copy;
     }
 
-    if (release(&scratch) != NO_ERROR)
+    if (release_quiet(&scratch) != NO_ERROR)
         return 1;
     return 0;
 }
@@ -136,8 +138,8 @@ void format_text(char* dest, size_t dest_size, const char* format, ...) {
 
 /* The upper-case form of a code page 850 character. */
 UCHAR upcase_char(UCHAR c) {
-    const char* lower = insint(2);
-    const char* upper = insint(3);
+    const char* lower = insint(IN_LOWER_LETTERS);
+    const char* upper = insint(IN_UPPER_LETTERS);
     size_t n = strlen(lower);
     size_t m = strlen(upper);
     if (c == 0)
@@ -153,14 +155,19 @@ UCHAR upcase_char(UCHAR c) {
 void catalogue_adapt_codepage(USHORT codepage) {
     if (codepage != 932)
         return;
-    static const char line_bytes[] = {6, 5, 1, 3, 2, 4};
-    for (USHORT i = 0; i < 6; i++)
-        if (cb.InsInt[29 + i] != nullptr && cb.InsInt[29 + i][0] != '\0')
-            cb.InsInt[29 + i][0] = line_bytes[i];
-    if (cb.InsText[78] != nullptr)
-        for (char* p = cb.InsText[78]; *p != '\0'; p++)
+    /* The six line-drawing texts, in catalogue order, and their code page 932 bytes. */
+    static const struct {
+        USHORT text;
+        char byte;
+    } lines[] = {{IN_LINE_HORIZONTAL, 6},    {IN_LINE_VERTICAL, 5},    {IN_CORNER_TOP_LEFT, 1},
+                 {IN_CORNER_BOTTOM_LEFT, 3}, {IN_CORNER_TOP_RIGHT, 2}, {IN_CORNER_BOTTOM_RIGHT, 4}};
+    for (const auto& line : lines)
+        if (cb.InsInt[line.text] != nullptr && cb.InsInt[line.text][0] != '\0')
+            cb.InsInt[line.text][0] = line.byte;
+    if (cb.InsText[TX_RULE] != nullptr)
+        for (char* p = cb.InsText[TX_RULE]; *p != '\0'; p++)
             *p = 6;
-    for (USHORT n = 54; n <= 55; n++) {
+    for (USHORT n : {(USHORT)TX_MORE_ABOVE, (USHORT)TX_MORE_BELOW}) {
         char* text = cb.InsText[n];
         if (text == nullptr || text[0] == '\0')
             continue;

@@ -34,8 +34,8 @@ enum { CATALOGUE_TEXT_MAX = 3000 };
 
 /*
  * Loads texts 0 .. count-1 of the catalogue file_name (e.g. "INSTEXT.MSG")
- * into table. Returns 0; 1 after an allocation failure (shown with
- * error_box); otherwise the retrieval's code for the first text that could
+ * into table. Returns 0; 1 after an allocation failure (not shown: the
+ * caller decides what the user sees); otherwise the retrieval's code for the first text that could
  * not be had (not shown; the texts before it stay loaded).
  */
 USHORT load_catalogue(char** table, USHORT count, const char* file_name);

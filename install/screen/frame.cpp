@@ -1,7 +1,7 @@
 /*
  * Screen frame and mark-up: the attribute table, the frame with the logo
  * block and key line, the word-wrapping renderer of "~" mark-up, the line
- * counter, the wait marker and the restoring of the user's screen. All
+ * counter and the wait marker. All
  * drawing goes through the clipped screen_* writes at the top.
  */
 #include "frame.h"
@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "catalogue.h"
-#include "memory.h"
 
 namespace {
 
@@ -66,6 +65,90 @@ bool markup_code(char c) {
     default:
         return false;
     }
+}
+
+/* The attribute after mark-up code (one of w n b i r y) in cur; base is the text's own. */
+BYTE markup_attr(char code, BYTE cur, BYTE base) {
+    switch (code | 0x20) {
+    case 'w':
+        return (BYTE)((cur & 0xF0) | 0x0F);
+    case 'n':
+        return base;
+    case 'b':
+        return (BYTE)(cur & 0xF0);
+    case 'i':
+        return (BYTE)(cur + 8);
+    case 'r':
+        return (BYTE)((cur & 0xF0) | (cb.ColourDisplay ? 0x04 : 0x07));
+    case 'y':
+        return (BYTE)((cur & 0xF0) | (cb.ColourDisplay ? 0x0E : 0x0F));
+    default:
+        return cur;
+    }
+}
+
+/*
+ * The one scan of a text's mark-up and words, for drawing and counting
+ * alike. Each word, with its trailing space, goes to place(cells, n,
+ * line, offset): line counts from 0, offset from the left edge of a
+ * width-wide area; a word that does not fit the line's rest starts the
+ * next line, cut at the width. A "~l" line break calls place with no
+ * cells. place returns false to stop the scan; so does layout_text then.
+ */
+template <typename Place>
+bool layout_text(const char* text, USHORT width, BYTE attr, Place place) {
+    BYTE word[WORD_CELLS * 2];
+    USHORT k = 0; /* cells in word */
+    BYTE cur = attr;
+    unsigned pos = 0; /* cells used on the line */
+    USHORT line = 0;
+
+    auto append = [&](UCHAR ch) {
+        /* A word longer than the buffer keeps what fits. */
+        if (k < WORD_CELLS) {
+            word[k * 2] = ch;
+            word[k * 2 + 1] = cur;
+            k++;
+        }
+    };
+
+    for (const char* p = text;; p++) {
+        char c = *p;
+        if (c == '~') {
+            char code = p[1];
+            if (markup_code(code)) {
+                p++;
+                if ((code | 0x20) == 'l') {
+                    pos = 0;
+                    if (!place(nullptr, 0, ++line, 0))
+                        return false;
+                } else {
+                    cur = markup_attr(code, cur, attr);
+                }
+                continue;
+            }
+            /* "~" with anything else: the "~" is dropped. */
+            c = *++p;
+        }
+        if (c == ' ' || c == '\0') {
+            append(' ');
+            if (pos + k > width) {
+                if (!place(word, k < width ? k : width, ++line, 0))
+                    return false;
+                pos = k;
+            } else {
+                if (!place(word, k, line, (USHORT)pos))
+                    return false;
+                pos += k;
+            }
+            k = 0;
+            if (c == '\0')
+                break;
+        } else {
+            append((UCHAR)c);
+        }
+    }
+    return true;
 }
 
 /* The current code page, 0 when it cannot be had. */
@@ -150,8 +233,8 @@ void draw_frame(USHORT key_line) {
     BYTE a = cb.Attr[ATTR_SCREEN];
     BYTE bright = cb.Attr[ATTR_SCREEN_BRIGHT];
 
-    const char* word1 = instext(37);
-    const char* word2 = instext(99);
+    const char* word1 = instext(TX_LOGO_WORD);
+    const char* word2 = instext(TX_LOGO_WORD2);
     int len1 = (int)strlen(word1);
     int len2 = (int)strlen(word2);
     int logo = len1 > 7 ? len1 / 2 : 4;
@@ -174,8 +257,8 @@ void draw_frame(USHORT key_line) {
 
     if (current_codepage() == 932) {
         /* The double-byte code page has no block characters: names only. */
-        put_text(instext(36), 3, logo + 1, a);
-        put_text(insint(0), 4, logo, a);
+        put_text(instext(TX_LOGO_MAKER), 3, logo + 1, a);
+        put_text(insint(IN_LOGO_PRODUCT), 4, logo, a);
         put_text(word1, 5, col1, bright);
     } else {
         int last_block = 5, word_row = -1;
@@ -191,7 +274,7 @@ void draw_frame(USHORT key_line) {
         screen_fill(0xDC, a, 8, 2, logo);
         for (int r = 3; r <= last_block; r++)
             screen_fill(0xDB, a, 8, r, logo);
-        put_text(instext(36), 3, logo + 1, cb.Attr[ATTR_LOGO_TEXT]);
+        put_text(instext(TX_LOGO_MAKER), 3, logo + 1, cb.Attr[ATTR_LOGO_TEXT]);
         if (word_row > 0) {
             put_text(word1, word_row, col1, bright);
             put_text(word2, word_row + 1, col2, bright);
@@ -201,130 +284,45 @@ void draw_frame(USHORT key_line) {
     USHORT key_row = (USHORT)(rows - 2);
     switch (key_line) {
     case 1:
-        draw_text(instext(39), 2, key_row, 77, 1, a);
+        draw_text(instext(TX_KEYS_QUIT), 2, key_row, 77, 1, a);
         break;
     case 2:
     case 4:
-        draw_text(instext(68), 2, key_row, 77, 1, a);
-        draw_text(instext(48), (USHORT)(cols / 2 - 14), (USHORT)(rows - 4), cb.TextWidth, 1, a);
+        draw_text(instext(TX_KEYS_HELP_QUIT), 2, key_row, 77, 1, a);
+        draw_text(instext(TX_PRESS_ENTER), (USHORT)(cols / 2 - 14), (USHORT)(rows - 4),
+                  cb.TextWidth, 1, a);
         break;
     case 3:
-        draw_text(instext(68), 2, key_row, 77, 1, a);
+        draw_text(instext(TX_KEYS_HELP_QUIT), 2, key_row, 77, 1, a);
         break;
     default:
-        draw_text(instext(38), 2, key_row, 77, 1, a);
+        draw_text(instext(TX_KEYS_BACK_CONTINUE_HELP), 2, key_row, 77, 1, a);
         break;
     }
 }
 
+/* Draws text word by word with mark-up inside the given area. */
 USHORT draw_text(const char* text, USHORT column, USHORT row, USHORT width, USHORT extra_rows,
                  BYTE attr) {
-    BYTE word[WORD_CELLS * 2];
-    USHORT k = 0; /* cells in word */
-    BYTE cur = attr;
-    int col = column;
-    int r = row;
-    int last_row = row + extra_rows;
-
-    auto append = [&](UCHAR ch) {
-        /* A word longer than the buffer keeps what fits. */
-        if (k < WORD_CELLS) {
-            word[k * 2] = ch;
-            word[k * 2 + 1] = cur;
-            k++;
-        }
-    };
-
-    for (const char* p = text;; p++) {
-        char c = *p;
-        if (c == '~') {
-            char code = p[1];
-            if (markup_code(code)) {
-                p++;
-                switch (code | 0x20) {
-                case 'w':
-                    cur = (BYTE)((cur & 0xF0) | 0x0F);
-                    break;
-                case 'n':
-                    cur = attr;
-                    break;
-                case 'b':
-                    cur = (BYTE)(cur & 0xF0);
-                    break;
-                case 'i':
-                    cur = (BYTE)(cur + 8);
-                    break;
-                case 'r':
-                    cur = (BYTE)((cur & 0xF0) | (cb.ColourDisplay ? 0x04 : 0x07));
-                    break;
-                case 'y':
-                    cur = (BYTE)((cur & 0xF0) | (cb.ColourDisplay ? 0x0E : 0x0F));
-                    break;
-                case 'l':
-                    col = column;
-                    if (++r > last_row)
-                        return DRAW_NO_ROOM;
-                    break;
-                }
-                continue;
-            }
-            /* "~" with anything else: the "~" is dropped. */
-            c = *++p;
-        }
-        if (c == ' ' || c == '\0') {
-            append(' ');
-            if (col + k > column + width) {
-                if (++r > last_row)
-                    return DRAW_NO_ROOM;
-                screen_put_cells(word, k < width ? k : width, r, column);
-                col = column + k;
-            } else {
-                screen_put_cells(word, k, r, col);
-                col += k;
-            }
-            k = 0;
-            if (c == '\0')
-                break;
-        } else {
-            append((UCHAR)c);
-        }
-    }
-    return DRAW_OK;
+    bool whole = layout_text(text, width, attr,
+                             [&](const BYTE* cells, USHORT n, USHORT line, USHORT offset) {
+                                 if (line > extra_rows)
+                                     return false;
+                                 if (n > 0)
+                                     screen_put_cells(cells, n, row + line, column + offset);
+                                 return true;
+                             });
+    return whole ? DRAW_OK : DRAW_NO_ROOM;
 }
 
 /* Counts the rows draw_text needs for text at width. */
 USHORT count_lines(const char* text, USHORT width) {
     USHORT rows = 1;
-    unsigned pos = 0, k = 0;
-    for (const char* p = text;; p++) {
-        char c = *p;
-        if (c == '~') {
-            char code = p[1];
-            if (markup_code(code)) {
-                p++;
-                if ((code | 0x20) == 'l') {
-                    rows++;
-                    pos = 0;
-                }
-                continue;
-            }
-            c = *++p;
-        }
-        if (c == ' ' || c == '\0') {
-            k++;
-            if (pos + k <= width) {
-                pos += k;
-            } else {
-                rows++;
-                pos = k;
-            }
-            k = 0;
-            if (c == '\0')
-                break;
-        } else if (k < WORD_CELLS - 1) {
-            k++;
-        }
-    }
+    layout_text(text, width, 0, [&](const BYTE*, USHORT, USHORT line, USHORT) {
+        if (line + 1 > rows)
+            rows = (USHORT)(line + 1);
+        return true;
+    });
     return rows;
 }
 
@@ -356,7 +354,7 @@ void show_wait(USHORT on) {
     int row = screen_rows() - 1;
     if (on == 1) {
         char marker[48];
-        snprintf(marker, sizeof marker, " %s ", instext(56));
+        snprintf(marker, sizeof marker, " %s ", instext(TX_PLEASE_WAIT));
         USHORT len = (USHORT)strlen(marker);
         if (len > 40)
             len = 40;
@@ -376,42 +374,4 @@ void show_wait(USHORT on) {
 /* 1 while the wait marker is shown. */
 USHORT wait_shown() {
     return wait_marker.shown ? 1 : 0;
-}
-
-namespace {
-
-/*
- * Releases the name and value of every entry of an environment table,
- * then the table. The table grows past ENV_MAX entries when application
- * entries are added, so the count, not the first capacity, says how many.
- */
-void release_env_table(EnvEntry** envs, USHORT* count) {
-    if (*envs == nullptr)
-        return;
-    for (USHORT i = 0; i < *count; i++) {
-        release(&(*envs)[i].Name);
-        release(&(*envs)[i].Value);
-    }
-    *count = 0;
-    release(envs);
-}
-
-} // namespace
-
-/* Releases the settings tables and puts back the user's screen. */
-void restore_user_screen() {
-    release_env_table(&cb.Table.Envs, &cb.Table.EnvCount);
-    release_env_table(&cb.PrevEnvs, &cb.PrevEnvCount);
-    if (cb.Table.Items != nullptr) {
-        for (USHORT i = 0; i < cb.Table.Count; i++)
-            release(&cb.Table.Items[i].Data);
-        release(&cb.Table.Items);
-    }
-    USHORT rows = screen_rows() < SAVED_ROWS ? screen_rows() : (USHORT)SAVED_ROWS;
-    USHORT cols =
-        screen_cols() < SAVED_ROW_BYTES / 2 ? screen_cols() : (USHORT)(SAVED_ROW_BYTES / 2);
-    for (USHORT r = 0; r < rows; r++)
-        screen_put_cells(cb.SavedScreen[r], cols, r, 0);
-    VioSetCurType(&cb.CursorShape, 0);
-    VioSetCurPos(cb.SavedRow, cb.SavedCol, 0);
 }

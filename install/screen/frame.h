@@ -3,7 +3,7 @@
  * monochrome attribute roles in cb.Attr, the frame with its logo block and
  * key line, word-wrapped drawing of catalogue texts, the line counter that
  * sizes boxes, area clearing, the blinking wait marker on the bottom
- * border, and putting the user's screen back when the installer ends.
+ * border.
  */
 #pragma once
 
@@ -66,8 +66,8 @@ void show_wait(USHORT on);
 /* 1 while the wait marker is shown. */
 USHORT wait_shown();
 
-/* Releases the settings-file tables and puts back the screen, cursor shape and position. */
-void restore_user_screen();
+/* restore_user_screen, which every way out calls, comes with the screen kit. */
+#include "takeover.h"
 
 /*
  * Low-level writes used by every drawing routine of the kit. Each is cut

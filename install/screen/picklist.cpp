@@ -43,8 +43,8 @@ void list_marker(const PickList& l, const char* text, int row) {
 
 /* Draws the markers (or plain rules) on both borders. */
 void list_markers(const PickList& l) {
-    list_marker(l, instext(l.top > 0 ? 54 : 78), l.row - 1);
-    list_marker(l, instext(l.top + l.P < l.count ? 55 : 78), l.row + l.P);
+    list_marker(l, instext(l.top > 0 ? TX_MORE_ABOVE : TX_RULE), l.row - 1);
+    list_marker(l, instext(l.top + l.P < l.count ? TX_MORE_BELOW : TX_RULE), l.row + l.P);
 }
 
 /* Paints the bar row of entry i in attr. */
@@ -105,17 +105,17 @@ USHORT pick_list(const char* const* items, USHORT count, USHORT width, USHORT co
 
     BYTE a = cb.Attr[ATTR_LIST];
     int left = column - 1, right = column + width + 2;
-    UCHAR h = (UCHAR)insint(29)[0], v = (UCHAR)insint(30)[0];
-    screen_fill((UCHAR)insint(31)[0], a, 1, row - 1, left);
+    UCHAR h = (UCHAR)insint(IN_LINE_HORIZONTAL)[0], v = (UCHAR)insint(IN_LINE_VERTICAL)[0];
+    screen_fill((UCHAR)insint(IN_CORNER_TOP_LEFT)[0], a, 1, row - 1, left);
     screen_fill(h, a, (USHORT)(width + 2), row - 1, column);
-    screen_fill((UCHAR)insint(33)[0], a, 1, row - 1, right);
+    screen_fill((UCHAR)insint(IN_CORNER_TOP_RIGHT)[0], a, 1, row - 1, right);
     for (int r = row; r < row + l.P; r++) {
         screen_fill(v, a, 1, r, left);
         screen_fill(v, a, 1, r, right);
     }
-    screen_fill((UCHAR)insint(32)[0], a, 1, row + l.P, left);
+    screen_fill((UCHAR)insint(IN_CORNER_BOTTOM_LEFT)[0], a, 1, row + l.P, left);
     screen_fill(h, a, (USHORT)(width + 2), row + l.P, column);
-    screen_fill((UCHAR)insint(34)[0], a, 1, row + l.P, right);
+    screen_fill((UCHAR)insint(IN_CORNER_BOTTOM_RIGHT)[0], a, 1, row + l.P, right);
     if (cb.ColourDisplay) {
         screen_fill_attr(ATTR_SHADOW, (USHORT)(width + 4), row + l.P + 1, column + 1);
         for (int r = row; r <= row + l.P + 1; r++)
@@ -181,7 +181,7 @@ USHORT pick_list(const char* const* items, USHORT count, USHORT width, USHORT co
     if (saved != nullptr) {
         for (USHORT r = 0; r < save_rows; r++)
             screen_put_cells(saved + r * save_cols * 2, save_cols, save_top + r, save_left);
-        release(&saved);
+        release_quiet(&saved);
     }
     return l.sel;
 }

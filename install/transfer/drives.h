@@ -13,7 +13,7 @@
 
 #include "os2.h"
 
-enum { DRIVE_COUNT = 26 };
+#include "state.h" /* DRIVE_COUNT */
 
 /* The largest free-byte figure; also the requirement of an install type without one. */
 const ULONG FREE_BYTES_MAX = 0xFFFFFFFFu;

@@ -265,6 +265,10 @@ TEST(Mkdisks, LayoutsFollowTheInstallersNameRules) {
             }
         for (const std::string& n : c.needed)
             EXPECT_TRUE(disk_of.count(n)) << n << " is missing";
+        /* The start looks for the launcher on the first disk: only the graphics set has it there.
+         */
+        bool launcher_first = disk_of.count("VTL.EXE") != 0 && disk_of["VTL.EXE"] == 0;
+        EXPECT_EQ(launcher_first, std::string(c.product) == "vtl");
         EXPECT_TRUE(extensions.count(".DSX")) << "no template index";
         EXPECT_GE(std::count_if(disk_of.begin(), disk_of.end(),
                                 [](const auto& e) {
@@ -338,7 +342,7 @@ TEST(Mkdisks, ProgramFilesCarryExtendedAttributesAndStayRunnable) {
     ASSERT_EQ(mkdisks("--product vtl --format 1.44 --out '" + (t / "s") + "'"), 0);
     char value[64];
     ssize_t n =
-        getxattr((t / "s/vtl-2/VTL.EXE").c_str(), "user.os2.ea..LONGNAME", value, sizeof value);
+        getxattr((t / "s/vtl-1/VTL.EXE").c_str(), "user.os2.ea..LONGNAME", value, sizeof value);
     ASSERT_GT(n, 4);
     EXPECT_EQ(std::string(value, (size_t)n), std::string("\xfd\xff\x10\x00Vistrel Graphics", 20));
     EXPECT_LT(

@@ -24,7 +24,6 @@ namespace {
 const char WAIT_LINE[] = "\nPlease wait.... ";
 const char EDITION_KRYX[] = "You may choose to install Kryx for OS/2 to your local";
 const char EDITION_VISTREL[] = "You may choose to install Vistrel Graphics to your local";
-const char EDITION_UNKNOWN[] = "You may choose to install ERROR!!!!! to your local";
 const char HEADING_KRYX[] = "Vorla (R) Kryx (R) for OS/2 (R) Release 2.0";
 const char HEADING_VISTREL[] = "Vorla (R) Vistrel (R) for OS/2 (R) Release 2.0";
 const char HEADING_BOTH[] = "Vorla (R) Kryx (R) for OS/2 (R) and Vistrel Release 2.0";
@@ -113,6 +112,25 @@ bool shows(const RunResult& r, const std::string& text) {
         if (flat(s.text()).find(flat(text)) != std::string::npos)
             return true;
     return false;
+}
+
+/* The attribute byte of cell col on row of a screen (-1 outside it). */
+int attr_of(const Screen& s, size_t row, size_t col) {
+    if (row >= s.attrs.size() || col * 2 + 2 > s.attrs[row].size())
+        return -1;
+    return std::stoi(s.attrs[row].substr(col * 2, 2), nullptr, 16);
+}
+
+/* The cell (column) where text begins on row, counting characters, not bytes; -1 when absent. */
+int cell_of(const Screen& s, size_t row, const std::string& text) {
+    size_t at = s.rows[row].find(text);
+    if (at == std::string::npos)
+        return -1;
+    int cells = 0;
+    for (size_t i = 0; i < at; i++)
+        if (((unsigned char)s.rows[row][i] & 0xC0) != 0x80)
+            cells++;
+    return cells;
 }
 
 /* True when no screen of the run shows anything but the blank screen it started with. */
@@ -301,6 +319,27 @@ TEST_F(Runs, StartUpOrder) {
     }
 }
 
+/*
+ * Failures before the catalogues are loaded: no box can be read then, so
+ * the run says what happened on standard error and ends at once. A wait
+ * line that cannot be had is simply not written.
+ */
+TEST_F(Runs, FailuresBeforeTheCataloguesLoad) {
+    diskette({"INSTALL.EXE", "KRYX.V!0"});
+    /* DosAllocSeg 1 and 2 load the wait line; 3 to 7 are the scratch buffers. */
+    for (const char* faults : {"DosAllocSeg:3=8", "DosAllocSeg:7=8"}) {
+        SCOPED_TRACE(faults);
+        RunResult r = run_diskette("<Enter>", {std::string("OS2_FAULTS=") + faults});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, WAIT_LINE);
+        EXPECT_EQ(r.err, "Install cannot start: not enough memory (OS/2 error 8)\n");
+        EXPECT_TRUE(parse_screens(r.transcript).empty()) << r.transcript;
+    }
+    RunResult r = run_diskette("<Enter> <Enter>", {"OS2_FAULTS=DosGetMessage@INSWAIT.MSG:1=2"});
+    EXPECT_EQ(r.out, "") << "no stray line feed";
+    EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+}
+
 /* Start-up failures after the screen was read end after the error box for their code. */
 TEST_F(Runs, StartFailuresWithTheErrorBox) {
     diskette({"INSTALL.EXE", "KRYX.V!0"});
@@ -318,7 +357,30 @@ TEST_F(Runs, StartFailuresWithTheErrorBox) {
             << "the error box is shown\n"
             << screens[0].text();
         EXPECT_EQ(flat(screens[0].text()).find(EDITION_KRYX), std::string::npos);
+        /* The box is drawn in the error colours, not black on black. */
+        bool coloured = false;
+        for (size_t row = 0; row < screens[0].rows.size(); row++) {
+            int cell = cell_of(screens[0], row, "ERROR");
+            if (cell >= 0)
+                coloured = attr_of(screens[0], row, (size_t)cell) == 0x4F;
+        }
+        EXPECT_TRUE(coloured) << "error frame attribute\n" << screens[0].text();
     }
+}
+
+/*
+ * The start drive's allocation cannot be had during the classification:
+ * the failure is reported, the query is made again after Enter and the
+ * diskette is still known for one.
+ */
+TEST_F(Runs, FailedDriveQueryDuringTheClassificationIsRetried) {
+    diskette({"INSTALL.EXE", "KRYX.V!0"});
+    /* Enter under the error box, Enter to retry, then the edition and introduction. */
+    RunResult r = run_diskette("<Enter> <Enter> <Enter> <Enter>", {"OS2_FAULTS=DosQFSInfo:1=21"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+    EXPECT_TRUE(box_shows(r, "Disk access problem -- you can retry the operation if you wish"));
+    EXPECT_TRUE(shows(r, EDITION_KRYX));
 }
 
 /*
@@ -399,20 +461,6 @@ TEST_F(Runs, ClassificationOfEveryStartingPlace) {
          {EDITION_VISTREL},
          {HEADING_VISTREL, "Server Install Program"},
          16},
-        {"hard-disk copy of the set, S",
-         "KRYXSET",
-         kryx_disk,
-         "<Enter> <Enter>",
-         {EDITION_UNKNOWN},
-         {HEADING_VISTREL, "Install Program"},
-         15},
-        {"hard-disk copy of the set, N",
-         "KRYXSET",
-         kryx_disk,
-         "\"N\" <Enter> <Enter>",
-         {EDITION_UNKNOWN},
-         {HEADING_VISTREL, "Server Install Program"},
-         16},
         {"server directory with the spreadsheet",
          "SERVER",
          {"INSTALL.EXE", "KRYX.EXE"},
@@ -458,6 +506,35 @@ TEST_F(Runs, ClassificationOfEveryStartingPlace) {
             EXPECT_TRUE(shows(r, text)) << text;
         /* The run ends on the user's screen, put back. */
         EXPECT_EQ(flat(screens.back().text()), "");
+    }
+}
+
+/*
+ * A copy of a distribution set on a hard disk is no place to install
+ * from: a box says where to start Install, and the run ends with the
+ * user's screen back and exit code 1, before any selection screen.
+ */
+TEST_F(Runs, HardDiskCopyOfASetEndsWithABox) {
+    for (const std::vector<std::string>& files :
+         {std::vector<std::string>{"INSTALL.EXE", "KRYX.V!0"},
+          std::vector<std::string>{"INSTALL.EXE", "VTL.EXE", "VTL.V!0"}}) {
+        SCOPED_TRACE(files.back());
+        SetUp();
+        hard_disk("SET", files);
+        RunResult r = run("C:\\SET\\INSTALL.EXE", "C:\\SET", "<Enter> <Enter> <Enter>");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, WAIT_LINE);
+        EXPECT_EQ(r.err, "");
+        std::vector<Screen> screens = parse_screens(r.transcript);
+        ASSERT_GE(screens.size(), 2u);
+        EXPECT_TRUE(box_shows(r, "Install cannot install from a copy of the distribution "
+                                 "diskettes. Start Install from the first distribution diskette "
+                                 "or, for a node installation, from the program directory of a "
+                                 "server installation."))
+            << screens[0].text();
+        EXPECT_FALSE(shows(r, "You may choose to install"));
+        EXPECT_FALSE(shows(r, "ERROR!!!!!"));
+        EXPECT_EQ(flat(screens.back().text()), "") << "the user's screen is back";
     }
 }
 
@@ -611,12 +688,36 @@ TEST_F(Runs, CodePage932Frame) {
     }
 }
 
+/*
+ * A box raised before start-up reaches its code-page step (here the
+ * classification's failed search) is framed with the bytes that code page
+ * 932 shows as lines, not with half-width katakana.
+ */
+TEST_F(Runs, CodePage932BoxBeforeTheFirstScreen) {
+    machine_->set_toml_line("codepages =", "codepages = [932, 437]");
+    diskette({"INSTALL.EXE", "KRYX.V!0"});
+    RunResult r = run_diskette("<Enter> <Enter> <Enter>", {"OS2_FAULTS=DosFindFirst:1=87"});
+    std::vector<Screen> screens = parse_screens(r.transcript);
+    ASSERT_FALSE(screens.empty());
+    std::string text = screens[0].text();
+    EXPECT_NE(text.find("\u250c"), std::string::npos) << text;
+    EXPECT_NE(text.find("\u2518"), std::string::npos) << text;
+    /* Half-width katakana are U+FF61 .. U+FF9F: EF BD A1 .. EF BE 9F in UTF-8. */
+    bool katakana = false;
+    for (size_t i = 0; i + 2 < text.size(); i++)
+        if ((unsigned char)text[i] == 0xEF &&
+            ((unsigned char)text[i + 1] == 0xBD || (unsigned char)text[i + 1] == 0xBE))
+            katakana = true;
+    EXPECT_FALSE(katakana) << text;
+}
+
 /* The body and heading rows follow the screen's height. */
 TEST_F(Runs, ScreenHeights) {
     struct Case {
         int rows;
         size_t edition_body, node_heading, node_body;
-    } cases[] = {{25, 10, 4, 7}, {43, 14, 5, 11}, {50, 16, 5, 13}, {60, 16, 5, 13}};
+        size_t intro_body;
+    } cases[] = {{25, 10, 4, 7, 8}, {43, 14, 5, 11, 12}, {50, 16, 5, 13, 14}, {60, 16, 5, 13, 14}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rows);
         use_machine("--rows " + std::to_string(c.rows));
@@ -629,6 +730,10 @@ TEST_F(Runs, ScreenHeights) {
         EXPECT_NE(screens[0].rows[c.edition_body].find("You may choose to install"),
                   std::string::npos)
             << screens[0].text();
+        /* The introduction's body starts one row below the body row, clear of the logo block. */
+        ASSERT_GE(screens.size(), 2u);
+        EXPECT_EQ(cell_of(screens[1], c.intro_body, "Welcome to Kryx for OS/2."), 12)
+            << screens[1].text();
 
         hard_disk("SERVER", {"INSTALL.EXE", "KRYX.EXE", "VTL.EXE"});
         r = run("C:\\SERVER\\INSTALL.EXE", "C:\\SERVER", "<Enter> <Enter>");
@@ -814,6 +919,45 @@ TEST_F(Runs, DiskSetThroughOs2vmRun) {
         EXPECT_TRUE(shows(r, EDITION_KRYX));
         EXPECT_TRUE(shows(r, HEADING_KRYX));
     }
+}
+
+/*
+ * The first disk of every set mkdisks makes, as images of both formats:
+ * the start classifies the set by the files on that disk, so the edition
+ * screen names the set's product and "S" gives that product's standard
+ * code. The images carry a small stand-in for INSTALL.EXE; the test build's
+ * installer runs as the program started from A:.
+ */
+TEST_F(Runs, StartFromTheFirstDiskOfEveryMadeSet) {
+    struct Case {
+        const char* product;
+        const char* edition;
+        const char* heading;
+        int standard_code;
+    } cases[] = {
+        {"kryx", EDITION_KRYX, HEADING_KRYX, 1},
+        {"vtl", EDITION_VISTREL, HEADING_VISTREL, 15},
+    };
+    std::string base = machine_->dir() + "/..";
+    write_file(base + "/stand-in", "stand-in");
+    for (const Case& c : cases)
+        for (const char* format : {"1.44", "1.2"}) {
+            SCOPED_TRACE(std::string(c.product) + " " + format);
+            std::string disks = base + "/set-" + c.product + "-" + format;
+            RunResult made =
+                run_program({MKDISKS_BIN, "--product", c.product, "--format", format, "--out",
+                             disks, "--images", "--installer", base + "/stand-in"},
+                            {}, "", base);
+            ASSERT_EQ(made.code, 0) << made.err;
+            machine_->insert(disks + "/" + c.product + "-1.img");
+            RunResult r = run_diskette("<Enter> <Enter>");
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.out, WAIT_LINE);
+            EXPECT_NE(r.err.find(reached_drive_screen(c.standard_code)), std::string::npos)
+                << r.err;
+            EXPECT_TRUE(shows(r, c.edition));
+            EXPECT_TRUE(shows(r, c.heading));
+        }
 }
 
 } // namespace

@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "insttype.h"
 #include "install.h"
+#include "insutil.h"
 #include "machine.h"
 #include "memory.h"
 #include "precheck.h"
@@ -167,15 +169,6 @@ TEST(InstallTypes, DisketteCapacities) {
         EXPECT_FALSE(capacity_is_diskette(bytes)) << bytes;
 }
 
-TEST(InstallTypes, CompletionTexts) {
-    struct Case {
-        USHORT code, text;
-    } cases[] = {{1, 35},   {7, 35},  {8, 35},  {9, 35},   {2, 193},  {4, 193}, {6, 193},
-                 {15, 193}, {3, 192}, {5, 194}, {16, 194}, {10, 195}, {0, 0},   {18, 0}};
-    for (const Case& c : cases)
-        EXPECT_EQ(completion_text(c.code), c.text) << c.code;
-}
-
 /* A screen that gives F1 or F3 back to the main routine is a broken screen. */
 class ScreenResult : public OnMachine {};
 
@@ -187,11 +180,17 @@ TEST_F(ScreenResult, F1AndF3EndThroughTheAssertionExit) {
                 "line 78\nReturned value was 4\\.");
 }
 
-TEST_F(ScreenResult, OtherCodesPass) {
-    check_screen_result(ENTER, 1);
-    check_screen_result(ESC, 2);
-    check_screen_result(255, 3);
-    SUCCEED();
+/* Enter, Esc and the program-directory screen's "again" (255) let the run go on. */
+TEST_F(ScreenResult, OtherCodesLetTheRunGoOn) {
+    EXPECT_EXIT(
+        {
+            check_screen_result(ENTER, 1);
+            check_screen_result(ESC, 2);
+            check_screen_result(255, 3);
+            fprintf(stderr, "went on\n");
+            exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^went on\n$");
 }
 
 class SourceFields : public OnMachine {};
@@ -257,6 +256,40 @@ TEST_F(ProductNames, ByCode) {
     }
 }
 
+/* The closing text of each final code, by what it tells the user. */
+TEST_F(ProductNames, CompletionTexts) {
+    const char* sheet = "Install has finished installing Kryx for OS/2.";
+    const char* graphics = "Install has finished installing Vistrel Graphics.";
+    struct Case {
+        USHORT code;
+        const char* begins; /* nullptr: the code has no text */
+    } cases[] = {
+        {1, sheet},
+        {7, sheet},
+        {8, sheet},
+        {9, sheet},
+        {2, graphics},
+        {4, graphics},
+        {6, graphics},
+        {15, graphics},
+        {3, "Kryx for OS/2 is now installed on the server."},
+        {5, "Vistrel Graphics is now installed on the server."},
+        {16, "Vistrel Graphics is now installed on the server."},
+        {10, "Install has finished setting up Kryx for OS/2 and Vistrel Graphics."},
+        {0, nullptr},
+        {18, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        USHORT text = completion_text(c.code);
+        if (c.begins == nullptr) {
+            EXPECT_EQ(text, 0);
+            continue;
+        }
+        EXPECT_EQ(std::string(instext(text)).rfind(c.begins, 0), 0u) << instext(text);
+    }
+}
+
 TEST_F(ProductNames, IntroductionTexts) {
     EXPECT_STREQ(intro_texts(3).Heading2, "~wServer Install Program~n");
     EXPECT_STREQ(intro_texts(14).Heading1,
@@ -280,7 +313,7 @@ class InstalledCopy : public OnMachine {
 };
 
 TEST_F(InstalledCopy, SpreadsheetLibraryFirst) {
-    cb.InstallType = 18;
+    cb.InstallType = INST_SHEET_DISKETTE;
     EXPECT_EQ(check_running_product(), 0);
     EXPECT_EQ(ExistingFound, 1);
     EXPECT_STREQ(cb.ExistingDrive, "C:");
@@ -289,16 +322,30 @@ TEST_F(InstalledCopy, SpreadsheetLibraryFirst) {
     EXPECT_EQ(ExistingProducts, 3) << "tags of type-9 items only, each once";
 }
 
-TEST_F(InstalledCopy, GraphicsLibraryFirstForGraphicsCodes) {
-    cb.InstallType = 19;
-    EXPECT_EQ(check_running_product(), 0);
-    EXPECT_EQ(ExistingFound, 1);
-    EXPECT_STREQ(cb.ExistingDir, "VTL");
-    EXPECT_EQ(ExistingProducts, 2);
+/* Only 2, 4, 5, 6, 15 and 16 load the graphics library first; the graphics diskette (19) does not.
+ */
+TEST_F(InstalledCopy, GraphicsLibraryFirstForTheListedCodesOnly) {
+    struct Case {
+        USHORT code;
+        const char* dir;
+    } cases[] = {{2, "VTL"},   {4, "VTL"},   {5, "VTL"},  {6, "VTL"},  {15, "VTL"},  {16, "VTL"},
+                 {19, "KRYX"}, {18, "KRYX"}, {1, "KRYX"}, {0, "KRYX"}, {10, "KRYX"}, {14, "KRYX"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        cb.InstallType = c.code;
+        ExistingFound = 0;
+        ExistingProducts = 0;
+        EXPECT_EQ(check_running_product(), 0);
+        EXPECT_EQ(ExistingFound, 1);
+        EXPECT_STREQ(cb.ExistingDir, c.dir);
+    }
 }
 
-/* An installed copy whose settings write ended between its two renames:
- * the complete new copy lies beside the old one, the file itself is gone. */
+/*
+ * An installed copy whose settings write ended between its two renames:
+ * the new copy, marked whole, lies beside the old one; the file itself is
+ * gone. The check reads the new copy and leaves every file as it was.
+ */
 class CopyWithCutShortWrite : public OnMachine {
   protected:
     void prepare(TestMachine& m) override {
@@ -309,14 +356,46 @@ class CopyWithCutShortWrite : public OnMachine {
     }
 };
 
-TEST_F(CopyWithCutShortWrite, TheCompleteCopyIsPutBackAndRead) {
-    cb.InstallType = 18;
+/* The names and bytes of every file in a host folder. */
+std::map<std::string, std::string> folder_files(const std::string& dir) {
+    std::map<std::string, std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        all[e.path().filename().string()] = read_file(e.path().string());
+    return all;
+}
+
+TEST_F(CopyWithCutShortWrite, TheCompleteCopyIsReadAndNothingChanges) {
+    ASSERT_EQ(settings_mark_complete("C:\\KRYX\\KRYX.SET"), 0);
+    std::map<std::string, std::string> before = folder_files(machine_->host("C:\\KRYX"));
+    cb.InstallType = INST_SHEET_DISKETTE;
     EXPECT_EQ(check_running_product(), 0);
     EXPECT_EQ(ExistingFound, 1);
     EXPECT_EQ(ExistingProducts, 3) << "both tags come from the complete new copy";
-    FILESTATUS st;
-    EXPECT_EQ(DosQPathInfo("C:\\KRYX\\KRYX.SET", FIL_STANDARD, &st, sizeof st, 0), NO_ERROR);
-    EXPECT_EQ(st.cbFile, 16u);
+    EXPECT_EQ(folder_files(machine_->host("C:\\KRYX")), before);
+}
+
+/*
+ * Copies beside the settings file that no mark proves whole (a stray new
+ * copy, junk under both side names): the check reads the file itself and
+ * renames, deletes and makes nothing.
+ */
+class CopyWithStrayCopies : public OnMachine {
+  protected:
+    void prepare(TestMachine& m) override {
+        set_libpath(m, ".;C:\\OS2\\DLL;C:\\KRYX;");
+        m.put("C:\\KRYX\\KRYXCHK.DLL", "x");
+        m.put("C:\\KRYX\\KRYX.SET", item(9, "KRYX"));
+        m.put("C:\\KRYX\\KRYX.$$N", "junk junk");
+        m.put("C:\\KRYX\\KRYX.$$O", "more junk");
+    }
+};
+
+TEST_F(CopyWithStrayCopies, TheFileIsReadAndNothingChanges) {
+    std::map<std::string, std::string> before = folder_files(machine_->host("C:\\KRYX"));
+    cb.InstallType = INST_SHEET_DISKETTE;
+    EXPECT_EQ(check_running_product(), 0);
+    EXPECT_EQ(ExistingProducts, 1);
+    EXPECT_EQ(folder_files(machine_->host("C:\\KRYX")), before) << "no file renamed or removed";
 }
 
 /* A check library whose directory has no settings file. */

@@ -227,11 +227,14 @@ TEST_F(BoxTest, QuitConfirmedEndsWithExitCodeOneAfterRestoring) {
     EXPECT_EXIT(
         {
             start();
-            for (int r = 0; r < 25; r++)
-                for (int c = 0; c < 80; c++) {
-                    cb.SavedScreen[r][c * 2] = 'u';
-                    cb.SavedScreen[r][c * 2 + 1] = 0x07;
-                }
+            static BYTE saved[25 * 80 * 2];
+            cb.SavedScreen = saved;
+            cb.SavedRows = 25;
+            cb.SavedCols = 80;
+            for (int i = 0; i < 25 * 80; i++) {
+                saved[i * 2] = 'u';
+                saved[i * 2 + 1] = 0x07;
+            }
             cb.SavedRow = 20;
             cb.SavedCol = 5;
             draw_frame(0);

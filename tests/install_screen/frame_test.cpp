@@ -7,6 +7,7 @@
 
 #include "screen/catalogue.h"
 #include "screen/frame.h"
+#include "screen/takeover.h"
 #include "screen_fixture.h"
 #include "state.h"
 #include "vio/vio_testing.h"
@@ -234,10 +235,14 @@ TEST_F(FrameTest, WaitMarkerCoversAndRestoresTheBorder) {
 
 TEST_F(FrameTest, RestoreUserScreenPutsBackCellsAndCursor) {
     start();
+    static BYTE saved[25 * 80 * 2];
+    cb.SavedScreen = saved;
+    cb.SavedRows = 25;
+    cb.SavedCols = 80;
     for (int r = 0; r < 25; r++)
         for (int c = 0; c < 80; c++) {
-            cb.SavedScreen[r][c * 2] = (BYTE)('a' + (r + c) % 26);
-            cb.SavedScreen[r][c * 2 + 1] = 0x07;
+            saved[(r * 80 + c) * 2] = (BYTE)('a' + (r + c) % 26);
+            saved[(r * 80 + c) * 2 + 1] = 0x07;
         }
     cb.SavedRow = 3;
     cb.SavedCol = 9;
@@ -248,4 +253,54 @@ TEST_F(FrameTest, RestoreUserScreenPutsBackCellsAndCursor) {
     EXPECT_EQ(s.at(24, 77, 3), "xyz");
     EXPECT_EQ(s.cursor_row, 3);
     EXPECT_EQ(s.cursor_col, 9);
+}
+
+/*
+ * A screen larger than the old fixed save area (62 rows of 160 columns):
+ * every cell the user had, to the last row and column, comes back.
+ */
+TEST_F(FrameTest, AScreenOfAnySizeIsPutBackWhole) {
+    start(100, 200);
+    for (USHORT r = 0; r < 100; r++) {
+        BYTE row[400];
+        for (int c = 0; c < 200; c++) {
+            row[c * 2] = (BYTE)('a' + (r + c) % 26);
+            row[c * 2 + 1] = 0x07;
+        }
+        VioWrtCellStr(reinterpret_cast<const char*>(row), sizeof row, r, 0, 0);
+    }
+    take_screen();
+    draw_frame(0);
+    restore_user_screen();
+    Shot s = now();
+    for (int r : {0, 61, 62, 99}) {
+        std::string want;
+        for (int c = 150; c < 200; c++)
+            want += (char)('a' + (r + c) % 26);
+        EXPECT_EQ(s.at(r, 150, 50), want) << "row " << r;
+    }
+    EXPECT_EQ(s.attr_at(99, 199), 0x07);
+}
+
+/* count_lines gives exactly the rows draw_text needs: all of them fit, one row fewer does not. */
+TEST_F(FrameTest, CountedRowsAreTheRowsDrawingNeeds) {
+    struct Case {
+        const char* text;
+        USHORT width;
+        USHORT rows; /* worked out by hand */
+    } cases[] = {
+        {"one two three", 8, 2},  /* "one two " fills 8 cells */
+        {"one two three", 7, 3},  /* each word alone */
+        {"~wone~n ~ltwo", 40, 2}, /* a line break */
+        {"a ~l~lb", 40, 3},       /* two breaks */
+        {"abcdefghij klm", 4, 3}, /* a long word cut at the width, then the next */
+        {"~wa~n~yb~n c", 3, 2},   /* mark-up takes no cells */
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        start();
+        EXPECT_EQ(count_lines(c.text, c.width), c.rows);
+        EXPECT_EQ(draw_text(c.text, 2, 2, c.width, (USHORT)(c.rows - 1), 0x30), DRAW_OK);
+        EXPECT_EQ(draw_text(c.text, 2, 2, c.width, (USHORT)(c.rows - 2), 0x30), DRAW_NO_ROOM);
+    }
 }

@@ -376,7 +376,7 @@ TEST_F(MemoryTest, CatalogueLoadStopsWithOneAfterAnAllocationFailure) {
             got = load_catalogue(table, INSINT_COUNT, "INSINT.MSG");
         }
         EXPECT_EQ(got, 1) << c.what;
-        EXPECT_EQ(shots().size(), 1u) << c.what << ": the failure is shown";
+        EXPECT_TRUE(shots().empty()) << c.what << ": nothing is shown, the caller decides";
         EXPECT_EQ(table[1], nullptr) << c.what;
     }
 }

@@ -5,6 +5,8 @@
  */
 #include "screen_fixture.h"
 
+#include "screen/takeover.h"
+
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -165,10 +167,7 @@ void ScreenTest::start(int rows, int cols, bool mono, int codepage) {
 
     cb.ModeInfo.cb = sizeof cb.ModeInfo;
     VioGetMode(&cb.ModeInfo, 0);
-    cb.TextWidth = (USHORT)(cb.ModeInfo.col - 14);
-    USHORT r = cb.ModeInfo.row;
-    cb.HeadingRow = (r == 43 || r == 50 || r == 60) ? 5 : 4;
-    cb.BodyRow = (r == 50 || r == 60) ? 13 : r == 43 ? 11 : 7;
+    screen_layout(cb.ModeInfo.row, cb.ModeInfo.col);
     VioGetCurType(&cb.CursorShape, 0);
     cb.HiddenCursor = cb.CursorShape;
     cb.HiddenCursor.attr = 0xFFFF;

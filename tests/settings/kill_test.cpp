@@ -12,7 +12,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -60,6 +62,28 @@ class SettingsKill : public ::testing::Test {
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    /* Every file of the program directory with its bytes. */
+    std::map<std::string, Bytes> files() {
+        std::map<std::string, Bytes> all;
+        for (const auto& e : std::filesystem::directory_iterator(kryx))
+            all[e.path().filename().string()] = get(e.path().filename().string());
+        return all;
+    }
+    /* The file a check that changes nothing reads for KRYX.SET (settings_step whole). */
+    std::string whole_file() {
+        std::string script = dir + "/keys";
+        std::ofstream(script) << "\n";
+        std::string cmd = "OS2_MACHINE='" + dir + "' OS2_KEYS='" + script + "' " +
+                          std::string(SETTINGS_STEP) + " whole 2>/dev/null";
+        std::string out;
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            char buf[256];
+            while (fgets(buf, sizeof buf, p))
+                out += buf;
+            pclose(p);
+        }
+        return out;
+    }
     /* Runs the step; true when it ran to its end (it was not killed). */
     bool step(const char* what, const std::string& faults) {
         return step_code(what, faults, "") == 0;
@@ -93,6 +117,14 @@ TEST_F(SettingsKill, AnEndAtAnyCallLeavesTheOldOrTheCompleteNewFile) {
                 missing++;
                 EXPECT_EQ(get("KRYX.$$N"), fresh) << rule << ": no complete copy";
             }
+            /* A check that changes nothing finds a whole file, and changes nothing. */
+            std::map<std::string, Bytes> before = files();
+            std::string whole = whole_file();
+            EXPECT_EQ(files(), before) << rule << ": the check changed a file";
+            size_t slash = whole.rfind('\\');
+            std::string base = slash == std::string::npos ? whole : whole.substr(slash + 1);
+            Bytes read = get(base);
+            EXPECT_TRUE(read == old || read == fresh) << rule << ": reads " << whole;
             /* The next read finds a whole file under the name. */
             EXPECT_TRUE(step("read", "")) << rule;
             Bytes after = get("KRYX.SET");
@@ -122,6 +154,8 @@ TEST_F(SettingsKill, TheNewFileComesBackFromTheGapAndAFileMadeThereIsKept) {
     ASSERT_FALSE(exists("KRYX.SET"));
     ASSERT_EQ(get("KRYX.$$N"), fresh);
     ASSERT_EQ(get("KRYX.$$O"), old);
+    Bytes mark = get("KRYX.$$C");
+    ASSERT_FALSE(mark.empty()) << "the copy is marked whole";
 
     Bytes other;
     put_item(other, 4, u16s({1}));
@@ -132,6 +166,7 @@ TEST_F(SettingsKill, TheNewFileComesBackFromTheGapAndAFileMadeThereIsKept) {
                 std::system(("rm -f '" + kryx + "'/*").c_str());
                 put("KRYX.$$N", fresh);
                 put("KRYX.$$O", old);
+                put("KRYX.$$C", mark);
                 if (made)
                     put("KRYX.SET", other);
                 std::string rule = std::string(call) + ":" + std::to_string(n) + "=kill";
@@ -144,6 +179,7 @@ TEST_F(SettingsKill, TheNewFileComesBackFromTheGapAndAFileMadeThereIsKept) {
                 EXPECT_EQ(get("KRYX.SET"), fresh) << rule;
                 EXPECT_FALSE(exists("KRYX.$$N")) << rule;
                 EXPECT_FALSE(exists("KRYX.$$O")) << rule;
+                EXPECT_FALSE(exists("KRYX.$$C")) << rule;
                 EXPECT_EQ(exists("KRYX.000"), made) << rule;
                 if (made) {
                     EXPECT_EQ(get("KRYX.000"), other) << rule;
@@ -162,11 +198,15 @@ TEST_F(SettingsKill, TheNewFileComesBackFromTheGapAndAFileMadeThereIsKept) {
 /* When the file made in the gap cannot be moved aside, the next write stops rather than lose the
  * copy. */
 TEST_F(SettingsKill, AWriteThatCannotPutTheGapRightLeavesTheCopies) {
-    Bytes fresh = prepared_file(true), old = prepared_file(false), other;
+    Bytes old = prepared_file(true), other;
     put_item(other, 4, u16s({1}));
-    reset(other);
-    put("KRYX.$$N", fresh);
-    put("KRYX.$$O", old);
+    reset(old);
+    ASSERT_TRUE(step("write", ""));
+    Bytes fresh = get("KRYX.SET");
+    /* The gap between the renames, and a file another program made there. */
+    reset(old);
+    ASSERT_FALSE(step("write", "DosMove:2=kill"));
+    put("KRYX.SET", other);
     EXPECT_EQ(step_code("write", "DosMove@*KRYX.SET:1+=32", "<F3> <F3>"), 1);
     EXPECT_EQ(get("KRYX.SET"), other);
     EXPECT_EQ(get("KRYX.$$N"), fresh);

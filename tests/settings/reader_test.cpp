@@ -201,12 +201,55 @@ TEST_F(SettingsReader, AnEmptyFileIsAnEmptyTable) {
 TEST_F(SettingsReader, TheReaderTakesBackTheNewCopyWhenTheFileIsMissing) {
     Bytes fresh = prepared_file(true), old = prepared_file(false);
     put("KRYX.$$N", fresh);
+    ASSERT_EQ(settings_mark_complete(FILE_NAME), 0);
     put("KRYX.$$O", old);
     ASSERT_EQ(read_settings(), 0);
     EXPECT_EQ(get("KRYX.SET"), fresh);
     EXPECT_FALSE(exists("KRYX.$$N"));
     EXPECT_FALSE(exists("KRYX.$$O"));
+    EXPECT_FALSE(exists("KRYX.$$C"));
     EXPECT_EQ(cb.Table.EnvCount, 7);
+}
+
+/*
+ * Copies without a completion mark that proves them whole (none, one of
+ * the wrong size, a cut-short mark) never take the settings file's place:
+ * beside the file they go, without it the old file moved aside comes back.
+ */
+TEST_F(SettingsReader, AnUnprovenCopyNeverTakesTheName) {
+    Bytes file = prepared_file(false), junk = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    struct Case {
+        const char* name;
+        bool file_there;
+        std::string mark; /* "" none, "good", or bytes of a bad mark */
+    } cases[] = {
+        {"no mark, file there", true, ""},
+        {"no mark, file moved aside", false, ""},
+        {"mark of another size", true, "other size"},
+        {"mark cut short", false, std::string("COMPLETE\x09", 9)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -f '" + dir + "/drives/C/KRYX'/*").c_str());
+        if (c.file_there)
+            put("KRYX.SET", file);
+        put("KRYX.$$N", junk);
+        put("KRYX.$$O", c.file_there ? junk : file);
+        if (c.mark == "other size") {
+            put("KRYX.$$N", Bytes(20, 1));
+            ASSERT_EQ(settings_mark_complete(FILE_NAME), 0);
+            put("KRYX.$$N", junk);
+        } else if (!c.mark.empty()) {
+            put("KRYX.$$C", Bytes(c.mark.begin(), c.mark.end()));
+        }
+        settings_release_table();
+        USHORT rc;
+        cb.Table.Envs = static_cast<EnvEntry*>(allocate(&rc, ENV_MAX * sizeof(EnvEntry)));
+        ASSERT_EQ(read_settings(), 0);
+        EXPECT_EQ(get("KRYX.SET"), file);
+        for (const char* side : {"KRYX.$$N", "KRYX.$$O", "KRYX.$$C", "KRYX.000"})
+            EXPECT_FALSE(exists(side)) << side;
+    }
 }
 
 /* Copies a write left before or after its renames give way to the file in force. */
@@ -238,6 +281,7 @@ TEST_F(SettingsReader, AFileMadeBetweenTheRenamesIsKeptAndTheCopyComesBack) {
     put("KRYX.000", {7});
     put("KRYX.SET", other);
     put("KRYX.$$N", fresh);
+    ASSERT_EQ(settings_mark_complete(FILE_NAME), 0);
     put("KRYX.$$O", old);
     ASSERT_EQ(read_settings(), 0);
     EXPECT_EQ(cb.Table.EnvCount, 7);

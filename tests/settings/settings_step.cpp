@@ -4,9 +4,12 @@
  * adds the spreadsheet's entries and writes the file back; `settings_step
  * read` only reads it (and so takes back a copy a write left); `settings_step
  * create` reads KRYX.SET and writes the table as NEW.SET, where no file was,
- * and `settings_step recover-new` puts right what that write left. Exit
+ * `settings_step recover-new` puts right what that write left, and
+ * `settings_step whole` writes to standard output the name of the file a
+ * check that changes nothing would read for KRYX.SET. Exit
  * code 0 when the step ran to its end, 1 when the read failed.
  */
+#include <cstdio>
 #include <cstring>
 
 #include "insutil.h"
@@ -22,6 +25,12 @@ int main(int argc, char** argv) {
     VioGetMode(&cb.ModeInfo, 0);
     if (DosSelectDisk(3) != 0 || DosChDir("\\KRYX", 0) != 0)
         return 2;
+    if (strcmp(argv[1], "whole") == 0) {
+        char whole[CCHMAXPATH];
+        settings_whole_file("KRYX.SET", whole, sizeof whole);
+        printf("%s", whole);
+        return 0;
+    }
     if (strcmp(argv[1], "recover-new") == 0) {
         settings_recover("NEW.SET");
         return 0;
