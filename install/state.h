@@ -73,6 +73,12 @@ struct SettingsTable {
     USHORT EnvParsed;  /* 1: Envs holds the file's items 21 and 22, written back packed */
 };
 
+/* Capacities of the template transfer's fields */
+enum {
+    INSTALLED_TEMPLATE_MAX = 100, /* template files noted by the transfer */
+    INSTALLED_NAME_SIZE = 13,     /* an 8.3 name and its NUL */
+};
+
 struct InstallState {
     /* Run and product */
     USHORT InstallType;
@@ -143,6 +149,10 @@ struct InstallState {
 
     /* File copy: 1 while the file being copied carries its extended attributes */
     USHORT CopyEas;
+
+    /* Template transfer: the template files the transfer put into the program directory */
+    USHORT InstalledTemplateCount;
+    char InstalledTemplates[INSTALLED_TEMPLATE_MAX][INSTALLED_NAME_SIZE];
 };
 
 extern InstallState cb;
