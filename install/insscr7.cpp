@@ -130,7 +130,10 @@ USHORT workdir_proposals(WorkDirField* fields) {
         char full[CCHMAXPATH];
         bool fits = join_path(full, sizeof full, cb.TargetDrive, cb.ProgramDir, subdir) &&
                     strlen(full) < widest;
-        snprintf(fields[i].Proposal, ANSWER_SIZE, "%s", fits ? full : subdir);
+        const char* chosen = fits ? full : subdir;
+        size_t n = strnlen(chosen, ANSWER_SIZE - 1); /* a full path fits; a catalogue name does */
+        memcpy(fields[i].Proposal, chosen, n);
+        fields[i].Proposal[n] = '\0';
         USHORT need = (USHORT)(strlen(fields[i].Proposal) + 1);
         if (need > width)
             width = need;
@@ -195,7 +198,7 @@ int workdir_create(const WorkDirField* fields) {
         if (ret == 0)
             continue;
         if (ret != -1) {
-            format_text(cb.Buf[0], BUF_SIZE, instext(TX_OBJ_DIRECTORY), fields[i].Answer);
+            format_text(cb.Buf[0], BUF_SIZE, instext(TX_NAME_DIRECTORY), fields[i].Answer);
             report_error((USHORT)ret, cb.Buf[0], REPORT_ONLY);
         }
         return i;
@@ -239,7 +242,7 @@ int mkpath_walk(const char* p) {
         if (rc == ERROR_PATH_NOT_FOUND) {
             USHORT made = DosMkDir(level, 0);
             if (made == ERROR_ACCESS_DENIED || made == ERROR_NETWORK_ACCESS_DENIED) {
-                format_text(cb.Buf[4], BUF_SIZE, inserror(ER_CANNOT_CREATE_DIR), level);
+                format_text(cb.Buf[4], BUF_SIZE, inserror(ER_NO_RIGHTS_TO_CREATE), level);
                 if (message_box(cb.Buf[4], BOX_ERROR, WAIT_QUIT_RETRY) == 1)
                     end_install();
                 return -1;
@@ -247,7 +250,7 @@ int mkpath_walk(const char* p) {
             rc = DosChDir(level, 0);
         }
         if (rc != NO_ERROR) {
-            format_text(cb.Buf[0], BUF_SIZE, instext(TX_OBJ_DIRECTORY), level);
+            format_text(cb.Buf[0], BUF_SIZE, instext(TX_NAME_DIRECTORY), level);
             report_error(rc, cb.Buf[0], REPORT_ONLY);
             return -1;
         }

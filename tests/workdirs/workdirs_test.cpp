@@ -169,6 +169,14 @@ TEST_F(WorkDirs, LongProposalIsNeverCut) {
     EXPECT_EQ(work_directories_screen(0), ENTER);
     EXPECT_EQ(env("vorlatemplate"), full);
     EXPECT_TRUE(is_dir(full));
+
+    /* Too long even for the widest field: the bare name, the same directory below it. */
+    dir += "\\" + std::string(8, 'E') + "\\" + std::string(8, 'F');
+    enter(dir, default_envs("C:\\OLD"));
+    keys(enters(4));
+    EXPECT_EQ(work_directories_screen(0), ENTER);
+    EXPECT_EQ(env("vorlatemplate"), "TEMPLATE");
+    EXPECT_TRUE(is_dir("C:\\" + dir + "\\TEMPLATE"));
 }
 
 /* Bad answers: the error and the field again, then a good answer goes through. */
