@@ -50,32 +50,6 @@ SettingsNewItem app_string(USHORT type, const char* text) {
     return SettingsNewItem{type, (USHORT)(strlen(text) + 1), text};
 }
 
-/* Adds the environment entry {name, value} in a new array one entry longer. */
-bool app_add_env(const char* name, const char* value) {
-    USHORT rc;
-    unsigned n = cb.Table.EnvCount + 1u;
-    auto* fresh = static_cast<EnvEntry*>(allocate(&rc, n * (unsigned)sizeof(EnvEntry)));
-    if (fresh == nullptr) {
-        settings_no_memory();
-        return false;
-    }
-    fresh[n - 1].Name = copy_string(name);
-    fresh[n - 1].Value = copy_string(value);
-    if (fresh[n - 1].Name == nullptr || fresh[n - 1].Value == nullptr) {
-        release(&fresh[n - 1].Name);
-        release(&fresh[n - 1].Value);
-        release(&fresh);
-        settings_no_memory();
-        return false;
-    }
-    for (USHORT j = 0; j < cb.Table.EnvCount; j++)
-        fresh[j] = cb.Table.Envs[j];
-    release(&cb.Table.Envs);
-    cb.Table.Envs = fresh;
-    cb.Table.EnvCount = (USHORT)n;
-    return true;
-}
-
 /*
  * Inserts a product record after the first item of type 36 (at the end
  * when there is none): 3; 5 name; 6 tag; 34 file; 35 kind; 36 values.
@@ -185,10 +159,10 @@ USHORT add_graphics_entries() {
         return 1;
 
     if (settings_find_env(insint(IN_GRAPHENTRY)) < 0 &&
-        !app_add_env(insint(IN_GRAPHENTRY), insint(IN_KV2GENT)))
+        !settings_add_env(insint(IN_GRAPHENTRY), insint(IN_KV2GENT)))
         return 1;
     if (settings_find_env(insint(IN_DEFS_KEY)) < 0 &&
-        !app_add_env(insint(IN_DEFS_NAME), insint(IN_DEFS_VALUE)))
+        !settings_add_env(insint(IN_DEFS_NAME), insint(IN_DEFS_VALUE)))
         return 1;
 
     if (app_insert_message_file() != 0)

@@ -1,11 +1,36 @@
 /*
  * The work directories screen: the work, template, backup and temporary
- * directories, proposed from the settings file, checked, created and
- * stored back as its environment entries.
+ * directories, proposed as subdirectories of the program directory,
+ * checked, created and stored as the four environment entries of the
+ * settings table. Also the creation of a directory path level by level,
+ * and the drawing every step screen of the settings stage starts with.
  */
 #pragma once
 
+#include <cstddef>
+
 #include "os2.h"
 
-/* Asks for the four directories (skipped with keep_dirs); returns ENTER, or ESC. */
+/*
+ * Asks for the four directories, creates them and stores them in the
+ * settings table; with keep_dirs the earlier settings file's values are
+ * taken without a screen. Returns ENTER.
+ */
 USHORT work_directories_screen(USHORT keep_dirs);
+
+/*
+ * Creates every missing level of path (upper-cased first). Returns 0 when
+ * all exist, -1 after a failure already shown, else the failing system
+ * code. The current drive, and the current directory of every drive
+ * visited, are the same on return as before, error returns included.
+ */
+int make_directory_path(const char* path);
+
+/*
+ * Hides the cursor, draws the frame with key line 2 and text (expanded
+ * with the product names) as heading centred on cb.HeadingRow.
+ */
+void draw_step_heading(const char* text);
+
+/* text with "~f" and "~t" replaced by the product names of the install type. */
+void expand_product_text(char* dest, size_t size, const char* text);

@@ -171,13 +171,21 @@ bool settings_name_equal(const char* a, const char* b);
 /* Index of the environment entry named `name` (case ignored), or -1. */
 int settings_find_env(const char* name);
 
+/*
+ * Adds the environment entry {name, value} in a new array one entry
+ * longer; a file that had no environment lists gets its items 21 and 22
+ * at the end, so the entry is written. False after a failed allocation
+ * (shown with INSERROR 13).
+ */
+bool settings_add_env(const char* name, const char* value);
+
 /* Index of the first item of `type` from `start`, or -1. */
 int settings_find_item(USHORT type, int start = 0);
 
 /*
  * Inserts `n` items at index `at` of cb.Table.Items (a new array; later
  * items move back), each with a copy of its data. Returns 0, or 1 after a
- * failed allocation (shown with INSERROR 13; the table is unchanged).
+ * failed allocation (shown with INSERROR 13).
  */
 struct SettingsNewItem {
     USHORT Type;

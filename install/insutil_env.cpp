@@ -144,3 +144,40 @@ USHORT pack_environment(char* names, USHORT* nlen, char* values, USHORT* vlen, U
     *vlen = (USHORT)(vcnt + 1);
     return 0;
 }
+
+/* Adds {name, value} in a new array one entry longer; lists the file lacked are added as items. */
+bool settings_add_env(const char* name, const char* value) {
+    if (!cb.Table.EnvParsed) {
+        SettingsNewItem lists[2];
+        int n = 0;
+        if (settings_find_item(ITEM_ENV_NAMES) < 0)
+            lists[n++] = SettingsNewItem{ITEM_ENV_NAMES, 0, nullptr};
+        if (settings_find_item(ITEM_ENV_VALUES) < 0)
+            lists[n++] = SettingsNewItem{ITEM_ENV_VALUES, 0, nullptr};
+        if (settings_insert_items(cb.Table.Count, lists, n) != 0)
+            return false;
+        cb.Table.EnvParsed = 1;
+    }
+    USHORT rc;
+    unsigned n = cb.Table.EnvCount + 1u;
+    auto* fresh = static_cast<EnvEntry*>(allocate(&rc, n * (unsigned)sizeof(EnvEntry)));
+    if (fresh == nullptr) {
+        settings_no_memory();
+        return false;
+    }
+    fresh[n - 1].Name = copy_string(name);
+    fresh[n - 1].Value = copy_string(value);
+    if (fresh[n - 1].Name == nullptr || fresh[n - 1].Value == nullptr) {
+        release(&fresh[n - 1].Name);
+        release(&fresh[n - 1].Value);
+        release(&fresh);
+        settings_no_memory();
+        return false;
+    }
+    for (USHORT j = 0; j < cb.Table.EnvCount; j++)
+        fresh[j] = cb.Table.Envs[j];
+    release(&cb.Table.Envs);
+    cb.Table.Envs = fresh;
+    cb.Table.EnvCount = (USHORT)n;
+    return true;
+}

@@ -96,6 +96,12 @@ struct CountryEntry {
     char* KeyboardLayout; /* two letters or "" */
 };
 
+/* Capacities of the template transfer's fields */
+enum {
+    INSTALLED_TEMPLATE_MAX = 100, /* template files noted by the transfer */
+    INSTALLED_NAME_SIZE = 13,     /* an 8.3 name and its NUL */
+};
+
 struct InstallState {
     /* Run and product */
     USHORT InstallType;
@@ -187,6 +193,10 @@ struct InstallState {
     USHORT DiskCount;
     char DiskLabels[DISK_SLOTS][DISK_SLOT_SIZE];
     char DiskNames[DISK_SLOTS][DISK_SLOT_SIZE];
+
+    /* Template transfer: the template files the transfer put into the program directory */
+    USHORT InstalledTemplateCount;
+    char InstalledTemplates[INSTALLED_TEMPLATE_MAX][INSTALLED_NAME_SIZE];
 };
 
 extern InstallState cb;

@@ -8,6 +8,7 @@
 #include "os2.h"
 #include "screen/catalogue.h"
 #include "screen/frame.h"
+#include "screen/takeover.h"
 #include "startup.h"
 #include "state.h"
 

@@ -17,6 +17,7 @@
 #include "memory.h"
 #include "screen/catalogue.h"
 #include "screen/frame.h"
+#include "screen/takeover.h"
 #include "startup.h"
 #include "state.h"
 #include "vio/vio_testing.h"

@@ -20,6 +20,7 @@
 #include "run_util.h"
 #include "screen/catalogue.h"
 #include "screen/frame.h"
+#include "screen/takeover.h"
 #include "startup.h"
 #include "state.h"
 #include "transfer/drives.h"
