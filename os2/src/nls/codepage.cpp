@@ -135,6 +135,48 @@ void utf8_append(std::string& out, char32_t u) {
     }
 }
 
+bool utf8_valid(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        size_t extra;
+        char32_t u, least;
+        if (c < 0x80) {
+            i++;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            u = c & 0x1F;
+            least = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            u = c & 0x0F;
+            least = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            u = c & 0x07;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (extra >= s.size() - i) {
+            return false;
+        }
+        for (size_t k = 1; k <= extra; k++) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) {
+                return false;
+            }
+            u = (u << 6) | (cc & 0x3F);
+        }
+        if (u < least || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
+            return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
 char32_t utf8_next(const std::string& s, size_t* pos) {
     size_t i = *pos;
     auto c = static_cast<unsigned char>(s[i]);

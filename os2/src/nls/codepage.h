@@ -29,6 +29,10 @@ int cp_from_unicode(int cp, char32_t u);
 /* Appends the UTF-8 encoding of u to out. */
 void utf8_append(std::string& out, char32_t u);
 
+/* True when s is well-formed UTF-8: no stray or missing continuation
+ * bytes, no overlong forms, no surrogates, nothing past U+10FFFF. */
+bool utf8_valid(const std::string& s);
+
 /* Decodes one UTF-8 character from s[*pos], advancing *pos. Returns
  * U+FFFD (and advances one byte) on a malformed sequence. */
 char32_t utf8_next(const std::string& s, size_t* pos);
