@@ -397,12 +397,6 @@ void fs_free_handle(uint16_t hf) {
     }
 }
 
-/* The handle limit. */
-uint16_t fs_max_handles() {
-    fs_begin();
-    return g.max_handles;
-}
-
 /* Raises the handle limit. */
 uint16_t fs_set_max_handles(uint16_t n) {
     fs_begin();

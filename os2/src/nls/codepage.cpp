@@ -90,10 +90,6 @@ static const char16_t* cp_table(int cp) {
     }
 }
 
-bool cp_known(int cp) {
-    return cp == 437 || cp == 850 || cp == 932;
-}
-
 char32_t cp_to_unicode(int cp, uint8_t b) {
     return cp_table(cp)[b];
 }

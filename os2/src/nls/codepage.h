@@ -16,9 +16,6 @@
 #include <cstdint>
 #include <string>
 
-/* True for the code pages the tables cover (437, 850, 932). */
-bool cp_known(int cp);
-
 /* The Unicode character byte b shows as under code page cp (unknown cp: 850). */
 char32_t cp_to_unicode(int cp, uint8_t b);
 

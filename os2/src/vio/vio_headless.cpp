@@ -15,8 +15,7 @@ std::string vio_format_screen(const VioState& st, int n) {
     std::string out = "=== screen " + std::to_string(n) + "\n";
     for (int r = 0; r < st.rows; r++) {
         for (int c = 0; c < st.cols; c++) {
-            uint8_t ch = st.cells[(static_cast<size_t>(r) * st.cols + c) * 2];
-            utf8_append(out, ch == 0 ? U' ' : cp_to_unicode(cp, ch));
+            utf8_append(out, vio_cell_char(cp, vio_cell(st, r, c).ch));
         }
         out += '\n';
     }
@@ -24,7 +23,7 @@ std::string vio_format_screen(const VioState& st, int n) {
     static const char hex[] = "0123456789abcdef";
     for (int r = 0; r < st.rows; r++) {
         for (int c = 0; c < st.cols; c++) {
-            uint8_t a = st.cells[(static_cast<size_t>(r) * st.cols + c) * 2 + 1];
+            uint8_t a = vio_cell(st, r, c).attr;
             out += hex[a >> 4];
             out += hex[a & 15];
         }

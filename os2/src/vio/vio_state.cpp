@@ -10,6 +10,7 @@
 #include "vio/vio_state.h"
 
 #include "machine.h"
+#include "nls/codepage.h"
 #include "proc/exit_hooks.h"
 #include "vio/vio_display.h"
 #include "vio/vio_headless.h"
@@ -25,6 +26,19 @@
 VioState& vio_state() {
     static VioState st;
     return st;
+}
+
+VioCell vio_cell(const VioState& st, int row, int col) {
+    if (row < 0 || col < 0 || row >= st.rows || col >= st.cols)
+        return VioCell{};
+    size_t i = (static_cast<size_t>(row) * st.cols + col) * 2;
+    if (i + 1 >= st.cells.size())
+        return VioCell{};
+    return VioCell{st.cells[i], st.cells[i + 1]};
+}
+
+char32_t vio_cell_char(int cp, uint8_t ch) {
+    return ch == 0 ? U' ' : cp_to_unicode(cp, ch);
 }
 
 void vio_reset_grid(VioState& st, int rows, int cols) {

@@ -219,14 +219,14 @@ void TerminalBackend::draw() {
     }
     for (int r = 0; r < st_.rows; r++) {
         for (int c = 0; c < st_.cols; c++) {
-            size_t i = (static_cast<size_t>(r) * st_.cols + c) * 2;
-            uint8_t ch = st_.cells[i], at = st_.cells[i + 1];
+            VioCell v = vio_cell(st_, r, c);
+            uint8_t ch = v.ch, at = v.attr;
             uint32_t cell = ch | (static_cast<uint32_t>(at) << 8);
             size_t k = static_cast<size_t>(r) * st_.cols + c;
             if (shown_[k] == cell)
                 continue;
             shown_[k] = cell;
-            char32_t u = ch == 0 ? U' ' : cp_to_unicode(cp, ch);
+            char32_t u = vio_cell_char(cp, ch);
             wchar_t w[2] = {static_cast<wchar_t>(u == 0xFFFD ? U'?' : u), 0};
             attr_t attrs;
             short pair;
