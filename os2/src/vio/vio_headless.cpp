@@ -1,6 +1,7 @@
 /*
  * Headless back end (see vio_headless.h): key scripts in, transcripts out.
  */
+#include "proc/program_name.h"
 #include "vio/vio_headless.h"
 
 #include "machine.h"
@@ -67,14 +68,14 @@ static void apply_disk_event(const KeyEvent& ev) {
     const os2::DriveConfig& d = m.drives[ev.drive];
     if (d.kind != os2::DriveKind::Floppy) {
         std::fprintf(stderr,
-                     "install: the key script changes the disk in %c:, which is not a "
+                     "%s: the key script changes the disk in %c:, which is not a "
                      "diskette drive\n",
-                     'A' + ev.drive);
+                     program_name().c_str(), 'A' + ev.drive);
         std::exit(1);
     }
     if (ev.kind == KeyEvent::Insert && static_cast<size_t>(ev.disk) >= d.disks.size()) {
-        std::fprintf(stderr, "install: the key script inserts disk %d into %c:, which has %zu\n",
-                     ev.disk, 'A' + ev.drive, d.disks.size());
+        std::fprintf(stderr, "%s: the key script inserts disk %d into %c:, which has %zu\n",
+                     program_name().c_str(), ev.disk, 'A' + ev.drive, d.disks.size());
         std::exit(1);
     }
     os2::machine_insert_disk(ev.drive, ev.kind == KeyEvent::Insert ? ev.disk : -1);
@@ -95,7 +96,7 @@ bool HeadlessBackend::read_key(KBDKEYINFO* key, bool wait) {
         if (test_mode_)
             throw VioKeysExhausted();
         finished_ = true;
-        std::fprintf(stderr, "install: the key script has no more keys\n");
+        std::fprintf(stderr, "%s: the key script has no more keys\n", program_name().c_str());
         std::fflush(stderr);
         std::exit(125);
     }

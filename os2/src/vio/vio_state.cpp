@@ -7,6 +7,7 @@
  * so that a script that does not parse stops the run before the program
  * writes anything.
  */
+#include "proc/program_name.h"
 #include "vio/vio_state.h"
 
 #include "machine.h"
@@ -80,8 +81,8 @@ static void load_key_script() {
         return;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "install: cannot read the key script %s: %s\n", path,
-                     std::strerror(errno));
+        std::fprintf(stderr, "%s: cannot read the key script %s: %s\n", program_name().c_str(),
+                     path, std::strerror(errno));
         std::exit(1);
     }
     std::ostringstream text;

@@ -16,9 +16,10 @@
  * SIGTERM, SIGHUP, SIGQUIT and the crash signals, whose handler restores
  * the terminal with async-signal-safe writes and then re-raises.
  */
+#include "proc/program_name.h"
 #include "vio/vio_terminal.h"
 
-#include "kbd/kbd_keys.h"
+#include "vio/kbd_keys.h"
 #include "machine.h"
 #include "nls/codepage.h"
 #include "vio/keyscript.h"
@@ -128,7 +129,7 @@ TerminalBackend::TerminalBackend(VioState& st, const std::string& record_path) :
         std::setlocale(LC_CTYPE, "C.UTF-8");
     term_saved_ok = tcgetattr(STDIN_FILENO, &term_saved) == 0;
     if (!newterm(nullptr, stdout, stdin)) {
-        std::fprintf(stderr, "install: cannot use the terminal (TERM=%s)\n",
+        std::fprintf(stderr, "%s: cannot use the terminal (TERM=%s)\n", program_name().c_str(),
                      getenv("TERM") ? getenv("TERM") : "");
         std::exit(1);
     }
@@ -162,7 +163,8 @@ TerminalBackend::TerminalBackend(VioState& st, const std::string& record_path) :
         if (!record_) {
             endwin();
             term_active = 0;
-            std::fprintf(stderr, "install: cannot write the key record %s\n", record_path.c_str());
+            std::fprintf(stderr, "%s: cannot write the key record %s\n", program_name().c_str(),
+                         record_path.c_str());
             std::exit(1);
         }
         std::fputs("# keys recorded in a terminal run\n", record_);
