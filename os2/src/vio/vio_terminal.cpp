@@ -282,7 +282,7 @@ void TerminalBackend::record(const KeyEvent& ev) {
 void TerminalBackend::swap_disk() {
     int drive = -1;
     if (os2::machine_loaded()) {
-        for (int d = 0; d < 26; d++) {
+        for (int d = 0; d < os2::MACHINE_DRIVES; d++) {
             if (os2::machine().drives[d].kind == os2::DriveKind::Floppy) {
                 drive = d;
                 break;
