@@ -2,7 +2,7 @@
  * What the layer tells about drives and files: labels, attachments,
  * dates and times, extended attributes and the error classes.
  */
-#include "fs_test_machine.h"
+#include "layer_machine.h"
 
 #include "machine.h"
 #include "os2.h"
