@@ -364,7 +364,7 @@ static void put_through_layer(const std::string& host, const char* os2path) {
 TEST(Os2vmRun, ProgramOnADiskImageRunsFromMemory) {
     std::string dir = new_machine();
     std::string image = sys_temp_dir("image") + "/disk.img";
-    ASSERT_EQ(fat::fat_format(image, fat::fat_layout_fat16(64), "INSTALL", 1234), 0);
+    ASSERT_EQ(fat::fat_format(image, fat::fat_layout_fat16(64), "INSTALL", 1234), NO_ERROR);
     ASSERT_EQ(os2vm({"insert", dir, "A:", image}).status, 0);
     os2::machine_use(dir);
     put_through_layer(SYS_PROBE_BIN, "A:\\PROBE.EXE");
