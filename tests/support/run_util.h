@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include "host_files.h"
+
 #include <string>
 #include <vector>
 
@@ -57,15 +59,6 @@ struct Screen {
 
 /* The screens of a transcript in order. */
 std::vector<Screen> parse_screens(const std::string& transcript);
-
-/* A fresh temporary folder (mkdtemp). */
-std::string make_temp_dir();
-/* Removes a folder tree. */
-void remove_tree(const std::string& dir);
-/* Whole file as bytes ("" when missing). */
-std::string read_file(const std::string& path);
-/* Writes bytes to a host file, making its folders. */
-void write_file(const std::string& path, const std::string& bytes);
 
 /* One item of a product settings file: 16-bit type, 16-bit length (low byte first), the data. */
 std::string settings_item(unsigned type, const std::string& data);

@@ -38,27 +38,27 @@ const char EA_PREFIX[] = "user.os2.ea.";
 uint16_t errno_code(int e) {
     switch (e) {
     case ENOENT:
-        return 2;
+        return ERROR_FILE_NOT_FOUND;
     case ENOTDIR:
-        return 3;
+        return ERROR_PATH_NOT_FOUND;
     case EEXIST:
     case ENOTEMPTY:
     case EISDIR:
     case EACCES:
     case EPERM:
-        return 5;
+        return ERROR_ACCESS_DENIED;
     case EROFS:
-        return 19;
+        return ERROR_WRITE_PROTECT;
     case ENOSPC:
     case EDQUOT:
-        return 112;
+        return ERROR_DISK_FULL;
     case ENAMETOOLONG:
-        return 206;
+        return ERROR_FILENAME_EXCED_RANGE;
     case EINVAL:
     case EILSEQ:
-        return 123;
+        return ERROR_INVALID_NAME;
     default:
-        return 31;
+        return ERROR_GEN_FAILURE;
     }
 }
 
@@ -124,7 +124,7 @@ class HostFile : public VolFile {
         std::string host = path_.substr(slash + 1), name;
         fs_name_from_host(host, name);
         fill_entry(path_, name, st, out);
-        return 0;
+        return NO_ERROR;
     }
 
   private:
@@ -171,8 +171,20 @@ class HostVolume : public Volume {
     void forget_used() { used_valid_ = false; }
 
   private:
+    /* What a call needs to know of an existing entry. */
+    struct Found {
+        std::string host;   /* its host path (for a link: the target, inside the root) */
+        std::string parent; /* the host folder that holds the entry */
+        std::string leaf;   /* the entry's own host name in that folder */
+        struct stat st;     /* the status of host */
+    };
+    /* Which entries a call takes; another answers 5 (access denied). */
+    enum class Want { Any, File, Dir, DeletableFile };
+
     uint16_t resolve(const std::string& path, std::string& host, bool* leaf_missing = nullptr,
                      std::string* parent = nullptr, std::string* leaf_host = nullptr);
+    uint16_t find(const std::string& path, Want want, bool change, Found& out);
+    uint16_t place_new(const std::string& path, uint16_t if_exists, std::string& host);
     bool inside(const std::string& real) const {
         return real == root_ || real.compare(0, root_.size() + 1, root_ + "/") == 0;
     }
@@ -231,7 +243,7 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
         if (parent) {
             *parent = root_;
         }
-        return 0;
+        return NO_ERROR;
     }
     size_t start = 0;
     while (true) {
@@ -244,7 +256,7 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
         }
         if (found.empty()) {
             if (!last) {
-                return 3;
+                return ERROR_PATH_NOT_FOUND;
             }
             std::string h;
             if (leaf_missing && fs_name_to_host(name, h) && !h.empty() && h[0] != '.') {
@@ -253,14 +265,14 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
                 if (leaf_host) {
                     *leaf_host = h;
                 }
-                return 0;
+                return NO_ERROR;
             }
-            return 2;
+            return ERROR_FILE_NOT_FOUND;
         }
         std::string next = host + "/" + found;
         struct stat st;
         if (lstat(next.c_str(), &st) != 0) {
-            return last ? 2 : 3;
+            return last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
         }
         if (S_ISLNK(st.st_mode)) {
             char* real = realpath(next.c_str(), nullptr);
@@ -268,13 +280,13 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
             std::free(real);
             if (r.empty() || !inside(r)) {
                 /* A link out of the drive, or a dangling one: nothing there. */
-                return last ? 2 : 3;
+                return last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
             }
             next = r;
         }
         if (!last) {
             if (::stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-                return 3;
+                return ERROR_PATH_NOT_FOUND;
             }
         }
         host = next;
@@ -282,10 +294,56 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
             *leaf_host = found;
         }
         if (last) {
-            return 0;
+            return NO_ERROR;
         }
         start = sep + 1;
     }
+}
+
+/*
+ * An existing entry for a call: resolves the path, reads its status and
+ * checks its kind, then, for a call that changes it, that the volume is
+ * not write protected. Answers 2 or 3 (not there), 5 (the wrong kind) or
+ * 19, in that order.
+ */
+uint16_t HostVolume::find(const std::string& path, Want want, bool change, Found& out) {
+    uint16_t rc = resolve(path, out.host, nullptr, &out.parent, &out.leaf);
+    if (rc != NO_ERROR) {
+        return rc;
+    }
+    if (::stat(out.host.c_str(), &out.st) != 0) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    bool dir = S_ISDIR(out.st.st_mode);
+    bool wrong = (want == Want::File && !S_ISREG(out.st.st_mode)) || (want == Want::Dir && !dir) ||
+                 (want == Want::DeletableFile && (dir || (out.st.st_mode & S_IWUSR) == 0));
+    if (wrong) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (change && read_only()) {
+        return ERROR_WRITE_PROTECT;
+    }
+    return NO_ERROR;
+}
+
+/*
+ * The host path where a new entry goes: every folder on the way must
+ * exist, an existing entry answers if_exists, and a write-protected volume
+ * answers 19. A leaf that cannot be a host name answers 123.
+ */
+uint16_t HostVolume::place_new(const std::string& path, uint16_t if_exists, std::string& host) {
+    bool missing = false;
+    uint16_t rc = resolve(path, host, &missing);
+    if (rc != NO_ERROR) {
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_INVALID_NAME : rc;
+    }
+    if (!missing) {
+        return if_exists;
+    }
+    if (read_only()) {
+        return ERROR_WRITE_PROTECT;
+    }
+    return NO_ERROR;
 }
 
 /* The entries of a host folder that OS/2 may see. */
@@ -293,12 +351,12 @@ uint16_t HostVolume::list(const std::string& dir, std::vector<VolEntry>& out) {
     out.clear();
     std::string host;
     uint16_t rc = resolve(dir, host);
-    if (rc != 0) {
-        return 3;
+    if (rc != NO_ERROR) {
+        return ERROR_PATH_NOT_FOUND;
     }
     DIR* d = opendir(host.c_str());
     if (d == nullptr) {
-        return 3;
+        return ERROR_PATH_NOT_FOUND;
     }
     while (struct dirent* e = readdir(d)) {
         if (e->d_name[0] == '.') {
@@ -330,74 +388,53 @@ uint16_t HostVolume::list(const std::string& dir, std::vector<VolEntry>& out) {
         out.push_back(std::move(ve));
     }
     closedir(d);
-    return 0;
+    return NO_ERROR;
 }
 
 /* One entry, named as stored. */
 uint16_t HostVolume::stat(const std::string& path, VolEntry& out) {
-    std::string host, parent, leaf;
-    uint16_t rc = resolve(path, host, nullptr, &parent, &leaf);
-    if (rc != 0) {
+    Found f;
+    uint16_t rc = find(path, Want::Any, false, f);
+    if (rc != NO_ERROR) {
         return rc;
-    }
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0) {
-        return 2;
     }
     std::string name;
     size_t sep = path.rfind('\\');
     name = path.empty() ? "" : path.substr(sep == std::string::npos ? 0 : sep + 1);
     /* The stored name, with its case (a link's own name, not its target's). */
     std::string stored;
-    if (!path.empty() && fs_name_from_host(leaf, stored)) {
+    if (!path.empty() && fs_name_from_host(f.leaf, stored)) {
         name = stored;
     }
-    fill_entry(host, name, st, out);
-    return 0;
+    fill_entry(f.host, name, f.st, out);
+    return NO_ERROR;
 }
 
 /* Opens an existing regular file. */
 uint16_t HostVolume::open(const std::string& path, bool write, std::unique_ptr<VolFile>& out) {
-    std::string host;
-    uint16_t rc = resolve(path, host);
-    if (rc != 0) {
+    Found f;
+    uint16_t rc = find(path, Want::File, write, f);
+    if (rc != NO_ERROR) {
         return rc;
     }
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0) {
-        return 2;
+    if (write && (f.st.st_mode & S_IWUSR) == 0) {
+        return ERROR_ACCESS_DENIED;
     }
-    if (!S_ISREG(st.st_mode)) {
-        return 5;
-    }
-    if (write && read_only()) {
-        return 19;
-    }
-    if (write && (st.st_mode & S_IWUSR) == 0) {
-        return 5;
-    }
-    int fd = ::open(host.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
+    int fd = ::open(f.host.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         return errno_code(errno);
     }
     used_valid_ = false;
-    out = std::make_unique<HostFile>(this, fd, host);
-    return 0;
+    out = std::make_unique<HostFile>(this, fd, f.host);
+    return NO_ERROR;
 }
 
 /* Creates a new file with its attribute bits. */
 uint16_t HostVolume::create(const std::string& path, uint8_t attr, std::unique_ptr<VolFile>& out) {
     std::string host;
-    bool missing = false;
-    uint16_t rc = resolve(path, host, &missing);
-    if (rc != 0) {
-        return rc == 2 ? 123 : rc;
-    }
-    if (!missing) {
-        return 80;
-    }
-    if (read_only()) {
-        return 19;
+    uint16_t rc = place_new(path, ERROR_FILE_EXISTS, host);
+    if (rc != NO_ERROR) {
+        return rc;
     }
     int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
@@ -410,54 +447,38 @@ uint16_t HostVolume::create(const std::string& path, uint8_t attr, std::unique_p
     }
     used_valid_ = false;
     out = std::make_unique<HostFile>(this, fd, host);
-    return 0;
+    return NO_ERROR;
 }
 
 /* Makes a folder. */
 uint16_t HostVolume::mkdir(const std::string& path) {
     std::string host;
-    bool missing = false;
-    uint16_t rc = resolve(path, host, &missing);
-    if (rc != 0) {
-        return rc == 2 ? 123 : rc;
-    }
-    if (!missing) {
-        return 5;
-    }
-    if (read_only()) {
-        return 19;
+    uint16_t rc = place_new(path, ERROR_ACCESS_DENIED, host);
+    if (rc != NO_ERROR) {
+        return rc;
     }
     if (::mkdir(host.c_str(), 0755) != 0) {
         return errno_code(errno);
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Removes an empty folder. */
 uint16_t HostVolume::rmdir(const std::string& path) {
     if (path.empty()) {
-        return 16;
+        return ERROR_CURRENT_DIRECTORY;
     }
-    std::string host;
-    uint16_t rc = resolve(path, host);
-    if (rc != 0) {
+    Found f;
+    uint16_t rc = find(path, Want::Dir, true, f);
+    if (rc != NO_ERROR) {
         return rc;
     }
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0) {
-        return 2;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        return 5;
-    }
-    if (read_only()) {
-        return 19;
-    }
+    const std::string& host = f.host;
     /* The layer's own files (.label) do not keep a folder alive, but a
      * folder holding other hidden host files is left alone. */
     DIR* d = opendir(host.c_str());
     if (d == nullptr) {
-        return 5;
+        return ERROR_ACCESS_DENIED;
     }
     bool empty = true;
     while (struct dirent* e = readdir(d)) {
@@ -467,144 +488,127 @@ uint16_t HostVolume::rmdir(const std::string& path) {
     }
     closedir(d);
     if (!empty || ::rmdir(host.c_str()) != 0) {
-        return 5;
+        return ERROR_ACCESS_DENIED;
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Deletes a file. */
 uint16_t HostVolume::remove(const std::string& path) {
-    std::string host, parent, leaf;
-    uint16_t rc = resolve(path, host, nullptr, &parent, &leaf);
-    if (rc != 0) {
+    Found f;
+    uint16_t rc = find(path, Want::DeletableFile, true, f);
+    if (rc != NO_ERROR) {
         return rc;
     }
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0) {
-        return 2;
-    }
-    if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
-        return 5;
-    }
-    if (read_only()) {
-        return 19;
-    }
     /* The entry itself goes: for a link, the link, not what it points to. */
-    if (::unlink((parent + "/" + leaf).c_str()) != 0) {
+    if (::unlink((f.parent + "/" + f.leaf).c_str()) != 0) {
         return errno_code(errno);
     }
     used_valid_ = false;
-    return 0;
+    return NO_ERROR;
 }
 
 /* Renames or moves an entry within the root. */
 uint16_t HostVolume::rename(const std::string& from, const std::string& to) {
     std::string src_real, dst_real, src_dir, src_leaf, dst_dir, dst_leaf;
     uint16_t rc = resolve(from, src_real, nullptr, &src_dir, &src_leaf);
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         return rc;
     }
     bool missing = false;
     rc = resolve(to, dst_real, &missing, &dst_dir, &dst_leaf);
-    if (rc != 0) {
-        return rc == 2 ? 123 : rc;
+    if (rc != NO_ERROR) {
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_INVALID_NAME : rc;
     }
     /* Entries as named in their folders: a link moves as a link. */
     std::string src = src_dir + "/" + src_leaf, dst = dst_dir + "/" + dst_leaf;
     if (!missing) {
         /* The same entry under another case is a rename of the case. */
         if (dst != src) {
-            return 5;
+            return ERROR_ACCESS_DENIED;
         }
         size_t slash = dst.rfind('/');
         std::string leaf_host;
         size_t sep = to.rfind('\\');
         if (!fs_name_to_host(to.substr(sep == std::string::npos ? 0 : sep + 1), leaf_host)) {
-            return 123;
+            return ERROR_INVALID_NAME;
         }
         dst = dst.substr(0, slash + 1) + leaf_host;
     }
     if (read_only()) {
-        return 19;
+        return ERROR_WRITE_PROTECT;
     }
     /* A directory cannot move into itself. */
     if (dst_real.compare(0, src_real.size() + 1, src_real + "/") == 0 ||
         dst.compare(0, src_real.size() + 1, src_real + "/") == 0) {
-        return 5;
+        return ERROR_ACCESS_DENIED;
     }
     if (::rename(src.c_str(), dst.c_str()) != 0) {
         return errno_code(errno);
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Sets access and modification times. */
 uint16_t HostVolume::set_times(const std::string& path, int64_t created, int64_t accessed,
                                int64_t written) {
     (void)created; /* a host file's birth time cannot be set */
-    std::string host;
-    uint16_t rc = resolve(path, host);
-    if (rc != 0) {
+    Found f;
+    uint16_t rc = find(path, Want::Any, true, f);
+    if (rc != NO_ERROR) {
         return rc;
-    }
-    if (read_only()) {
-        return 19;
     }
     struct timespec ts[2];
     ts[0].tv_sec = accessed;
     ts[0].tv_nsec = accessed < 0 ? UTIME_OMIT : 0;
     ts[1].tv_sec = written;
     ts[1].tv_nsec = written < 0 ? UTIME_OMIT : 0;
-    if (utimensat(AT_FDCWD, host.c_str(), ts, 0) != 0) {
+    if (utimensat(AT_FDCWD, f.host.c_str(), ts, 0) != 0) {
         return errno_code(errno);
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Sets the attribute bits: the xattr and the write bit. */
 uint16_t HostVolume::set_attr(const std::string& path, uint8_t attr) {
-    std::string host;
-    uint16_t rc = resolve(path, host);
-    if (rc != 0) {
+    Found f;
+    uint16_t rc = find(path, Want::Any, true, f);
+    if (rc != NO_ERROR) {
         return rc;
     }
-    if (read_only()) {
-        return 19;
-    }
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0) {
-        return 2;
-    }
+    const std::string& host = f.host;
+    const struct stat& st = f.st;
     unsigned char b = attr & 0x26;
     if (b == 0) {
         removexattr(host.c_str(), ATTR_XATTR);
     } else if (setxattr(host.c_str(), ATTR_XATTR, &b, 1, 0) != 0) {
-        return errno == ENOTSUP ? 282 : errno_code(errno);
+        return errno == ENOTSUP ? ERROR_EAS_NOT_SUPPORTED : errno_code(errno);
     }
     mode_t mode = st.st_mode & 07777;
     mode = (attr & 0x01) ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
     if (!S_ISDIR(st.st_mode) && chmod(host.c_str(), mode) != 0) {
         return errno_code(errno);
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* The extended attributes kept as user.os2.ea.NAME. */
 uint16_t HostVolume::ea_list(const std::string& path, std::vector<VolEa>& out) {
     out.clear();
-    std::string host;
-    uint16_t rc = resolve(path, host);
-    if (rc != 0) {
+    Found f;
+    uint16_t rc = find(path, Want::Any, false, f);
+    if (rc != NO_ERROR) {
         return rc;
     }
+    const std::string& host = f.host;
     ssize_t n = listxattr(host.c_str(), nullptr, 0);
     if (n <= 0) {
-        return 0;
+        return NO_ERROR;
     }
     std::string names(static_cast<size_t>(n), '\0');
     n = listxattr(host.c_str(), names.data(), names.size());
     if (n < 0) {
-        return 0;
+        return NO_ERROR;
     }
     names.resize(static_cast<size_t>(n));
     std::vector<std::string> found;
@@ -631,30 +635,30 @@ uint16_t HostVolume::ea_list(const std::string& path, std::vector<VolEa>& out) {
         ea.value.resize(static_cast<size_t>(len));
         out.push_back(std::move(ea));
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Sets or removes one extended attribute. */
 uint16_t HostVolume::ea_set(const std::string& path, const VolEa& ea) {
-    std::string host;
-    uint16_t rc = resolve(path, host);
-    if (rc != 0) {
+    Found f;
+    uint16_t rc = find(path, Want::Any, true, f);
+    if (rc != NO_ERROR) {
         return rc;
     }
-    if (read_only()) {
-        return 19;
-    }
+    const std::string& host = f.host;
     std::string key = EA_PREFIX + fs_upper(ea.name);
     if (ea.value.empty()) {
         if (removexattr(host.c_str(), key.c_str()) != 0 && errno != ENODATA) {
-            return errno == ENOTSUP ? 282 : errno_code(errno);
+            return errno == ENOTSUP ? ERROR_EAS_NOT_SUPPORTED : errno_code(errno);
         }
-        return 0;
+        return NO_ERROR;
     }
     if (setxattr(host.c_str(), key.c_str(), ea.value.data(), ea.value.size(), 0) != 0) {
-        return errno == ENOTSUP ? 282 : errno == E2BIG ? 112 : errno_code(errno);
+        return errno == ENOTSUP ? ERROR_EAS_NOT_SUPPORTED
+               : errno == E2BIG ? ERROR_DISK_FULL
+                                : errno_code(errno);
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* The first line of .label. */
@@ -737,21 +741,21 @@ uint16_t HostFile::read(uint64_t off, void* buf, uint32_t len, uint32_t* got) {
             if (errno == EINTR) {
                 continue;
             }
-            return 30;
+            return ERROR_READ_FAULT;
         }
         if (n == 0) {
             break;
         }
         *got += static_cast<uint32_t>(n);
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Writes at an offset, only as much as the volume has room for. */
 uint16_t HostFile::write(uint64_t off, const void* buf, uint32_t len, uint32_t* done) {
     *done = 0;
     if (vol_->read_only()) {
-        return 19;
+        return ERROR_WRITE_PROTECT;
     }
     uint64_t cur = size();
     uint64_t end = off + len;
@@ -773,29 +777,29 @@ uint16_t HostFile::write(uint64_t off, const void* buf, uint32_t len, uint32_t* 
             if (errno == ENOSPC || errno == EDQUOT) {
                 break;
             }
-            return 29;
+            return ERROR_WRITE_FAULT;
         }
         *done += static_cast<uint32_t>(n);
     }
     uint64_t now = size();
     vol_->account(cur, now);
-    return 0;
+    return NO_ERROR;
 }
 
 /* Sets the size; growing needs the room. */
 uint16_t HostFile::truncate(uint64_t size) {
     if (vol_->read_only()) {
-        return 19;
+        return ERROR_WRITE_PROTECT;
     }
     uint64_t cur = this->size();
     if (size > cur && size - cur > vol_->room_after(cur)) {
-        return 112;
+        return ERROR_DISK_FULL;
     }
     if (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
         return errno_code(errno);
     }
     vol_->account(cur, size);
-    return 0;
+    return NO_ERROR;
 }
 
 } // namespace
