@@ -6,3 +6,4 @@
 #include "os2/os2def.h"
 #include "os2/doscalls.h"
 #include "os2/viocalls.h"
+#include "os2/pmshell.h"
