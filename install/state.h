@@ -154,6 +154,9 @@ struct InstallState {
 
     /* ---- Fields owned by single steps ---------------------------------- */
 
+    /* File copy: 1 while the file being copied carries its extended attributes */
+    USHORT CopyEas;
+
     /* Country driver selection (config/country.cpp): the list lives during the step */
     USHORT DriverCount;
     DriverEntry* DriverList; /* room for DRIVER_MAX entries */
