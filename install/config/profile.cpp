@@ -11,6 +11,7 @@
 #include "report.h"
 #include "screen/catalogue.h"
 #include "state.h"
+#include "transfer/copy.h"
 
 namespace {
 
@@ -21,14 +22,8 @@ constexpr ULONG PROFILE_PIECE = 64000;
 const char PROFILE_TEMP_EXT[] = "$$$";
 
 /* Closes what the copy holds open, removes the unfinished copy and frees the buffer. */
-void profile_abort(const char* temp, void** buffer) {
-    if (cb.CopySrcOpen)
-        DosClose(cb.CopySrcHandle);
-    if (cb.CopyDstOpen)
-        DosClose(cb.CopyDstHandle);
-    cb.CopySrcOpen = 0;
-    cb.CopyDstOpen = 0;
-    DosDelete(temp, 0);
+void profile_abort(void** buffer) {
+    abort_copy(ABORT_BOTH);
     release(buffer);
 }
 
@@ -110,7 +105,7 @@ USHORT copy_profile(const char* source, const char* target, const FILEFINDBUF* e
     ULONG piece_max = size < PROFILE_PIECE ? size : PROFILE_PIECE;
     buffer = allocate(&rc, piece_max > 0 ? (unsigned)piece_max : 1u);
     if (buffer == nullptr) {
-        profile_abort(temp, &buffer);
+        profile_abort(&buffer);
         return 2;
     }
     for (ULONG left = size; left > 0;) {
@@ -118,13 +113,13 @@ USHORT copy_profile(const char* source, const char* target, const FILEFINDBUF* e
         USHORT moved = 0;
         rc = DosRead(src, buffer, piece, &moved);
         if (rc != NO_ERROR || moved != piece) {
-            profile_abort(temp, &buffer);
+            profile_abort(&buffer);
             return 1;
         }
         rc = DosWrite(dst, buffer, piece, &moved);
         if (rc != NO_ERROR || moved != piece) {
             report_error(rc != NO_ERROR ? rc : (USHORT)ERROR_DISK_FULL, target, REPORT_ONLY);
-            profile_abort(temp, &buffer);
+            profile_abort(&buffer);
             return 1;
         }
         left -= piece;
@@ -134,16 +129,16 @@ USHORT copy_profile(const char* source, const char* target, const FILEFINDBUF* e
     FILESTATUS status;
     std::memcpy(&status, entry, sizeof status);
     if (DosClose(src) != NO_ERROR) {
-        profile_abort(temp, &buffer);
+        profile_abort(&buffer);
         return 1;
     }
     cb.CopySrcOpen = 0;
     if (DosSetFileInfo(dst, FIL_STANDARD, &status, sizeof status) != NO_ERROR) {
-        profile_abort(temp, &buffer);
+        profile_abort(&buffer);
         return 1;
     }
     if (DosClose(dst) != NO_ERROR) {
-        profile_abort(temp, &buffer);
+        profile_abort(&buffer);
         return 1;
     }
     cb.CopyDstOpen = 0;
