@@ -20,6 +20,8 @@ constexpr ULONG PROFILE_PIECE = 64000;
 
 /* Extension of a backup while it is being written. */
 const char PROFILE_TEMP_EXT[] = "$$$";
+/* Extension of the older backup while the new one takes its name. */
+const char PROFILE_OLDER_EXT[] = "BK$";
 
 /* Closes what the copy holds open, removes the unfinished copy and frees the buffer. */
 void profile_abort(void** buffer) {
@@ -144,11 +146,23 @@ USHORT copy_profile(const char* source, const char* target, const FILEFINDBUF* e
     cb.CopyDstOpen = 0;
     release(&buffer);
 
-    /* The complete copy takes the place of the older backup. */
-    rc = DosDelete(target, 0);
-    if ((rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND) || DosMove(temp, target, 0) != NO_ERROR) {
+    /* The complete copy takes the older backup's place; that one goes only then. */
+    char older[CCHMAXPATH];
+    profile_sibling(older, sizeof older, target, PROFILE_OLDER_EXT);
+    DosDelete(older, 0);
+    rc = DosMove(target, older, 0);
+    if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND) {
         DosDelete(temp, 0);
         return 1;
     }
+    bool had_older = rc == NO_ERROR;
+    if (DosMove(temp, target, 0) != NO_ERROR) {
+        if (had_older)
+            DosMove(older, target, 0);
+        DosDelete(temp, 0);
+        return 1;
+    }
+    if (had_older)
+        DosDelete(older, 0);
     return 0;
 }

@@ -14,8 +14,9 @@ USHORT backup_profiles();
  * Copies source to target (full names) without extended attributes and
  * gives the copy the dates and times of entry (the source's directory
  * entry). The copy is written under the target's name with the extension
- * "$$$" and takes the target's name only when it is complete, so an older
- * target stays until then. 0 copied; 1 an open, read, write, close, date
+ * "$$$" and takes the target's name only when it is complete; an older
+ * target is renamed to the extension "BK$" meanwhile and put back when the
+ * new copy cannot take the name, so it is never lost. 0 copied; 1 an open, read, write, close, date
  * or rename failed; 2 no memory.
  */
 USHORT copy_profile(const char* source, const char* target, const FILEFINDBUF* entry);
