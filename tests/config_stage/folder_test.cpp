@@ -148,8 +148,10 @@ TEST_F(Folder, AGroupThatCannotBeCreatedIsReportedAndTheListComesBack) {
     EXPECT_NE(screens.find("Cannot create the"), std::string::npos);
     std::string json = profile_json();
     EXPECT_EQ(json.find("My Tools"), std::string::npos);
-    EXPECT_NE(json.find(group("Main Group", "")), 0u);
-    EXPECT_NE(json.find(KRYX_ENTRY), std::string::npos) << json;
+    size_t at = json.find(KRYX_ENTRY);
+    ASSERT_NE(at, std::string::npos) << json;
+    EXPECT_LT(json.find("Main Group"), at);
+    EXPECT_GT(json.find("Utilities"), at) << "added to Main Group";
     EXPECT_EQ(vio_test_keys_left(), 0u);
 }
 
