@@ -117,6 +117,8 @@ static int cmd_names(int argc, char** argv) {
         std::string base = argv[i];
         base = base.substr(base.find_last_of('/') + 1);
         base = base.substr(0, base.find('.'));
+        if (names.empty())
+            continue; /* an empty anonymous enum declares nothing */
         code += "/* " + base + " */\nenum : unsigned short {\n";
         for (const MsgcName& m : names) {
             for (const std::string& s : seen)

@@ -8,13 +8,17 @@
  */
 #include "commands.h"
 #include "host_path.h"
+#include "run_changes.h"
 
 #include "machine.h"
 #include "os2.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <cstdio>
@@ -32,14 +36,37 @@ bool run_is_os2_dir(const std::string& p) {
            p[1] == ':' && (p[2] == '\\' || p[2] == '/');
 }
 
-/* Reads an OS/2 file of the machine through the layer; false with err. The
- * fault rules and the trace belong to the program, so they are off here. */
+/*
+ * The fault rules and the trace belong to the program: while os2vm itself
+ * reads the machine through the layer they are put aside.
+ */
+class RunQuietLayer {
+  public:
+    RunQuietLayer() {
+        const char* f = std::getenv("OS2_FAULTS");
+        const char* t = std::getenv("OS2_TRACE");
+        faults_ = f ? f : "";
+        trace_ = t ? t : "";
+        unsetenv("OS2_FAULTS");
+        unsetenv("OS2_TRACE");
+    }
+    ~RunQuietLayer() {
+        if (!faults_.empty())
+            setenv("OS2_FAULTS", faults_.c_str(), 1);
+        if (!trace_.empty())
+            setenv("OS2_TRACE", trace_.c_str(), 1);
+    }
+    RunQuietLayer(const RunQuietLayer&) = delete;
+    RunQuietLayer& operator=(const RunQuietLayer&) = delete;
+
+  private:
+    std::string faults_, trace_;
+};
+
+/* Reads an OS/2 file of the machine through the layer; false with err. */
 bool run_read_os2_file(const std::string& machine_dir, const std::string& path, std::string& data,
                        std::string& err) {
-    std::string faults = std::getenv("OS2_FAULTS") ? std::getenv("OS2_FAULTS") : "";
-    std::string trace = std::getenv("OS2_TRACE") ? std::getenv("OS2_TRACE") : "";
-    unsetenv("OS2_FAULTS");
-    unsetenv("OS2_TRACE");
+    RunQuietLayer quiet;
     setenv("OS2_MACHINE", machine_dir.c_str(), 1);
     HFILE hf = 0;
     USHORT action = 0;
@@ -52,15 +79,65 @@ bool run_read_os2_file(const std::string& machine_dir, const std::string& path, 
             data.append(buf, got);
         DosClose(hf);
     }
-    if (!faults.empty())
-        setenv("OS2_FAULTS", faults.c_str(), 1);
-    if (!trace.empty())
-        setenv("OS2_TRACE", trace.c_str(), 1);
     if (rc != NO_ERROR) {
         err = "cannot read " + path + " (OS/2 error " + std::to_string(rc) + ")";
         return false;
     }
     return true;
+}
+
+/* Takes a snapshot of the machine's drives as they are now; false with err. */
+bool run_snapshot(const std::string& dir, ChangeSnapshot& out, std::string& err) {
+    RunQuietLayer quiet;
+    os2::MachineConfig cfg;
+    if (!os2::machine_load(dir, cfg, err))
+        return false;
+    return changes_snapshot(cfg, out, err);
+}
+
+/*
+ * Runs the program as a child (start() execs it) and reports what it
+ * changed; returns the program's exit code (128 + signal when a signal
+ * ended it), or 1 when a snapshot could not be taken.
+ */
+template <typename Start>
+int run_with_changes(const std::string& dir, bool json, Start start) {
+    ChangeSnapshot before, after;
+    std::string err;
+    if (!run_snapshot(dir, before, err)) {
+        std::fprintf(stderr, "os2vm run: --changes: %s\n", err.c_str());
+        return 1;
+    }
+    std::fflush(nullptr);
+    /* Like system(): the terminal's interrupt keys are the program's, not ours. */
+    struct sigaction ignore = {}, old_int = {}, old_quit = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
+    pid_t pid = fork();
+    if (pid < 0) {
+        std::fprintf(stderr, "os2vm run: cannot start the program: %s\n", std::strerror(errno));
+        return 1;
+    }
+    if (pid == 0) {
+        sigaction(SIGINT, &old_int, nullptr);
+        sigaction(SIGQUIT, &old_quit, nullptr);
+        _exit(start());
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (!run_snapshot(dir, after, err)) {
+        std::fprintf(stderr, "os2vm run: --changes: %s\n", err.c_str());
+        return code != 0 ? code : 1;
+    }
+    std::fflush(nullptr);
+    changes_report(before, after, json);
+    std::fflush(stdout);
+    return code;
 }
 
 /* Executes a program held in memory; returns only on failure. */
@@ -85,17 +162,30 @@ void run_exec_memory(const std::string& data, char** args) {
 
 } // namespace
 
-/* os2vm run DIR [--cwd X:\PATH] X:\PATH\PROGRAM.EXE [WORDS...] */
+/* os2vm run DIR [--changes [--json]] [--cwd X:\PATH] X:\PATH\PROGRAM.EXE [WORDS...] */
 int cmd_run(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: os2vm run DIR [--cwd X:\\PATH] X:\\PATH\\PROGRAM.EXE [WORDS...]\n");
+        std::fprintf(stderr, "usage: os2vm run DIR [--changes [--json]] [--cwd X:\\PATH] "
+                             "X:\\PATH\\PROGRAM.EXE [WORDS...]\n");
         return 1;
     }
     std::string dir = argv[0];
     int i = 1;
     std::string cwd;
-    if (std::strcmp(argv[i], "--cwd") == 0) {
+    bool changes = false, json = false;
+    for (; i < argc; i++) {
+        if (std::strcmp(argv[i], "--changes") == 0)
+            changes = true;
+        else if (std::strcmp(argv[i], "--json") == 0)
+            json = true;
+        else
+            break;
+    }
+    if (json && !changes) {
+        std::fprintf(stderr, "os2vm run: --json goes with --changes\n");
+        return 1;
+    }
+    if (i < argc && std::strcmp(argv[i], "--cwd") == 0) {
         if (i + 1 >= argc) {
             std::fprintf(stderr, "os2vm run: --cwd needs a directory such as A:\\\n");
             return 1;
@@ -163,16 +253,22 @@ int cmd_run(int argc, char** argv) {
     for (int k = i + 1; k < argc; k++)
         args.push_back(argv[k]);
     args.push_back(nullptr);
-    std::fflush(nullptr);
-    if (on_image)
-        run_exec_memory(image_data, args.data());
-    else
-        execv(host.c_str(), args.data());
-    int e = errno;
-    if (e == ENOEXEC || e == EACCES)
-        std::fprintf(stderr, "os2vm run: %s (%s) is not a program this host can run\n",
-                     program.c_str(), host.c_str());
-    else
-        std::fprintf(stderr, "os2vm run: cannot start %s: %s\n", host.c_str(), std::strerror(e));
-    return 1;
+    auto start = [&]() {
+        std::fflush(nullptr);
+        if (on_image)
+            run_exec_memory(image_data, args.data());
+        else
+            execv(host.c_str(), args.data());
+        int e = errno;
+        if (e == ENOEXEC || e == EACCES)
+            std::fprintf(stderr, "os2vm run: %s (%s) is not a program this host can run\n",
+                         program.c_str(), host.c_str());
+        else
+            std::fprintf(stderr, "os2vm run: cannot start %s: %s\n", host.c_str(),
+                         std::strerror(e));
+        return 1;
+    };
+    if (changes)
+        return run_with_changes(machine_dir, json, start);
+    return start();
 }

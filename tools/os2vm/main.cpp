@@ -20,11 +20,13 @@ const Command commands[] = {
      "new DIR [--version V] [--country N] [--codepage N] [--display D] [--rows N] [--cols N]"},
     {"insert", cmd_insert, "insert DIR A: DISK"},
     {"eject", cmd_eject, "eject DIR A:"},
-    {"run", cmd_run, "run DIR [--cwd X:\\PATH] X:\\PATH\\PROGRAM.EXE [WORDS...]"},
+    {"run", cmd_run,
+     "run DIR [--changes [--json]] [--cwd X:\\PATH] X:\\PATH\\PROGRAM.EXE [WORDS...]"},
     {"list", cmd_list, "list DIR"},
     {"profile", cmd_profile, "profile DIR --json"},
     {"settings", cmd_settings, "settings FILE [--json]"},
     {"resources", cmd_resources, "resources FILE"},
+    {"shot", cmd_shot, "shot TRANSCRIPT N OUT.svg"},
 };
 
 void usage() {

@@ -1,0 +1,197 @@
+/*
+ * os2vm run --changes on machines made by os2vm new: small host scripts
+ * stand in for programs that change the drives, and the installer itself
+ * shows that quitting at its first screen changes nothing.
+ */
+#include "run_util.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace {
+
+void write_file(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+/* Puts an executable shell script at C:\NAME of the machine. */
+void put_script(const TestMachine& m, const std::string& name, const std::string& body) {
+    std::string host = m.host("C:\\" + name);
+    write_file(host, "#!/bin/sh\nd=\"$OS2_MACHINE/drives/C\"\n" + body);
+    chmod(host.c_str(), 0755);
+}
+
+RunResult run_changes(const TestMachine& m, const std::vector<std::string>& opts,
+                      const std::string& program) {
+    std::vector<std::string> argv = {OS2VM_BIN, "run", m.dir()};
+    argv.insert(argv.end(), opts.begin(), opts.end());
+    argv.push_back(program);
+    return run_program(argv, {}, "", m.dir());
+}
+
+/* The paths of one list ("created", ...) of the JSON report. */
+std::set<std::string> json_paths(const std::string& json, const std::string& list) {
+    std::set<std::string> out;
+    size_t at = json.find("\"" + list + "\":[");
+    if (at == std::string::npos)
+        return out;
+    size_t end = json.find(']', at);
+    std::string part = json.substr(at, end - at);
+    std::regex path("\"path\":\"((?:[^\"\\\\]|\\\\.)*)\"");
+    for (std::sregex_iterator i(part.begin(), part.end(), path), e; i != e; ++i) {
+        std::string p = (*i)[1];
+        std::string plain;
+        for (size_t k = 0; k < p.size(); k++)
+            plain += (p[k] == '\\' && k + 1 < p.size()) ? p[++k] : p[k];
+        out.insert(plain);
+    }
+    return out;
+}
+
+/* The paths the plain report marks with mark ('+', '~', '-'), sizes cut off. */
+std::set<std::string> plain_paths(const std::string& out, char mark) {
+    std::set<std::string> paths;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() < 3 || line[0] != mark || line[1] != ' ')
+            continue;
+        std::string p = line.substr(2);
+        if (mark == '+' && p.back() != '\\')
+            p = p.substr(0, p.rfind(' '));
+        if (p.back() == '\\')
+            p.pop_back();
+        paths.insert(p);
+    }
+    return paths;
+}
+
+TEST(RunChanges, ReportsCreatedChangedRemovedAndKeepsTheExitCode) {
+    TestMachine m;
+    m.put("C:\\OLD\\GONE.TMP", "old");
+    m.put("C:\\KEEP.TXT", "same");
+    put_script(m, "RUN.SH",
+               "mkdir \"$d/KRYX\"; printf 1234567 > \"$d/KRYX/KRYX.EXE\"\n"
+               "printf 'rem more\\r\\n' >> \"$d/CONFIG.SYS\"\n"
+               "rm \"$d/OLD/GONE.TMP\"\n"
+               "exit 7\n");
+    RunResult r = run_changes(m, {"--changes"}, "C:\\RUN.SH");
+    EXPECT_EQ(r.code, 7) << r.err;
+    EXPECT_EQ(r.out, "~ C:\\CONFIG.SYS\n"
+                     "+ C:\\KRYX\\\n"
+                     "+ C:\\KRYX\\KRYX.EXE 7\n"
+                     "- C:\\OLD\\GONE.TMP\n"
+                     "2 created, 1 changed, 1 removed\n");
+}
+
+TEST(RunChanges, SeesEveryKindOfChange) {
+    struct Case {
+        const char* what;
+        const char* script;
+    } cases[] = {
+        {"content put back to the same size and time",
+         "cp -p \"$d/KEEP.TXT\" \"$d/../ref\"; printf SAME > \"$d/KEEP.TXT\"; "
+         "touch -r \"$d/../ref\" \"$d/KEEP.TXT\"\n"},
+        {"attributes", "setfattr -n user.os2.attr -v 0x02 \"$d/KEEP.TXT\"\n"},
+        {"an extended attribute", "setfattr -n user.os2.ea.X -v 0xfdff0100 \"$d/KEEP.TXT\"\n"},
+        {"read-only", "chmod a-w \"$d/KEEP.TXT\"\n"},
+        {"the time alone", "touch -d '2001-01-01 00:00' \"$d/KEEP.TXT\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestMachine m;
+        m.put("C:\\KEEP.TXT", "same");
+        put_script(m, "RUN.SH", c.script);
+        RunResult r = run_changes(m, {"--changes"}, "C:\\RUN.SH");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "~ C:\\KEEP.TXT\n0 created, 1 changed, 0 removed\n");
+    }
+}
+
+TEST(RunChanges, TheLayersOwnFilesAndUntouchedFilesAreNotReported) {
+    TestMachine m;
+    m.put("C:\\KEEP.TXT", "same");
+    put_script(m, "RUN.SH",
+               "echo LABEL > \"$d/.label\"; cat \"$d/KEEP.TXT\" > /dev/null; "
+               "mkdir -p \"$d/OS2/X\"; rmdir \"$d/OS2/X\"\n");
+    RunResult r = run_changes(m, {"--changes"}, "C:\\RUN.SH");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "0 created, 0 changed, 0 removed\n");
+}
+
+TEST(RunChanges, JsonParsesAndMatchesThePlainForm) {
+    const char* script = "mkdir \"$d/KRYX\"; printf abc > \"$d/KRYX/A \\\"Q\\\".TXT\"\n"
+                         "printf x >> \"$d/CONFIG.SYS\"; rm \"$d/GONE.TXT\"\n";
+    TestMachine plain_m, json_m;
+    for (const TestMachine* m : {&plain_m, &json_m}) {
+        m->put("C:\\GONE.TXT", "x");
+        put_script(*m, "RUN.SH", script);
+    }
+    RunResult plain = run_changes(plain_m, {"--changes"}, "C:\\RUN.SH");
+    RunResult json = run_changes(json_m, {"--changes", "--json"}, "C:\\RUN.SH");
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    ASSERT_EQ(json.code, 0) << json.err;
+    ASSERT_EQ(json.out.back(), '\n');
+    EXPECT_EQ(json.out.find('\n'), json.out.size() - 1) << "one line";
+    EXPECT_NE(json.out.find("{\"path\":\"C:\\\\KRYX\\\\A \\\"Q\\\".TXT\",\"dir\":false,\"size\":3,"
+                            "\"time\":\""),
+              std::string::npos)
+        << json.out;
+    EXPECT_EQ(json_paths(json.out, "created"), plain_paths(plain.out, '+'));
+    EXPECT_EQ(json_paths(json.out, "changed"), plain_paths(plain.out, '~'));
+    EXPECT_EQ(json_paths(json.out, "removed"), plain_paths(plain.out, '-'));
+    EXPECT_EQ(json_paths(json.out, "created"),
+              (std::set<std::string>{"C:\\KRYX", "C:\\KRYX\\A \"Q\".TXT"}));
+}
+
+TEST(RunChanges, ChangesOnAChangersDiskImageAreSeen) {
+    TestMachine m;
+    std::string img = m.dir() + "/disk.img";
+    RunResult made =
+        run_program({"/usr/bin/mformat", "-C", "-f", "1440", "-i", img, "::"}, {}, "", m.dir());
+    ASSERT_EQ(made.code, 0) << made.err;
+    m.insert(img);
+    put_script(m, "RUN.SH",
+               "printf hello > \"$d/../h.txt\"; mcopy -i \"$OS2_MACHINE/disk.img\" "
+               "\"$d/../h.txt\" ::H.TXT\n");
+    RunResult r = run_changes(m, {"--changes"}, "C:\\RUN.SH");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "+ A:\\H.TXT (disk 0) 5\n1 created, 0 changed, 0 removed\n");
+}
+
+TEST(RunChanges, BadOptionsAreRefused) {
+    TestMachine m;
+    RunResult r = run_changes(m, {"--json"}, "C:\\RUN.SH");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "os2vm run: --json goes with --changes\n");
+}
+
+/* Quitting the installer at its first screen leaves every drive as it was. */
+TEST(RunChanges, QuittingTheInstallerAtOnceChangesNothing) {
+    TestMachine m;
+    std::string base = m.dir() + "/..";
+    std::string disks = base + "/set-changes";
+    write_file(base + "/stand-in", "stand-in");
+    RunResult made = run_program({MKDISKS_BIN, "--product", "kryx", "--format", "1.44", "--out",
+                                  disks, "--installer", base + "/stand-in"},
+                                 {}, "", base);
+    ASSERT_EQ(made.code, 0) << made.err;
+    std::filesystem::copy_file(INSTALL_BIN, disks + "/kryx-1/INSTALL.EXE",
+                               std::filesystem::copy_options::overwrite_existing);
+    chmod((disks + "/kryx-1/INSTALL.EXE").c_str(), 0755);
+    m.insert(disks + "/kryx-1");
+    RunResult r = run_program({OS2VM_BIN, "run", m.dir(), "--changes", "A:\\INSTALL.EXE"}, {},
+                              "<F3> <F3>", base);
+    std::filesystem::remove_all(disks);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.out.find("0 created, 0 changed, 0 removed\n"), std::string::npos) << r.out;
+}
+
+} // namespace
