@@ -86,6 +86,27 @@ enum {
     DRIVER_DESC_SIZE = 100, /* buffer a description is read into */
 };
 
+/*
+ * A table of text lines without their line ends. The texts are packed into
+ * pages of PAGE_BYTES; Length keeps each line's length, so a line may hold
+ * any byte (a NUL too) and is written back exactly as read.
+ */
+struct LineTable {
+    char** Text;
+    USHORT* Length;
+    USHORT Count;
+    char** Pages;
+    USHORT PageCount;
+    USHORT PageUsed; /* bytes used in the last page */
+};
+
+/* One country of the COUNTRY catalogue. */
+struct CountryEntry {
+    USHORT Country;
+    USHORT CodePage;
+    char* KeyboardLayout; /* two letters or "" */
+};
+
 struct InstallState {
     /* Run and product */
     USHORT InstallType;
@@ -162,8 +183,19 @@ struct InstallState {
     DriverEntry* DriverList; /* room for DRIVER_MAX entries */
     char** DriverItems;      /* the descriptions in list order, for the pick list */
 
-    /* Configuration stage (config/stage.cpp) */
-    char* ConfigName; /* "CONFIG.SYS" as the CONFIG.SYS step names it in its messages */
+    /* CONFIG.SYS update (config/configsys.cpp) */
+    char ConfigPath[128];       /* boot drive's CONFIG.SYS; "" when there is no OS/2 one */
+    LineTable ConfigLines;      /* its lines, then the new text; freed at the step's end */
+    CountryEntry* CountryTable; /* the COUNTRY catalogue's entries */
+    USHORT CountryCount;
+    USHORT CountryIndex; /* the system's country; 0 when it is not in the table */
+    char AdapterName[4]; /* display adapter named in DEVINFO=SCR */
+
+    /* Keyboard speed (config/speed.cpp) */
+    char StartupPath[CCHMAXPATH]; /* the boot drive's STARTUP.CMD */
+    LineTable StartupLines;       /* its lines while the step runs */
+    USHORT StartupIsRexx;         /* 1: its first line starts with a REXX comment */
+    char StartupBackup[16];       /* the name the previous file now carries */
 };
 
 extern InstallState cb;

@@ -264,7 +264,7 @@ void folder_screen() {
     expand_names(cb.Buf[2], inshelp(HL_ADD_TO_FOLDER), full, short_name);
     USHORT answer;
     do {
-        answer = choice_prompt(cb.Buf[3], instext(TX_LETTER_YES)[0], instext(TX_LETTER_NO)[0],
+        answer = choice_prompt(cb.Buf[3], instext(TX_YES)[0], instext(TX_NO)[0],
                                (USHORT)(body + used + 1), 12, cb.Buf[2]);
     } while (answer == 2);
     if (answer == 0)

@@ -48,7 +48,7 @@ USHORT profile_backup_one(const char* name) {
     if (rc != NO_ERROR) {
         char dir[16];
         std::snprintf(dir, sizeof dir, "%c:\\%s", (char)('A' + cb.GlobalInfo->bootdrv - 1),
-                      insint(IN_SYSTEM_DIR));
+                      insint(IN_OS2));
         rc = DosSearchPath(SEARCH_PATH, dir, name, (PBYTE)full, sizeof full);
         if (rc != NO_ERROR)
             return rc;

@@ -6,13 +6,9 @@
  */
 #include "config/stage.h"
 
-#include <cstdio>
-
 #include "config/configsys.h"
 #include "config/folders.h"
 #include "config/profile.h"
-#include "memory.h"
-#include "screen/catalogue.h"
 #include "screen/frame.h"
 #include "state.h"
 
@@ -20,14 +16,8 @@
 USHORT configuration_stage() {
     VioSetCurType(&cb.HiddenCursor, 0);
 
-    /* The name the CONFIG.SYS step shows in its messages. */
-    char name[32];
-    std::snprintf(name, sizeof name, "%s%s", insint(IN_CONFIG_BASE), insint(IN_SYS_EXT));
-    cb.ConfigName = copy_string(name);
-
     read_country_and_adapter();
     config_screen();
-    release(&cb.ConfigName);
 
     draw_frame(2);
     show_wait(1);

@@ -117,8 +117,9 @@ static int cmd_names(int argc, char** argv) {
         std::string base = argv[i];
         base = base.substr(base.find_last_of('/') + 1);
         base = base.substr(0, base.find('.'));
+        /* A catalogue without names gets no enum: an empty one is an error for some compilers. */
         if (names.empty())
-            continue; /* an empty anonymous enum declares nothing */
+            continue;
         code += "/* " + base + " */\nenum : unsigned short {\n";
         for (const MsgcName& m : names) {
             for (const std::string& s : seen)

@@ -1,0 +1,134 @@
+/*
+ * Replacing a system file from a complete new copy (sysfile.h).
+ */
+#include "sysfile.h"
+
+#include <cstdio>
+
+#include "catalogue_names.h"
+#include "lines.h"
+#include "report.h"
+#include "screen/boxes.h"
+#include "screen/catalogue.h"
+#include "transfer/progdir.h"
+
+namespace {
+
+/* Every attribute a file may carry, directories too: any such entry holds the name. */
+const USHORT ANY_ENTRY = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
+
+/* True when an entry of that name exists. */
+bool name_in_use(const char* name) {
+    HDIR dir = HDIR_CREATE;
+    FILEFINDBUF found;
+    USHORT count = 1;
+    USHORT rc = DosFindFirst(name, &dir, ANY_ENTRY, &found, sizeof found, &count, 0);
+    if (rc == NO_ERROR)
+        DosFindClose(dir);
+    return rc == NO_ERROR && count > 0;
+}
+
+/* Renames from to to, retrying through the error report. */
+void move_retry(const char* from, const char* to, const char* object) {
+    USHORT rc;
+    while ((rc = DosMove(from, to, 0)) != NO_ERROR)
+        report_error(rc, object, REPORT_ASK);
+}
+
+/* Writes the new text to the temporary file; returns 0 or the write's code. */
+USHORT write_temporary(const char* temp, const char* const* head, USHORT head_count,
+                       const LineTable* table) {
+    HFILE handle = 0;
+    USHORT action = 0;
+    USHORT rc;
+    while ((rc = DosOpen(temp, &handle, &action, 0, FILE_NORMAL,
+                         OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+                         OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE, 0)) != NO_ERROR)
+        report_error(rc, temp, REPORT_ASK);
+    USHORT written = write_lines(handle, head, head_count, table, temp);
+    close_retry(handle, temp);
+    return written;
+}
+
+/*
+ * The two renames. When the second fails, the old file goes back under
+ * its name before the failure is shown, so quitting there leaves it in
+ * place; a retry renames both again.
+ */
+void swap_in(const char* temp, const char* file_name, const char* backup) {
+    for (;;) {
+        move_retry(file_name, backup, file_name);
+        USHORT rc = DosMove(temp, file_name, 0);
+        if (rc == NO_ERROR)
+            return;
+        USHORT back;
+        while ((back = DosMove(backup, file_name, 0)) != NO_ERROR)
+            report_error(back, file_name, REPORT_ASK);
+        report_error(rc, file_name, REPORT_ASK);
+    }
+}
+
+} // namespace
+
+char boot_letter() {
+    USHORT drive = cb.GlobalInfo != nullptr ? cb.GlobalInfo->bootdrv : 3;
+    return (char)(drive + 64);
+}
+
+void enter_boot_root() {
+    USHORT drive = (USHORT)(boot_letter() - 64);
+    char letter[2] = {boot_letter(), '\0'};
+    USHORT rc;
+    while ((rc = DosSelectDisk(drive)) != NO_ERROR) {
+        format_text(cb.Buf[0], BUF_SIZE, instext(TX_DISK_NAMED), letter);
+        report_error(rc, cb.Buf[0], REPORT_ASK);
+    }
+    while ((rc = DosChDir("\\", 0)) != NO_ERROR)
+        report_error(rc, instext(TX_ROOT_DIRECTORY), REPORT_ASK);
+}
+
+bool free_backup_name(const char* base, char* name, size_t size) {
+    for (unsigned n = 0; n < 999; n++) {
+        snprintf(name, size, "%s.%03u", base, n);
+        if (!name_in_use(name))
+            return true;
+    }
+    name[0] = '\0';
+    return false;
+}
+
+USHORT replace_system_file(const char* file_name, const char* base, const char* const* head,
+                           USHORT head_count, const LineTable* table, char* backup,
+                           size_t backup_size) {
+    const char* temp = insint(IN_TEMP_FILE);
+    enter_boot_root();
+    USHORT rc = write_temporary(temp, head, head_count, table);
+    USHORT result = REPLACE_DONE;
+    if (rc != NO_ERROR) {
+        error_box(rc);
+        result = REPLACE_WRITE_FAILED;
+    } else if (!free_backup_name(base, backup, backup_size)) {
+        result = REPLACE_NO_BACKUP;
+    }
+    if (result == REPLACE_DONE)
+        swap_in(temp, file_name, backup);
+    else
+        DosDelete(temp, 0);
+    enter_program_directory();
+    return result;
+}
+
+USHORT create_system_file(const char* file_name, const char* const* head, USHORT head_count) {
+    const char* temp = insint(IN_TEMP_FILE);
+    LineTable none{};
+    enter_boot_root();
+    USHORT rc = write_temporary(temp, head, head_count, &none);
+    if (rc != NO_ERROR)
+        error_box(rc);
+    else
+        rc = DosMove(temp, file_name, 0);
+    if (rc != NO_ERROR)
+        DosDelete(temp, 0);
+    enter_program_directory();
+    return rc == NO_ERROR ? REPLACE_DONE : REPLACE_WRITE_FAILED;
+}
