@@ -4,7 +4,7 @@
  * backup is kept when the new copy cannot be completed, and the profile
  * itself is never touched.
  */
-#include "config_fixture.h"
+#include "stage_fixture.h"
 
 #include <sys/stat.h>
 #include <utime.h>

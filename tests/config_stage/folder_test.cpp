@@ -4,7 +4,7 @@
  * cannot be created, titles that cannot be queried, an entry that cannot
  * be added, and the answer N.
  */
-#include "config_fixture.h"
+#include "stage_fixture.h"
 
 #include "config/folders.h"
 #include "insttype.h"

@@ -5,7 +5,7 @@
  * copies the chosen driver over CTRYDRVR.BDL and writes the settings
  * file once more.
  */
-#include "config_fixture.h"
+#include "stage_fixture.h"
 
 #include <filesystem>
 #include <random>
