@@ -114,12 +114,12 @@ TEST_F(ShellCalls, TitlesOfTheGroupsAndOfOneGroup) {
     EXPECT_STREQ(e[0].szTitle, "Main Group");
     EXPECT_STREQ(e[1].szTitle, "Utilities");
     EXPECT_EQ((unsigned char)e[2].szTitle[0], 0x55) << "written past the buffer";
-    EXPECT_NE(e[0].hprog, e[1].hprog);
+    EXPECT_NE((HPROGRAM)e[0].hprog, (HPROGRAM)e[1].hprog);
 
     ASSERT_TRUE(WinQueryProgramTitles(hab, e[1].hprog, e, sizeof e, &total));
     EXPECT_EQ(total, 2);
     EXPECT_STREQ(e[0].szTitle, "System Editor");
-    EXPECT_EQ(e[0].progc, PROG_PM);
+    EXPECT_EQ((USHORT)e[0].progc, PROG_PM);
 
     EXPECT_FALSE(WinQueryProgramTitles(hab, 0x12345, e, sizeof e, &total));
     EXPECT_EQ(ERRORIDERROR(WinGetLastError(hab)), PMERR_INVALID_GROUP_HANDLE);
