@@ -265,7 +265,7 @@ void folder_screen() {
     USHORT answer;
     do {
         answer = choice_prompt(cb.Buf[3], instext(TX_YES)[0], instext(TX_NO)[0],
-                               (USHORT)(body + used + 1), 12, cb.Buf[2]);
+                               (USHORT)(body + used), 12, cb.Buf[2]);
     } while (answer == 2);
     if (answer == 0)
         return;
