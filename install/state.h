@@ -75,6 +75,19 @@ struct SettingsTable {
     USHORT EnvParsed;  /* 1: Envs holds the file's items 21 and 22, written back packed */
 };
 
+/* One country driver of the program directory (country driver selection). */
+struct DriverEntry {
+    char* FileName;    /* heap copy of the .BDL file name */
+    char* Description; /* heap copy, at most DRIVER_DESC_SHOWN characters */
+    USHORT Country;    /* the driver's country code */
+};
+
+enum {
+    DRIVER_MAX = 49,        /* drivers listed at most */
+    DRIVER_DESC_SHOWN = 62, /* characters of a description kept for the list */
+    DRIVER_DESC_SIZE = 100, /* buffer a description is read into */
+};
+
 /*
  * A table of text lines without their line ends. The texts are packed into
  * pages of PAGE_BYTES; Length keeps each line's length, so a line may hold
@@ -171,6 +184,11 @@ struct InstallState {
     USHORT CopyDstOpen;
 
     /* ---- Fields owned by single steps ---------------------------------- */
+
+    /* Country driver selection (config/country.cpp): the list lives during the step */
+    USHORT DriverCount;
+    DriverEntry* DriverList; /* room for DRIVER_MAX entries */
+    char** DriverItems;      /* the descriptions in list order, for the pick list */
 
     /* CONFIG.SYS update (config/configsys.cpp) */
     char ConfigPath[128];       /* boot drive's CONFIG.SYS; "" when there is no OS/2 one */

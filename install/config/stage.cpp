@@ -1,11 +1,29 @@
 /*
- * The configuration stage (stage.h).
+ * The configuration stage (stage.h): CONFIG.SYS, then the profile
+ * backups under the wait marker, then the Workplace Shell folder. Every
+ * failure is handled inside the steps, so the stage always goes on to the
+ * completion screen.
  */
-#include "stage.h"
+#include "config/stage.h"
 
-#include "step_pending.h"
+#include "config/configsys.h"
+#include "config/folders.h"
+#include "config/profile.h"
+#include "screen/frame.h"
+#include "state.h"
 
-/* Not in this build yet: ends the run honestly. */
+/* Runs the configuration steps in their order; returns ENTER. */
 USHORT configuration_stage() {
-    step_not_built("configuration stage");
+    VioSetCurType(&cb.HiddenCursor, 0);
+
+    read_country_and_adapter();
+    config_screen();
+
+    draw_frame(2);
+    show_wait(1);
+    backup_profiles();
+    show_wait(0);
+
+    folder_screen();
+    return ENTER;
 }

@@ -7,3 +7,4 @@
 #include "os2/doscalls.h"
 #include "os2/sesmgr.h"
 #include "os2/viocalls.h"
+#include "os2/pmshell.h"

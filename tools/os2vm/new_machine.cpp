@@ -9,6 +9,7 @@
  * own a system file add their writer there.
  */
 #include "new_machine.h"
+#include "new_profile.h"
 
 #include "msg/sysmsg.h"
 
@@ -150,8 +151,7 @@ bool part_system_messages(const fs::path& root, const NewMachine&, std::string& 
 
 /* The parts of a new machine, in the order they are written. Areas that
  * own a system file's format add their writer here: the system message
- * files come from the message area; the profiles \OS2\OS2.INI and
- * OS2SYS.INI belong here too once their writer exists. */
+ * files come from the message area, the profiles from new_profile. */
 const struct {
     const char* what;
     PartWriter write;
@@ -161,6 +161,7 @@ const struct {
     {"code-page tables", part_code_page_tables},
     {"service level", part_syslevel},
     {"system message files", part_system_messages},
+    {"profiles", new_profiles_write},
     {"machine settings", part_machine_toml},
 };
 

@@ -1,0 +1,90 @@
+/*
+ * In-process tests of the configuration steps: a machine made for the
+ * test as the machine of this process, the catalogues loaded, the scratch
+ * buffers allocated and a headless screen fed from a key script.
+ *
+ * The layer loads its machine once per process; ctest runs every test in
+ * a process of its own.
+ */
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "fault/fault_rules.h"
+#include "machine.h"
+#include "memory.h"
+#include "os2.h"
+#include "run_util.h"
+#include "screen/catalogue.h"
+#include "screen/frame.h"
+#include "startup.h"
+#include "state.h"
+#include "vio/vio_headless.h"
+#include "vio/vio_testing.h"
+
+class ConfigTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (os2::machine_loaded())
+            GTEST_SKIP() << "needs a process of its own (ctest runs every test alone)";
+        machine_ = std::make_unique<TestMachine>(machine_args());
+        prepare(*machine_);
+        setenv("OS2_MACHINE", machine_->dir().c_str(), 1);
+        setenv("OS2_PROGRAM", "C:\\INSTALL.EXE", 1);
+        setenv("OS2_CWD", "C:\\", 1);
+        unsetenv("OS2_FAULTS");
+        os2::fault_reload();
+        memset(&cb, 0, sizeof cb);
+        ASSERT_EQ(load_catalogue(cb.InsInt, INSINT_COUNT, "INSINT.MSG"), 0);
+        ASSERT_EQ(load_catalogue(cb.InsText, INSTEXT_COUNT, "INSTEXT.MSG"), 0);
+        ASSERT_EQ(load_catalogue(cb.InsError, INSERROR_COUNT, "INSERROR.MSG"), 0);
+        ASSERT_EQ(load_catalogue(cb.InsHelp, INSHELP_COUNT, "INSHELP.MSG"), 0);
+        for (char*& buf : cb.Buf) {
+            USHORT rc = 0;
+            buf = (char*)allocate(&rc, BUF_SIZE);
+            ASSERT_NE(buf, nullptr);
+        }
+        SEL global = 0, local = 0;
+        ASSERT_EQ(DosGetInfoSeg(&global, &local), 0);
+        cb.GlobalInfo = (GINFOSEG*)MAKEP(global, 0);
+    }
+    void TearDown() override { machine_.reset(); }
+
+    virtual std::string machine_args() { return ""; }
+    virtual void prepare(TestMachine&) {}
+
+    /* Takes over a headless screen of rows x 80 with the keys of script. */
+    void start_screen(const std::string& script, int rows = 25) {
+        vio_test_start(rows, 80);
+        std::string err;
+        ASSERT_TRUE(vio_test_keys(script, &err)) << err;
+        cb.ModeInfo.cb = 34;
+        ASSERT_EQ(VioGetMode(&cb.ModeInfo, 0), 0);
+        screen_layout(cb.ModeInfo.row, cb.ModeInfo.col);
+        VioGetCurType(&cb.CursorShape, 0);
+        cb.HiddenCursor = cb.CursorShape;
+        cb.HiddenCursor.attr = 0xFFFF;
+        set_colours(0);
+    }
+
+    /* Fault rules for the calls that follow. */
+    static void faults(const char* rules) {
+        setenv("OS2_FAULTS", rules, 1);
+        os2::fault_reload();
+    }
+
+    /* The user profile as os2vm profile --json shows it. */
+    std::string profile_json() {
+        RunResult r =
+            run_program({OS2VM_BIN, "profile", machine_->dir(), "--json"}, {}, "", machine_->dir());
+        EXPECT_EQ(r.code, 0) << r.err;
+        return r.out;
+    }
+
+    std::unique_ptr<TestMachine> machine_;
+};
