@@ -100,7 +100,13 @@ bool parse_system(LoadContext& ctx, const toml::table& sys, MachineConfig& out) 
         auto v = n->value_exact<std::string>();
         int major = 0, minor = 0;
         char tail = 0;
-        if (!v || v->size() != 5 || (*v)[2] != '.' ||
+        /* Exactly two digits, a point, two digits: sscanf alone would take
+         * "20.-1" or "20. 9". */
+        bool digits = v && v->size() == 5 && std::isdigit(static_cast<unsigned char>((*v)[0])) &&
+                      std::isdigit(static_cast<unsigned char>((*v)[1])) &&
+                      std::isdigit(static_cast<unsigned char>((*v)[3])) &&
+                      std::isdigit(static_cast<unsigned char>((*v)[4]));
+        if (!digits || (*v)[2] != '.' ||
             std::sscanf(v->c_str(), "%2d.%2d%c", &major, &minor, &tail) != 2 || major < 10) {
             return ctx.fail(n->source(), "system.version", "not a version such as \"20.00\"");
         }

@@ -90,6 +90,8 @@ struct BadCase {
 TEST(MachineLoad, BadInputNamesFileLineAndKey) {
     const BadCase cases[] = {
         {"[system]\nversion = \"2.0\"\n", ":2: system.version:"},
+        {"[system]\nversion = \"20.-1\"\n", ":2: system.version:"},
+        {"[system]\nversion = \"20. 9\"\n", ":2: system.version:"},
         {"[system]\n\nboot = \"CD\"\n", ":3: system.boot:"},
         {"[system]\ndisplay = \"XGA\"\n", ":2: system.display:"},
         {"[system]\ncodepages = [850, \"x\"]\n", ":2: system.codepages:"},

@@ -219,6 +219,14 @@ class FatVolume : public Volume {
         return rc != 0 ? rc : 282;
     }
 
+    /* A directory on an image is its first cluster (0 for the root). */
+    std::string dir_id(const std::string& dir) override {
+        fat::FatEntry e;
+        if (img_->stat(dir, e) != 0 || !e.is_dir())
+            return "";
+        return std::to_string(e.cluster);
+    }
+
     std::string label() override { return img_->label(); }
     uint32_t serial() override { return img_->serial(); }
     uint64_t capacity() override { return (uint64_t)img_->cluster_count() * img_->cluster_bytes(); }

@@ -151,6 +151,7 @@ class HostVolume : public Volume {
     uint16_t set_attr(const std::string& path, uint8_t attr) override;
     uint16_t ea_list(const std::string& path, std::vector<VolEa>& out) override;
     uint16_t ea_set(const std::string& path, const VolEa& ea) override;
+    std::string dir_id(const std::string& dir) override;
     std::string label() override;
     uint32_t serial() override { return 0; }
     uint64_t capacity() override { return capacity_; }
@@ -655,6 +656,16 @@ uint16_t HostVolume::ea_set(const std::string& path, const VolEa& ea) {
         return errno == ENOTSUP ? 282 : errno == E2BIG ? 112 : errno_code(errno);
     }
     return 0;
+}
+
+/* A host folder is its device and inode, links resolved. */
+std::string HostVolume::dir_id(const std::string& dir) {
+    std::string host;
+    struct stat st;
+    if (resolve(dir, host) != 0 || ::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return "";
+    }
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
 /* The first line of .label. */

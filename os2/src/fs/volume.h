@@ -105,6 +105,12 @@ class Volume {
     /* Sets one attribute; an empty value removes it. 0, 2, 3, 19, 112, 282. */
     virtual uint16_t ea_set(const std::string& path, const VolEa& ea) = 0;
 
+    /* What a directory is, the same however it is reached (through a link,
+     * or an entry that names the cluster of a directory above it), so that
+     * a walk of the tree can tell when it comes round again. "" when the
+     * path is no directory. */
+    virtual std::string dir_id(const std::string& dir) = 0;
+
     /* The volume label, "" when there is none. */
     virtual std::string label() = 0;
     /* The volume serial number (0 when the volume has none). */
