@@ -39,7 +39,7 @@ void BM_DosReadByteAtATime(benchmark::State& state) {
         char c;
         USHORT got;
         size_t n = 0;
-        while (DosRead(hf, &c, 1, &got) == 0 && got == 1) {
+        while (DosRead(hf, &c, 1, &got) == NO_ERROR && got == 1) {
             n++;
         }
         DosClose(hf);
@@ -75,7 +75,7 @@ void BM_DosCopy64000(benchmark::State& state) {
         DosOpen("C:\\COPY.DAT", &out, &action, FILE_SIZE, 0, FILE_CREATE | FILE_TRUNCATE,
                 OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, 0);
         USHORT got, done;
-        while (DosRead(in, buf, sizeof buf, &got) == 0 && got > 0) {
+        while (DosRead(in, buf, sizeof buf, &got) == NO_ERROR && got > 0) {
             DosWrite(out, buf, got, &done);
         }
         DosClose(in);

@@ -64,18 +64,18 @@ std::string read_host(const std::string& path) {
 /* Formats and opens a 1.44 MB image. */
 std::unique_ptr<FatImage> new_image(const std::string& path, const std::string& label = "TEST",
                                     FatLayout layout = fat_layout_144()) {
-    EXPECT_EQ(fat_format(path, layout, label, 0x12345678), 0);
+    EXPECT_EQ(fat_format(path, layout, label, 0x12345678), NO_ERROR);
     std::unique_ptr<FatImage> img;
-    EXPECT_EQ(FatImage::open(path, img), 0);
+    EXPECT_EQ(FatImage::open(path, img), NO_ERROR);
     return img;
 }
 
 /* Creates a file holding data; returns the number of bytes written. */
 uint32_t put_file(FatImage& img, const std::string& path, const std::string& data) {
     FatEntry e;
-    EXPECT_EQ(img.create(path, 0, fat_stamp_from_time(1700000000), e), 0) << path;
+    EXPECT_EQ(img.create(path, 0, fat_stamp_from_time(1700000000), e), NO_ERROR) << path;
     uint32_t done = 0;
-    EXPECT_EQ(img.write(e, 0, data.data(), (uint32_t)data.size(), &done), 0);
+    EXPECT_EQ(img.write(e, 0, data.data(), (uint32_t)data.size(), &done), NO_ERROR);
     return done;
 }
 
@@ -86,7 +86,7 @@ std::string get_file(const FatImage& img, const std::string& path) {
         return "<missing>";
     std::string s(e.size, '\0');
     uint32_t got = 0;
-    EXPECT_EQ(img.read(e, 0, s.data(), e.size, &got), 0);
+    EXPECT_EQ(img.read(e, 0, s.data(), e.size, &got), NO_ERROR);
     EXPECT_EQ(got, e.size);
     return s;
 }
@@ -118,11 +118,11 @@ TEST(FatFormat, DiskettesHaveTheirAllocationSpaceAndLabel) {
 
 TEST(FatFormat, RejectsBadLabelsAndLayouts) {
     TempDir t;
-    EXPECT_EQ(fat_format(t / "a.img", fat_layout_144(), "TWELVE CHARS", 1), 123);
-    EXPECT_EQ(fat_format(t / "a.img", fat_layout_144(), "A*B", 1), 123);
+    EXPECT_EQ(fat_format(t / "a.img", fat_layout_144(), "TWELVE CHARS", 1), ERROR_INVALID_NAME);
+    EXPECT_EQ(fat_format(t / "a.img", fat_layout_144(), "A*B", 1), ERROR_INVALID_NAME);
     FatLayout bad = fat_layout_144();
     bad.total_sectors = 20;
-    EXPECT_EQ(fat_format(t / "a.img", bad, "", 1), 87);
+    EXPECT_EQ(fat_format(t / "a.img", bad, "", 1), ERROR_INVALID_PARAMETER);
     EXPECT_NE(access((t / "a.img").c_str(), F_OK), 0) << "no half image left behind";
 }
 
@@ -130,8 +130,8 @@ TEST(FatOpen, RefusesWhatIsNoFatVolume) {
     TempDir t;
     std::ofstream(t / "junk.img") << std::string(4096, 'x');
     std::unique_ptr<FatImage> img;
-    EXPECT_EQ(FatImage::open(t / "junk.img", img), 26);
-    EXPECT_EQ(FatImage::open(t / "missing.img", img), 110);
+    EXPECT_EQ(FatImage::open(t / "junk.img", img), ERROR_NOT_DOS_DISK);
+    EXPECT_EQ(FatImage::open(t / "missing.img", img), ERROR_OPEN_FAILED);
 }
 
 TEST(FatNames, EightDotThreeRules) {
@@ -151,7 +151,7 @@ TEST(FatNames, EightDotThreeRules) {
     for (const Case& c : cases) {
         uint8_t raw[11];
         EXPECT_EQ(fat_name_to_raw(c.name, raw), c.rc) << c.name;
-        if (c.rc == 0) {
+        if (c.rc == NO_ERROR) {
             EXPECT_EQ(fat_raw_to_name(raw), c.stored) << c.name;
         }
     }
@@ -166,11 +166,11 @@ TEST(FatFiles, WrittenFilesReadBackAfterReopening) {
             EXPECT_EQ(put_file(*img, "F" + std::to_string(n) + ".DAT", pattern(n, n)), n);
     }
     std::unique_ptr<FatImage> img;
-    ASSERT_EQ(FatImage::open(t / "f.img", img), 0);
+    ASSERT_EQ(FatImage::open(t / "f.img", img), NO_ERROR);
     for (uint32_t n : sizes)
         EXPECT_EQ(get_file(*img, "f" + std::to_string(n) + ".dat"), pattern(n, n)) << n;
     std::vector<FatEntry> list;
-    ASSERT_EQ(img->list("\\", list), 0);
+    ASSERT_EQ(img->list("\\", list), NO_ERROR);
     ASSERT_EQ(list.size(), std::size(sizes)) << "the label entry is not listed";
     EXPECT_EQ(list[0].name, "F0.DAT");
     EXPECT_EQ(list[0].cluster, 0u);
@@ -185,26 +185,26 @@ TEST(FatFiles, WritesInPiecesGapsAndTruncation) {
     TempDir t;
     auto img = new_image(t / "f.img");
     FatEntry e;
-    ASSERT_EQ(img->create("A.BIN", 0, FatStamp{}, e), 0);
+    ASSERT_EQ(img->create("A.BIN", 0, FatStamp{}, e), NO_ERROR);
     uint32_t done;
     std::string a = pattern(700, 3);
-    ASSERT_EQ(img->write(e, 0, a.data(), 700, &done), 0);
+    ASSERT_EQ(img->write(e, 0, a.data(), 700, &done), NO_ERROR);
     /* Writing past the end leaves a gap that reads as zeros. */
-    ASSERT_EQ(img->write(e, 2000, "XYZ", 3, &done), 0);
+    ASSERT_EQ(img->write(e, 2000, "XYZ", 3, &done), NO_ERROR);
     std::string want = a + std::string(1300, '\0') + "XYZ";
     EXPECT_EQ(get_file(*img, "A.BIN"), want);
     /* Overwrite across a cluster boundary. */
-    ASSERT_EQ(img->write(e, 510, "0123", 4, &done), 0);
+    ASSERT_EQ(img->write(e, 510, "0123", 4, &done), NO_ERROR);
     want.replace(510, 4, "0123");
     EXPECT_EQ(get_file(*img, "A.BIN"), want);
     uint32_t before = img->free_clusters();
-    ASSERT_EQ(img->truncate(e, 100), 0);
+    ASSERT_EQ(img->truncate(e, 100), NO_ERROR);
     EXPECT_EQ(get_file(*img, "A.BIN"), want.substr(0, 100));
     EXPECT_EQ(img->free_clusters(), before + 3);
     /* Growing again must not bring back the old bytes. */
-    ASSERT_EQ(img->truncate(e, 1500), 0);
+    ASSERT_EQ(img->truncate(e, 1500), NO_ERROR);
     EXPECT_EQ(get_file(*img, "A.BIN"), want.substr(0, 100) + std::string(1400, '\0'));
-    ASSERT_EQ(img->truncate(e, 0), 0);
+    ASSERT_EQ(img->truncate(e, 0), NO_ERROR);
     EXPECT_EQ(e.cluster, 0u);
     EXPECT_EQ(img->free_clusters(), 2847u);
 }
@@ -214,31 +214,32 @@ TEST(FatFiles, FullDiskWritesWhatFits) {
     auto img = new_image(t / "f.img");
     std::string big = pattern(1600000);
     FatEntry e;
-    ASSERT_EQ(img->create("BIG", 0, FatStamp{}, e), 0);
+    ASSERT_EQ(img->create("BIG", 0, FatStamp{}, e), NO_ERROR);
     uint32_t done = 0;
-    ASSERT_EQ(img->write(e, 0, big.data(), (uint32_t)big.size(), &done), 0);
+    ASSERT_EQ(img->write(e, 0, big.data(), (uint32_t)big.size(), &done), NO_ERROR);
     EXPECT_EQ(done, 1457664u);
     EXPECT_EQ(img->free_clusters(), 0u);
-    EXPECT_EQ(img->write(e, done, "x", 1, &done), 0);
+    EXPECT_EQ(img->write(e, done, "x", 1, &done), NO_ERROR);
     EXPECT_EQ(done, 0u);
     FatEntry e2;
-    ASSERT_EQ(img->create("SMALL", 0, FatStamp{}, e2), 0) << "an empty file needs no cluster";
-    EXPECT_EQ(img->write(e2, 0, "x", 1, &done), 0);
+    ASSERT_EQ(img->create("SMALL", 0, FatStamp{}, e2), NO_ERROR)
+        << "an empty file needs no cluster";
+    EXPECT_EQ(img->write(e2, 0, "x", 1, &done), NO_ERROR);
     EXPECT_EQ(done, 0u);
-    EXPECT_EQ(img->truncate(e2, 10), 112);
-    ASSERT_EQ(img->truncate(e, 1457664 - 512), 0);
+    EXPECT_EQ(img->truncate(e2, 10), ERROR_DISK_FULL);
+    ASSERT_EQ(img->truncate(e, 1457664 - 512), NO_ERROR);
     /* Only one cluster is free: a write far past the end changes nothing. */
-    EXPECT_EQ(img->write(e2, 100000, "x", 1, &done), 0);
+    EXPECT_EQ(img->write(e2, 100000, "x", 1, &done), NO_ERROR);
     EXPECT_EQ(done, 0u);
-    ASSERT_EQ(img->refresh(e2), 0);
+    ASSERT_EQ(img->refresh(e2), NO_ERROR);
     EXPECT_EQ(e2.size, 0u);
     EXPECT_EQ(img->free_clusters(), 1u);
-    ASSERT_EQ(img->write(e2, 0, big.data(), 2000, &done), 0);
+    ASSERT_EQ(img->write(e2, 0, big.data(), 2000, &done), NO_ERROR);
     EXPECT_EQ(done, 512u);
     EXPECT_EQ(get_file(*img, "BIG"), big.substr(0, 1457664 - 512));
     EXPECT_EQ(get_file(*img, "SMALL"), big.substr(0, 512));
-    ASSERT_EQ(img->remove("BIG"), 0);
-    ASSERT_EQ(img->remove("SMALL"), 0);
+    ASSERT_EQ(img->remove("BIG"), NO_ERROR);
+    ASSERT_EQ(img->remove("SMALL"), NO_ERROR);
     EXPECT_EQ(img->free_clusters(), 2847u);
 }
 
@@ -246,15 +247,15 @@ TEST(FatDirs, SubdirectoriesGrowAndOnlyEmptyOnesGo) {
     TempDir t;
     auto img = new_image(t / "d.img");
     FatStamp s = fat_stamp_from_time(1700000000);
-    ASSERT_EQ(img->mkdir("SUB", s), 0);
-    ASSERT_EQ(img->mkdir("sub\\deeper", s), 0);
-    EXPECT_EQ(img->mkdir("SUB", s), 5);
-    EXPECT_EQ(img->mkdir("NONE\\X", s), 3);
+    ASSERT_EQ(img->mkdir("SUB", s), NO_ERROR);
+    ASSERT_EQ(img->mkdir("sub\\deeper", s), NO_ERROR);
+    EXPECT_EQ(img->mkdir("SUB", s), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(img->mkdir("NONE\\X", s), ERROR_PATH_NOT_FOUND);
     /* 40 files need three clusters of 16 entries each. */
     for (int i = 0; i < 40; i++)
         put_file(*img, "SUB\\FILE" + std::to_string(i), "content " + std::to_string(i));
     std::vector<FatEntry> list;
-    ASSERT_EQ(img->list("SUB", list), 0);
+    ASSERT_EQ(img->list("SUB", list), NO_ERROR);
     ASSERT_EQ(list.size(), 43u);
     EXPECT_EQ(list[0].name, ".");
     EXPECT_EQ(list[1].name, "..");
@@ -262,38 +263,38 @@ TEST(FatDirs, SubdirectoriesGrowAndOnlyEmptyOnesGo) {
     EXPECT_TRUE(list[2].is_dir());
     EXPECT_EQ(get_file(*img, "/sub/file39"), "content 39");
     EXPECT_EQ(get_file(*img, "SUB\\DEEPER\\..\\.\\FILE7"), "content 7");
-    EXPECT_EQ(img->list("SUB\\FILE1", list), 3);
-    EXPECT_EQ(img->rmdir("SUB"), 5);
-    EXPECT_EQ(img->rmdir("SUB\\FILE1"), 5);
-    EXPECT_EQ(img->remove("SUB"), 5);
-    EXPECT_EQ(img->rmdir("SUB\\DEEPER"), 0);
+    EXPECT_EQ(img->list("SUB\\FILE1", list), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(img->rmdir("SUB"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(img->rmdir("SUB\\FILE1"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(img->remove("SUB"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(img->rmdir("SUB\\DEEPER"), NO_ERROR);
     for (int i = 0; i < 40; i++)
-        ASSERT_EQ(img->remove("SUB\\FILE" + std::to_string(i)), 0);
-    EXPECT_EQ(img->rmdir("SUB"), 0);
+        ASSERT_EQ(img->remove("SUB\\FILE" + std::to_string(i)), NO_ERROR);
+    EXPECT_EQ(img->rmdir("SUB"), NO_ERROR);
     EXPECT_EQ(img->free_clusters(), 2847u);
-    EXPECT_EQ(img->stat("SUB", list.emplace_back()), 2);
+    EXPECT_EQ(img->stat("SUB", list.emplace_back()), ERROR_FILE_NOT_FOUND);
 }
 
 TEST(FatDirs, CreateAndRenameConflicts) {
     TempDir t;
     auto img = new_image(t / "d.img");
     FatEntry e;
-    ASSERT_EQ(img->mkdir("A", FatStamp{}), 0);
-    ASSERT_EQ(img->mkdir("A\\B", FatStamp{}), 0);
+    ASSERT_EQ(img->mkdir("A", FatStamp{}), NO_ERROR);
+    ASSERT_EQ(img->mkdir("A\\B", FatStamp{}), NO_ERROR);
     put_file(*img, "X.TXT", "x");
-    EXPECT_EQ(img->create("x.txt", 0, FatStamp{}, e), 80);
-    EXPECT_EQ(img->create("A", 0, FatStamp{}, e), 5);
-    EXPECT_EQ(img->create("NODIR\\F", 0, FatStamp{}, e), 3);
-    EXPECT_EQ(img->create("X.TXT\\F", 0, FatStamp{}, e), 3);
-    EXPECT_EQ(img->rename("X.TXT", "A"), 5);
-    EXPECT_EQ(img->rename("A", "A\\B\\C"), 5);
-    EXPECT_EQ(img->rename("MISSING", "Y"), 2);
-    EXPECT_EQ(img->rename("X.TXT", "x.txt"), 0) << "renaming onto itself";
-    ASSERT_EQ(img->rename("X.TXT", "A\\B\\Y.TXT"), 0);
+    EXPECT_EQ(img->create("x.txt", 0, FatStamp{}, e), ERROR_FILE_EXISTS);
+    EXPECT_EQ(img->create("A", 0, FatStamp{}, e), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(img->create("NODIR\\F", 0, FatStamp{}, e), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(img->create("X.TXT\\F", 0, FatStamp{}, e), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(img->rename("X.TXT", "A"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(img->rename("A", "A\\B\\C"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(img->rename("MISSING", "Y"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(img->rename("X.TXT", "x.txt"), NO_ERROR) << "renaming onto itself";
+    ASSERT_EQ(img->rename("X.TXT", "A\\B\\Y.TXT"), NO_ERROR);
     EXPECT_EQ(get_file(*img, "A\\B\\Y.TXT"), "x");
-    EXPECT_EQ(img->stat("X.TXT", e), 2);
+    EXPECT_EQ(img->stat("X.TXT", e), ERROR_FILE_NOT_FOUND);
     /* A moved directory's ".." points at its new parent. */
-    ASSERT_EQ(img->rename("A\\B", "B2"), 0);
+    ASSERT_EQ(img->rename("A\\B", "B2"), NO_ERROR);
     EXPECT_EQ(get_file(*img, "B2\\Y.TXT"), "x");
     std::string out = run("mdir -i '" + (t / "d.img") + "' ::/B2/..");
     EXPECT_NE(out.find("B2"), std::string::npos) << out;
@@ -304,26 +305,26 @@ TEST(FatAttributes, LabelsStampsAndReadOnlyFiles) {
     TempDir t;
     auto img = new_image(t / "d.img", "");
     EXPECT_EQ(img->label(), "");
-    ASSERT_EQ(img->set_label("symbols 1"), 0);
+    ASSERT_EQ(img->set_label("symbols 1"), NO_ERROR);
     EXPECT_EQ(img->label(), "SYMBOLS 1");
-    EXPECT_EQ(img->set_label("A.B"), 123);
+    EXPECT_EQ(img->set_label("A.B"), ERROR_INVALID_NAME);
     put_file(*img, "F", "abc");
     FatEntry e;
-    ASSERT_EQ(img->stat("F", e), 0);
+    ASSERT_EQ(img->stat("F", e), NO_ERROR);
     FatStamp s = fat_stamp_from_time(1700000001);
     EXPECT_EQ(fat_stamp_to_time(s), 1700000000) << "two-second resolution";
     e.written = s;
     e.attr = FAT_ATTR_READONLY | FAT_ATTR_HIDDEN;
     ASSERT_EQ(img->update(e), 0);
     FatEntry back;
-    ASSERT_EQ(img->stat("F", back), 0);
+    ASSERT_EQ(img->stat("F", back), NO_ERROR);
     EXPECT_EQ(back.written.date, s.date);
     EXPECT_EQ(back.written.time, s.time);
     EXPECT_EQ(back.attr, FAT_ATTR_READONLY | FAT_ATTR_HIDDEN);
-    EXPECT_EQ(img->remove("F"), 5);
-    ASSERT_EQ(img->set_label(""), 0);
+    EXPECT_EQ(img->remove("F"), ERROR_ACCESS_DENIED);
+    ASSERT_EQ(img->set_label(""), NO_ERROR);
     EXPECT_EQ(img->label(), "");
-    ASSERT_EQ(img->set_label("INSTALL"), 0);
+    ASSERT_EQ(img->set_label("INSTALL"), NO_ERROR);
     img.reset();
     std::string out = run("mdir -a -i '" + (t / "d.img") + "' ::");
     EXPECT_NE(out.find("is INSTALL"), std::string::npos) << out;
@@ -340,22 +341,22 @@ TEST(FatAttributes, ImageWithoutWritePermissionIsWriteProtected) {
     new_image(t / "d.img");
     {
         std::unique_ptr<FatImage> img;
-        ASSERT_EQ(FatImage::open(t / "d.img", img), 0);
+        ASSERT_EQ(FatImage::open(t / "d.img", img), NO_ERROR);
         put_file(*img, "KEEP", "kept");
     }
     chmod((t / "d.img").c_str(), 0444);
     std::unique_ptr<FatImage> img;
-    ASSERT_EQ(FatImage::open(t / "d.img", img), 0);
+    ASSERT_EQ(FatImage::open(t / "d.img", img), NO_ERROR);
     EXPECT_TRUE(img->write_protected());
     FatEntry e;
-    EXPECT_EQ(img->create("NEW", 0, FatStamp{}, e), 19);
-    EXPECT_EQ(img->mkdir("D", FatStamp{}), 19);
-    EXPECT_EQ(img->remove("KEEP"), 19);
-    EXPECT_EQ(img->rename("KEEP", "K2"), 19);
-    EXPECT_EQ(img->set_label("X"), 19);
-    ASSERT_EQ(img->stat("KEEP", e), 0);
+    EXPECT_EQ(img->create("NEW", 0, FatStamp{}, e), ERROR_WRITE_PROTECT);
+    EXPECT_EQ(img->mkdir("D", FatStamp{}), ERROR_WRITE_PROTECT);
+    EXPECT_EQ(img->remove("KEEP"), ERROR_WRITE_PROTECT);
+    EXPECT_EQ(img->rename("KEEP", "K2"), ERROR_WRITE_PROTECT);
+    EXPECT_EQ(img->set_label("X"), ERROR_WRITE_PROTECT);
+    ASSERT_EQ(img->stat("KEEP", e), NO_ERROR);
     uint32_t done = 1;
-    EXPECT_EQ(img->write(e, 0, "x", 1, &done), 19);
+    EXPECT_EQ(img->write(e, 0, "x", 1, &done), ERROR_WRITE_PROTECT);
     EXPECT_EQ(done, 0u);
     EXPECT_EQ(get_file(*img, "KEEP"), "kept");
 }
@@ -367,7 +368,7 @@ TEST(FatMtools, MtoolsReadsOurImages) {
         {
             auto img = new_image(t / "o.img", "SYSTEM 2", layout);
             put_file(*img, "KRYX.V!0", data);
-            ASSERT_EQ(img->mkdir("PALETTES", FatStamp{}), 0);
+            ASSERT_EQ(img->mkdir("PALETTES", FatStamp{}), NO_ERROR);
             for (int i = 0; i < 20; i++)
                 put_file(*img, "PALETTES\\P" + std::to_string(i) + ".PAL", pattern(1000 + i, i));
         }
@@ -405,12 +406,12 @@ TEST(FatMtools, WeReadImagesMtoolsMade) {
     run("mcopy -i '" + img_path + "' '" + (t / "two.bin") + "' ::DATA/TWO.BIN", &st);
     ASSERT_EQ(st, 0);
     std::unique_ptr<FatImage> img;
-    ASSERT_EQ(FatImage::open(img_path, img), 0);
+    ASSERT_EQ(FatImage::open(img_path, img), NO_ERROR);
     EXPECT_EQ(img->label(), "SYMBOLS 3");
     EXPECT_EQ(get_file(*img, "ONE.TXT"), "hello from mtools\r\n");
     EXPECT_EQ(get_file(*img, "DATA\\TWO.BIN"), pattern(70000, 5));
     /* Our changes stay readable for mtools. */
-    ASSERT_EQ(img->remove("ONE.TXT"), 0);
+    ASSERT_EQ(img->remove("ONE.TXT"), NO_ERROR);
     put_file(*img, "DATA\\THREE", "3");
     img.reset();
     std::string dir = run("mdir -b -/ -i '" + img_path + "' ::");
@@ -445,7 +446,7 @@ TEST(FatCorruption, DamagedImagesAnswerErrorsAndNeverHang) {
     std::string path = t / "c.img";
     {
         auto img = new_image(path);
-        ASSERT_EQ(img->mkdir("SUB", FatStamp{}), 0);
+        ASSERT_EQ(img->mkdir("SUB", FatStamp{}), NO_ERROR);
         for (int i = 0; i < 30; i++)
             put_file(*img, (i % 2 ? "SUB\\F" : "F") + std::to_string(i), pattern(700 * i, i));
     }

@@ -49,8 +49,8 @@ struct Machine {
         auto put = [&](const std::string& n, const std::string& data, uint8_t attr) {
             fat::FatEntry e;
             uint32_t done;
-            ASSERT_EQ(img->create(n, attr, stamp, e), 0);
-            ASSERT_EQ(img->write(e, 0, data.data(), (uint32_t)data.size(), &done), 0);
+            ASSERT_EQ(img->create(n, attr, stamp, e), NO_ERROR);
+            ASSERT_EQ(img->write(e, 0, data.data(), (uint32_t)data.size(), &done), NO_ERROR);
             e.written = stamp;
             ASSERT_EQ(img->update(e), 0);
         };
@@ -58,7 +58,7 @@ struct Machine {
         put("KRYX.V!0", "2 packed", 0);
         put("README.TXT", "Read me first.\r\n", 0);
         put("HIDDEN.SYS", "h", fat::FAT_ATTR_HIDDEN);
-        ASSERT_EQ(img->mkdir("EXTRA", stamp), 0);
+        ASSERT_EQ(img->mkdir("EXTRA", stamp), NO_ERROR);
     }
 
     /* machine.toml with C: and the floppy A: holding the given disks. */
@@ -85,7 +85,7 @@ std::string read_all(const char* path, USHORT* rc_out) {
     std::string out;
     char buf[4096];
     USHORT got = 0;
-    while ((*rc_out = DosRead(hf, buf, sizeof buf, &got)) == 0 && got > 0)
+    while ((*rc_out = DosRead(hf, buf, sizeof buf, &got)) == NO_ERROR && got > 0)
         out.append(buf, got);
     DosClose(hf);
     return out;
@@ -99,13 +99,13 @@ TEST(FloppyImage, LabelSpaceAndFilesThroughTheCalls) {
     m.write_toml(0);
 
     FSINFO info;
-    ASSERT_EQ(DosQFSInfo(1, FSIL_VOLSER, (PBYTE)&info, sizeof info), 0);
+    ASSERT_EQ(DosQFSInfo(1, FSIL_VOLSER, (PBYTE)&info, sizeof info), NO_ERROR);
     EXPECT_STREQ(info.vol.szVolLabel, "INSTALL");
     EXPECT_EQ(info.vol.cch, 7);
     EXPECT_EQ(info.ulVSN, 0x1234ABCDu);
 
     FSALLOCATE alloc;
-    ASSERT_EQ(DosQFSInfo(1, FSIL_ALLOC, (PBYTE)&alloc, sizeof alloc), 0);
+    ASSERT_EQ(DosQFSInfo(1, FSIL_ALLOC, (PBYTE)&alloc, sizeof alloc), NO_ERROR);
     EXPECT_EQ((uint64_t)alloc.cbSector * alloc.cSectorUnit * alloc.cUnit, 1457664u)
         << "the installer counts this drive as a 1.44 MB diskette";
     uint64_t used = (70000 + 511) / 512 + 1 + 1 + 1 + 1;
@@ -117,7 +117,7 @@ TEST(FloppyImage, LabelSpaceAndFilesThroughTheCalls) {
     USHORT count = 1;
     std::set<std::string> names;
     USHORT rc = DosFindFirst("A:\\*.*", &hdir, FILE_NORMAL, &buf, sizeof buf, &count, 0);
-    while (rc == 0 && count == 1) {
+    while (rc == NO_ERROR && count == 1) {
         names.insert(buf.achName);
         if (std::string(buf.achName) == "README.TXT") {
             EXPECT_EQ(buf.cbFile, 16u);
@@ -152,19 +152,19 @@ TEST(FloppyImage, WritesFillTheDiskAndSwapsChangeIt) {
     ASSERT_EQ(DosOpen("A:\\EXTRA\\BIG.DAT", &hf, &action, 0, FILE_NORMAL,
                       OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
                       OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, 0),
-              0);
+              NO_ERROR);
     std::string chunk(60000, 'z');
     uint64_t total = 0;
     USHORT done = 0;
     for (int i = 0; i < 40; i++) {
-        ASSERT_EQ(DosWrite(hf, chunk.data(), (USHORT)chunk.size(), &done), 0);
+        ASSERT_EQ(DosWrite(hf, chunk.data(), (USHORT)chunk.size(), &done), NO_ERROR);
         total += done;
         if (done < chunk.size())
             break;
     }
     DosClose(hf);
     FSALLOCATE alloc;
-    ASSERT_EQ(DosQFSInfo(1, FSIL_ALLOC, (PBYTE)&alloc, sizeof alloc), 0);
+    ASSERT_EQ(DosQFSInfo(1, FSIL_ALLOC, (PBYTE)&alloc, sizeof alloc), NO_ERROR);
     EXPECT_EQ(alloc.cUnitAvail, 0u);
     EXPECT_EQ(total % 512, 0u) << "a full disk stops at a cluster boundary";
 
@@ -172,13 +172,13 @@ TEST(FloppyImage, WritesFillTheDiskAndSwapsChangeIt) {
     std::unique_ptr<fat::FatImage> img;
     ASSERT_EQ(fat::FatImage::open(m.dir + "/disks/a.img", img), 0);
     fat::FatEntry e;
-    ASSERT_EQ(img->stat("EXTRA\\BIG.DAT", e), 0);
+    ASSERT_EQ(img->stat("EXTRA\\BIG.DAT", e), NO_ERROR);
     EXPECT_EQ(e.size, total);
 
     /* The next disk of the changer is the folder with its own label. */
     os2::machine_insert_disk(0, 1);
     FSINFO info;
-    ASSERT_EQ(DosQFSInfo(1, FSIL_VOLSER, (PBYTE)&info, sizeof info), 0);
+    ASSERT_EQ(DosQFSInfo(1, FSIL_VOLSER, (PBYTE)&info, sizeof info), NO_ERROR);
     EXPECT_STREQ(info.vol.szVolLabel, "SYSTEM 2");
     os2::machine_insert_disk(0, -1);
     EXPECT_EQ(DosQFSInfo(1, FSIL_VOLSER, (PBYTE)&info, sizeof info), ERROR_NOT_READY);

@@ -302,7 +302,7 @@ TEST(Mkdisks, ImageSetsMatchTheFolderSets) {
             ASSERT_EQ(fat::FatImage::open(img_path, img), 0);
             EXPECT_EQ(img->label(), layout.disks[i].label);
             std::vector<fat::FatEntry> list;
-            ASSERT_EQ(img->list("", list), 0);
+            ASSERT_EQ(img->list("", list), NO_ERROR);
             EXPECT_EQ(list.size(), layout.disks[i].files.size());
             /* mtools reads the same names and the label. */
             std::string out;
@@ -317,7 +317,7 @@ TEST(Mkdisks, ImageSetsMatchTheFolderSets) {
             for (const fat::FatEntry& e : list) {
                 std::string data(e.size, '\0');
                 uint32_t got = 0;
-                ASSERT_EQ(img->read(e, 0, data.data(), e.size, &got), 0);
+                ASSERT_EQ(img->read(e, 0, data.data(), e.size, &got), NO_ERROR);
                 EXPECT_TRUE(data == slurp(t / "dir/" + base + "/" + e.name)) << e.name;
                 struct tm tm;
                 time_t when = (time_t)fat::fat_stamp_to_time(e.written);

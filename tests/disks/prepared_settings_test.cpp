@@ -23,7 +23,7 @@ class PreparedSettings : public SettingsTest {
     /* Puts the generated file as C:\KRYX\KRYX.SET and reads it. */
     void load(const char* which) {
         put("KRYX.SET", distgen_settings(which));
-        ASSERT_EQ(read_settings(), 0) << which;
+        ASSERT_EQ(read_settings(), NO_ERROR) << which;
     }
     /* The application tags of the written KRYX.SET, in file order. */
     std::vector<std::string> written_tags() {
@@ -76,7 +76,7 @@ TEST_F(PreparedSettings, VistrelJoiningTheKryxFileGivesTheCombinedFile) {
     EXPECT_EQ(add_graphics_entries(), 0);
     pack_environment(cb.Table.NameBuf, &cb.Table.NameLen, cb.Table.ValueBuf, &cb.Table.ValueLen,
                      cb.Table.EnvCount, cb.Table.Envs);
-    ASSERT_EQ(write_settings("C:\\KRYX\\KRYX.SET"), 0);
+    ASSERT_EQ(write_settings("C:\\KRYX\\KRYX.SET"), NO_ERROR);
     EXPECT_EQ(get("KRYX.SET"), distgen_settings("both"));
 }
 
@@ -90,13 +90,13 @@ TEST_F(PreparedSettings, KryxJoinsTheVistrelFile) {
     EXPECT_EQ(counter(7), 11u);
     pack_environment(cb.Table.NameBuf, &cb.Table.NameLen, cb.Table.ValueBuf, &cb.Table.ValueLen,
                      cb.Table.EnvCount, cb.Table.Envs);
-    ASSERT_EQ(write_settings("C:\\KRYX\\KRYX.SET"), 0);
+    ASSERT_EQ(write_settings("C:\\KRYX\\KRYX.SET"), NO_ERROR);
     std::vector<std::string> want = {"ZLKN", "KRYX", "NOTE", "FPIC", "SLVR", "BSLV"};
     EXPECT_EQ(written_tags(), want);
     /* A second run of the same step finds the product and changes nothing. */
     Bytes once = get("KRYX.SET");
     EXPECT_EQ(add_spreadsheet_entries(), 0);
-    ASSERT_EQ(write_settings("C:\\KRYX\\KRYX.SET"), 0);
+    ASSERT_EQ(write_settings("C:\\KRYX\\KRYX.SET"), NO_ERROR);
     EXPECT_EQ(get("KRYX.SET"), once);
 }
 

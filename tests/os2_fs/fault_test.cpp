@@ -35,7 +35,7 @@ USHORT open_ro(const char* path) {
     HFILE hf;
     USHORT action;
     USHORT rc = DosOpen(path, &hf, &action, 0, 0, FILE_OPEN, RO_NONE, 0);
-    if (rc == 0) {
+    if (rc == NO_ERROR) {
         DosClose(hf);
     }
     return rc;
@@ -54,13 +54,13 @@ TEST(FaultRules, CountsPatternsAndLaterCalls) {
     got.push_back(open_ro("C:\\CONFIG.SYS")); /* 3rd: "+" */
     EXPECT_EQ(got, (std::vector<USHORT>{0, 0, 32, 32}));
     FSALLOCATE a;
-    EXPECT_EQ(DosQFSInfo(3, 1, reinterpret_cast<PBYTE>(&a), sizeof a), 0);
-    EXPECT_EQ(DosQFSInfo(1, 1, reinterpret_cast<PBYTE>(&a), sizeof a), 21);
-    EXPECT_EQ(DosQFSInfo(1, 1, reinterpret_cast<PBYTE>(&a), sizeof a), 0);
+    EXPECT_EQ(DosQFSInfo(3, 1, reinterpret_cast<PBYTE>(&a), sizeof a), NO_ERROR);
+    EXPECT_EQ(DosQFSInfo(1, 1, reinterpret_cast<PBYTE>(&a), sizeof a), ERROR_NOT_READY);
+    EXPECT_EQ(DosQFSInfo(1, 1, reinterpret_cast<PBYTE>(&a), sizeof a), NO_ERROR);
     /* Without a pattern every call counts; the hit does nothing. */
-    EXPECT_EQ(DosMkDir("C:\\ONE", 0), 0);
-    EXPECT_EQ(DosMkDir("C:\\TWO", 0), 5);
-    EXPECT_EQ(DosMkDir("C:\\THREE", 0), 0);
+    EXPECT_EQ(DosMkDir("C:\\ONE", 0), NO_ERROR);
+    EXPECT_EQ(DosMkDir("C:\\TWO", 0), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DosMkDir("C:\\THREE", 0), NO_ERROR);
     EXPECT_TRUE(m.exists("drives/C/ONE"));
     EXPECT_FALSE(m.exists("drives/C/TWO"));
 }
@@ -72,16 +72,16 @@ TEST(FaultRules, HandleCallsMatchTheNameOpened) {
     Faults f("DosRead@*.SET:1+=30,DosWrite@C:\\KRYX\\B.???:1=112");
     HFILE a, b;
     USHORT action;
-    ASSERT_EQ(DosOpen("C:\\KRYX\\A.SET", &a, &action, 0, 0, FILE_OPEN, RO_NONE, 0), 0);
+    ASSERT_EQ(DosOpen("C:\\KRYX\\A.SET", &a, &action, 0, 0, FILE_OPEN, RO_NONE, 0), NO_ERROR);
     ASSERT_EQ(DosOpen("C:\\KRYX\\B.TXT", &b, &action, 0, 0, FILE_OPEN,
                       OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE, 0),
-              0);
+              NO_ERROR);
     char c;
     USHORT n;
-    EXPECT_EQ(DosRead(a, &c, 1, &n), 30);
-    EXPECT_EQ(DosRead(b, &c, 1, &n), 0);
-    EXPECT_EQ(DosWrite(b, "x", 1, &n), 112);
-    EXPECT_EQ(DosWrite(b, "x", 1, &n), 0);
+    EXPECT_EQ(DosRead(a, &c, 1, &n), ERROR_READ_FAULT);
+    EXPECT_EQ(DosRead(b, &c, 1, &n), NO_ERROR);
+    EXPECT_EQ(DosWrite(b, "x", 1, &n), ERROR_DISK_FULL);
+    EXPECT_EQ(DosWrite(b, "x", 1, &n), NO_ERROR);
     DosClose(a);
     DosClose(b);
 }
@@ -165,13 +165,13 @@ TEST(CallTrace, OneLinePerCallWithNameArgumentsAndCode) {
         Faults f("DosDelete:1=19");
         HFILE hf;
         USHORT action;
-        ASSERT_EQ(DosOpen("C:\\T.TXT", &hf, &action, 0, 0, FILE_OPEN, RO_NONE, 0), 0);
+        ASSERT_EQ(DosOpen("C:\\T.TXT", &hf, &action, 0, 0, FILE_OPEN, RO_NONE, 0), NO_ERROR);
         char c;
         USHORT n;
         DosRead(hf, &c, 1, &n);
         DosClose(hf);
-        EXPECT_EQ(DosDelete("C:\\T.TXT", 0), 19);
-        EXPECT_EQ(DosMkDir("C:\\NO\\DIR", 0), 3);
+        EXPECT_EQ(DosDelete("C:\\T.TXT", 0), ERROR_WRITE_PROTECT);
+        EXPECT_EQ(DosMkDir("C:\\NO\\DIR", 0), ERROR_PATH_NOT_FOUND);
     }
     unsetenv("OS2_TRACE");
     trace_reload();

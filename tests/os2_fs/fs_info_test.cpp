@@ -27,7 +27,7 @@ TEST(FsInfo, LabelsAndAttachments) {
     TestMachine m;
     m.put("drives/C/.label", "BOOT DISK\r\nsecond line\n");
     FSINFO fi;
-    ASSERT_EQ(DosQFSInfo(3, 2, reinterpret_cast<PBYTE>(&fi), sizeof fi), 0);
+    ASSERT_EQ(DosQFSInfo(3, 2, reinterpret_cast<PBYTE>(&fi), sizeof fi), NO_ERROR);
     EXPECT_STREQ(fi.vol.szVolLabel, "BOOT DISK");
     EXPECT_EQ(+fi.vol.cch, 9);
     EXPECT_EQ(DosQFSInfo(4, 2, reinterpret_cast<PBYTE>(&fi), sizeof fi), ERROR_NO_VOLUME_LABEL);
@@ -40,14 +40,14 @@ TEST(FsInfo, LabelsAndAttachments) {
         USHORT rc;
         USHORT type;
     };
-    const Case cases[] = {{"C:", 0, FSAT_LOCALDRV},      {"d:", 0, FSAT_REMOTEDRV},
-                          {"A:", 0, FSAT_LOCALDRV},      {"B:", ERROR_INVALID_DRIVE, 0},
-                          {"C", ERROR_INVALID_DRIVE, 0}, {"C:\\", ERROR_INVALID_DRIVE, 0}};
+    const Case cases[] = {{"C:", NO_ERROR, FSAT_LOCALDRV}, {"d:", NO_ERROR, FSAT_REMOTEDRV},
+                          {"A:", NO_ERROR, FSAT_LOCALDRV}, {"B:", ERROR_INVALID_DRIVE, 0},
+                          {"C", ERROR_INVALID_DRIVE, 0},   {"C:\\", ERROR_INVALID_DRIVE, 0}};
     for (const Case& c : cases) {
         BYTE buf[1024];
         USHORT cb = sizeof buf;
         EXPECT_EQ(DosQFSAttach(c.drive, 0, FSAIL_QUERYNAME, buf, &cb, 0), c.rc) << c.drive;
-        if (c.rc == 0) {
+        if (c.rc == NO_ERROR) {
             USHORT type, cbName;
             std::memcpy(&type, buf, 2);
             std::memcpy(&cbName, buf + 2, 2);
@@ -68,17 +68,17 @@ TEST(FsInfo, FreeSpaceCountsWholeClusters) {
     m.put("drives/C/EMPTY", "");                       /* none */
     m.put("drives/C/.label", std::string(5000, 'L'));  /* the layer's own: not counted */
     FSALLOCATE a;
-    ASSERT_EQ(DosQFSInfo(3, 1, reinterpret_cast<PBYTE>(&a), sizeof a), 0);
+    ASSERT_EQ(DosQFSInfo(3, 1, reinterpret_cast<PBYTE>(&a), sizeof a), NO_ERROR);
     EXPECT_EQ(+a.cUnit, 100u);
     EXPECT_EQ(+a.cUnitAvail, 97u);
     EXPECT_EQ(+a.cSectorUnit, 4u);
     EXPECT_EQ(+a.cbSector, 512);
     /* Space another process frees or takes is seen at the next call. */
     remove_tree(m.host("drives/C/SUB"));
-    ASSERT_EQ(DosQFSInfo(3, 1, reinterpret_cast<PBYTE>(&a), sizeof a), 0);
+    ASSERT_EQ(DosQFSInfo(3, 1, reinterpret_cast<PBYTE>(&a), sizeof a), NO_ERROR);
     EXPECT_EQ(+a.cUnitAvail, 99u);
     m.put("drives/C/OTHER", std::string(10 * 2048, 'o'));
-    ASSERT_EQ(DosQFSInfo(3, 1, reinterpret_cast<PBYTE>(&a), sizeof a), 0);
+    ASSERT_EQ(DosQFSInfo(3, 1, reinterpret_cast<PBYTE>(&a), sizeof a), NO_ERROR);
     EXPECT_EQ(+a.cUnitAvail, 89u);
 }
 
@@ -96,9 +96,9 @@ TEST(FsInfo, DatesAndTimesRoundTrip) {
     TestMachine m;
     HFILE hf;
     USHORT action;
-    ASSERT_EQ(DosOpen("C:\\DATED.TXT", &hf, &action, 0, 0, FILE_CREATE, RW_NONE, 0), 0);
+    ASSERT_EQ(DosOpen("C:\\DATED.TXT", &hf, &action, 0, 0, FILE_CREATE, RW_NONE, 0), NO_ERROR);
     USHORT done;
-    ASSERT_EQ(DosWrite(hf, "abc", 3, &done), 0);
+    ASSERT_EQ(DosWrite(hf, "abc", 3, &done), NO_ERROR);
     FILESTATUS st{};
     Stamp w = fat_stamp(1993, 7, 14, 13, 45, 58);
     Stamp acc = fat_stamp(1994, 1, 2, 3, 4, 6);
@@ -106,13 +106,13 @@ TEST(FsInfo, DatesAndTimesRoundTrip) {
     std::memcpy(&st.ftimeLastWrite, &w.time, 2);
     std::memcpy(&st.fdateLastAccess, &acc.date, 2);
     std::memcpy(&st.ftimeLastAccess, &acc.time, 2);
-    ASSERT_EQ(DosSetFileInfo(hf, 1, &st, sizeof st), 0);
+    ASSERT_EQ(DosSetFileInfo(hf, 1, &st, sizeof st), NO_ERROR);
     EXPECT_EQ(DosSetFileInfo(hf, 1, &st, 10), ERROR_BUFFER_OVERFLOW);
     EXPECT_EQ(DosSetFileInfo(hf, 7, &st, sizeof st), ERROR_INVALID_LEVEL);
-    ASSERT_EQ(DosClose(hf), 0);
+    ASSERT_EQ(DosClose(hf), NO_ERROR);
 
     FILESTATUS q;
-    ASSERT_EQ(DosQPathInfo("c:\\dated.txt", 1, &q, sizeof q, 0), 0);
+    ASSERT_EQ(DosQPathInfo("c:\\dated.txt", 1, &q, sizeof q, 0), NO_ERROR);
     Stamp got;
     std::memcpy(&got.date, &q.fdateLastWrite, 2);
     std::memcpy(&got.time, &q.ftimeLastWrite, 2);
@@ -127,7 +127,7 @@ TEST(FsInfo, DatesAndTimesRoundTrip) {
     HDIR h = HDIR_SYSTEM;
     FILEFINDBUF f;
     USHORT n = 1;
-    ASSERT_EQ(DosFindFirst("C:\\DATED.TXT", &h, 0, &f, sizeof f, &n, 0), 0);
+    ASSERT_EQ(DosFindFirst("C:\\DATED.TXT", &h, 0, &f, sizeof f, &n, 0), NO_ERROR);
     std::memcpy(&got.time, &f.ftimeLastWrite, 2);
     EXPECT_EQ(got.time, w.time);
     /* Odd host seconds read back rounded down to two seconds. */
@@ -135,18 +135,18 @@ TEST(FsInfo, DatesAndTimesRoundTrip) {
     ASSERT_EQ(stat(m.host("drives/C/DATED.TXT").c_str(), &hs), 0);
     struct timespec ts[2] = {{hs.st_atime, 0}, {hs.st_mtime + 1, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, m.host("drives/C/DATED.TXT").c_str(), ts, 0), 0);
-    ASSERT_EQ(DosQPathInfo("C:\\DATED.TXT", 1, &q, sizeof q, 0), 0);
+    ASSERT_EQ(DosQPathInfo("C:\\DATED.TXT", 1, &q, sizeof q, 0), NO_ERROR);
     std::memcpy(&got.time, &q.ftimeLastWrite, 2);
     EXPECT_EQ(got.time, w.time);
     /* A read-only handle cannot set them. */
     ASSERT_EQ(DosOpen("C:\\DATED.TXT", &hf, &action, 0, 0, FILE_OPEN,
                       OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, 0),
-              0);
+              NO_ERROR);
     EXPECT_EQ(DosSetFileInfo(hf, 1, &st, sizeof st), ERROR_ACCESS_DENIED);
     DosClose(hf);
     char full[CCHMAXPATH];
-    ASSERT_EQ(DosChDir("C:\\", 0), 0);
-    ASSERT_EQ(DosQPathInfo("sub\\..\\x.txt", FIL_QUERYFULLNAME, full, sizeof full, 0), 0);
+    ASSERT_EQ(DosChDir("C:\\", 0), NO_ERROR);
+    ASSERT_EQ(DosQPathInfo("sub\\..\\x.txt", FIL_QUERYFULLNAME, full, sizeof full, 0), NO_ERROR);
     EXPECT_STREQ(full, "C:\\x.txt");
 }
 
@@ -183,7 +183,7 @@ std::string query_ea(HFILE hf, const std::string& name, USHORT* rc_out = nullptr
     if (rc_out) {
         *rc_out = rc;
     }
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         return "rc=" + std::to_string(rc);
     }
     USHORT cv;
@@ -196,14 +196,14 @@ TEST(FsEas, SetQueryEnumerateAndRemove) {
     TestMachine m;
     HFILE hf;
     USHORT action;
-    ASSERT_EQ(DosOpen("C:\\EA.DAT", &hf, &action, 0, 0, FILE_CREATE, RW_NONE, 0), 0);
+    ASSERT_EQ(DosOpen("C:\\EA.DAT", &hf, &action, 0, 0, FILE_CREATE, RW_NONE, 0), NO_ERROR);
     std::string type("\xFD\xFF\x05\x00Kryx", 8);
     std::string icon("\xF9\xFF\x03\x00"
                      "abc",
                      7);
     std::vector<unsigned char> list = fea_list({{".TYPE", type}, {".ICON", icon}});
     EAOP op{nullptr, reinterpret_cast<PFEALIST>(list.data()), 0};
-    ASSERT_EQ(DosSetFileInfo(hf, 2, &op, sizeof op), 0);
+    ASSERT_EQ(DosSetFileInfo(hf, 2, &op, sizeof op), NO_ERROR);
 
     EXPECT_EQ(query_ea(hf, ".TYPE"), type);
     EXPECT_EQ(query_ea(hf, ".type"), type); /* names without regard to case */
@@ -221,7 +221,7 @@ TEST(FsEas, SetQueryEnumerateAndRemove) {
     ULONG count = 0xFFFF;
     ASSERT_EQ(DosEnumAttribute(ENUMEA_REFTYPE_FHANDLE, &hf, 1, buf.data(),
                                static_cast<ULONG>(buf.size()), &count, 1, 0),
-              0);
+              NO_ERROR);
     ASSERT_EQ(count, 2u);
     std::vector<std::pair<std::string, USHORT>> seen;
     size_t off = 0;
@@ -238,7 +238,7 @@ TEST(FsEas, SetQueryEnumerateAndRemove) {
     count = 0xFFFF;
     ASSERT_EQ(DosEnumAttribute(ENUMEA_REFTYPE_PATH, const_cast<char*>("c:\\ea.dat"), 2, buf.data(),
                                static_cast<ULONG>(buf.size()), &count, 1, 0),
-              0);
+              NO_ERROR);
     EXPECT_EQ(count, 1u);
     count = 0xFFFF;
     EXPECT_EQ(DosEnumAttribute(ENUMEA_REFTYPE_FHANDLE, &hf, 1, buf.data(), 6, &count, 1, 0),
@@ -246,17 +246,17 @@ TEST(FsEas, SetQueryEnumerateAndRemove) {
 
     /* Level 2 gives the size of the whole list. */
     FILESTATUS2 st2;
-    ASSERT_EQ(DosQFileInfo(hf, 2, &st2, sizeof st2), 0);
+    ASSERT_EQ(DosQFileInfo(hf, 2, &st2, sizeof st2), NO_ERROR);
     EXPECT_EQ(+st2.cbList, 4u + (4 + 5 + 1 + 8) + (4 + 5 + 1 + 7));
 
     /* A value length of 0 removes the attribute. */
     list = fea_list({{".ICON", ""}});
     op = EAOP{nullptr, reinterpret_cast<PFEALIST>(list.data()), 0};
-    ASSERT_EQ(DosSetFileInfo(hf, 2, &op, sizeof op), 0);
+    ASSERT_EQ(DosSetFileInfo(hf, 2, &op, sizeof op), NO_ERROR);
     count = 0xFFFF;
     ASSERT_EQ(DosEnumAttribute(ENUMEA_REFTYPE_FHANDLE, &hf, 1, buf.data(),
                                static_cast<ULONG>(buf.size()), &count, 1, 0),
-              0);
+              NO_ERROR);
     EXPECT_EQ(count, 1u);
 
     /* An inconsistent list changes nothing and points at the bad entry. */
@@ -297,26 +297,93 @@ TEST(FsErrors, ClassesActionsAndLoci) {
     };
     for (const Case& c : cases) {
         USHORT cls = 0, action = 0, locus = 0;
-        EXPECT_EQ(DosErrClass(c.code, &cls, &action, &locus), 0);
+        EXPECT_EQ(DosErrClass(c.code, &cls, &action, &locus), NO_ERROR);
         EXPECT_EQ(cls, c.cls) << c.code;
         EXPECT_EQ(action, c.action) << c.code;
         EXPECT_EQ(locus, c.locus) << c.code;
     }
     /* Every code the layer declares has its own entry, not the fallback. */
-    const USHORT declared[] = {
-        1,   2,   3,   4,   5,   6,   8,   12,  13,  15,  16,  17,  18,  19,  21,  23,  25,  26,
-        27,  29,  30,  31,  32,  33,  34,  36,  38,  50,  80,  82,  87,  95,  108, 109, 110, 111,
-        112, 113, 117, 123, 124, 125, 126, 127, 130, 131, 132, 142, 161, 163, 206, 208, 209, 254,
-        255, 275, 276, 277, 278, 282, 317, 318, 319, 320, 332, 337, 342, 343, 355, 421, 457, 470};
+    const USHORT declared[] = {ERROR_INVALID_FUNCTION,
+                               ERROR_FILE_NOT_FOUND,
+                               ERROR_PATH_NOT_FOUND,
+                               ERROR_TOO_MANY_OPEN_FILES,
+                               ERROR_ACCESS_DENIED,
+                               ERROR_INVALID_HANDLE,
+                               ERROR_NOT_ENOUGH_MEMORY,
+                               ERROR_INVALID_ACCESS,
+                               ERROR_INVALID_DATA,
+                               ERROR_INVALID_DRIVE,
+                               ERROR_CURRENT_DIRECTORY,
+                               ERROR_NOT_SAME_DEVICE,
+                               ERROR_NO_MORE_FILES,
+                               ERROR_WRITE_PROTECT,
+                               ERROR_NOT_READY,
+                               ERROR_CRC,
+                               ERROR_SEEK,
+                               ERROR_NOT_DOS_DISK,
+                               ERROR_SECTOR_NOT_FOUND,
+                               ERROR_WRITE_FAULT,
+                               ERROR_READ_FAULT,
+                               ERROR_GEN_FAILURE,
+                               ERROR_SHARING_VIOLATION,
+                               ERROR_LOCK_VIOLATION,
+                               ERROR_WRONG_DISK,
+                               ERROR_SHARING_BUFFER_EXCEEDED,
+                               ERROR_HANDLE_EOF,
+                               ERROR_NOT_SUPPORTED,
+                               ERROR_FILE_EXISTS,
+                               ERROR_CANNOT_MAKE,
+                               ERROR_INVALID_PARAMETER,
+                               ERROR_INTERRUPT,
+                               ERROR_DRIVE_LOCKED,
+                               ERROR_BROKEN_PIPE,
+                               ERROR_OPEN_FAILED,
+                               ERROR_BUFFER_OVERFLOW,
+                               ERROR_DISK_FULL,
+                               ERROR_NO_MORE_SEARCH_HANDLES,
+                               ERROR_INVALID_CATEGORY,
+                               ERROR_INVALID_NAME,
+                               ERROR_INVALID_LEVEL,
+                               ERROR_NO_VOLUME_LABEL,
+                               ERROR_MOD_NOT_FOUND,
+                               ERROR_PROC_NOT_FOUND,
+                               ERROR_DIRECT_ACCESS_HANDLE,
+                               ERROR_NEGATIVE_SEEK,
+                               ERROR_SEEK_ON_DEVICE,
+                               ERROR_BUSY_DRIVE,
+                               ERROR_BAD_PATHNAME,
+                               ERROR_UNCERTAIN_MEDIA,
+                               ERROR_FILENAME_EXCED_RANGE,
+                               ERROR_META_EXPANSION_TOO_LONG,
+                               ERROR_INVALID_SIGNAL_NUMBER,
+                               ERROR_INVALID_EA_NAME,
+                               ERROR_EA_LIST_INCONSISTENT,
+                               ERROR_EAS_DIDNT_FIT,
+                               ERROR_EA_FILE_CORRUPT,
+                               ERROR_EA_TABLE_FULL,
+                               ERROR_INVALID_EA_HANDLE,
+                               ERROR_EAS_NOT_SUPPORTED,
+                               ERROR_MR_MID_NOT_FOUND,
+                               ERROR_MR_UN_ACC_MSGF,
+                               ERROR_MR_INV_MSGF_FORMAT,
+                               ERROR_MR_INV_IVCOUNT,
+                               ERROR_QUE_DUPLICATE,
+                               ERROR_QUE_INVALID_HANDLE,
+                               ERROR_QUE_EMPTY,
+                               ERROR_QUE_NAME_NOT_EXIST,
+                               ERROR_VIO_MODE,
+                               ERROR_VIO_INVALID_PARMS,
+                               ERROR_SMG_START_IN_BACKGROUND,
+                               ERROR_INVALID_CODE_PAGE};
     for (USHORT code : declared) {
         USHORT cls = 0, action = 0, locus = 0;
         DosErrClass(code, &cls, &action, &locus);
         EXPECT_FALSE(cls == ERRCLASS_UNK && action == ERRACT_ABORT && locus == ERRLOC_UNK &&
-                     code != 321)
+                     code != ERROR_MR_UN_PERFORM)
             << code;
     }
-    EXPECT_EQ(DosError(HARDERROR_DISABLE), 0);
-    EXPECT_EQ(DosError(HARDERROR_ENABLE), 0);
+    EXPECT_EQ(DosError(HARDERROR_DISABLE), NO_ERROR);
+    EXPECT_EQ(DosError(HARDERROR_ENABLE), NO_ERROR);
     EXPECT_EQ(DosError(8), ERROR_INVALID_PARAMETER);
 }
 

@@ -27,17 +27,22 @@ USHORT open_read(const char* path, HFILE* hf) {
                    0);
 }
 
-/* The contents of a file through the layer, or "rc=N". */
+/* How read_os2 reports a failed open. */
+std::string rc_text(USHORT rc) {
+    return "rc=" + std::to_string(rc);
+}
+
+/* The contents of a file through the layer, or rc_text of the open's code. */
 std::string read_os2(const char* path) {
     HFILE hf = 0;
     USHORT rc = open_read(path, &hf);
-    if (rc != 0) {
-        return "rc=" + std::to_string(rc);
+    if (rc != NO_ERROR) {
+        return rc_text(rc);
     }
     std::string out;
     char buf[100];
     USHORT got = 0;
-    while (DosRead(hf, buf, sizeof buf, &got) == 0 && got > 0) {
+    while (DosRead(hf, buf, sizeof buf, &got) == NO_ERROR && got > 0) {
         out.append(buf, got);
     }
     DosClose(hf);
@@ -54,13 +59,13 @@ std::vector<std::string> find_all(const char* pattern, USHORT attr, USHORT* firs
     if (first_rc) {
         *first_rc = rc;
     }
-    while (rc == 0 && n == 1) {
+    while (rc == NO_ERROR && n == 1) {
         names.push_back(f.achName);
         rc = DosFindNext(h, &f, sizeof f, &n);
     }
     if (!names.empty()) {
         EXPECT_EQ(rc, ERROR_NO_MORE_FILES);
-        EXPECT_EQ(DosFindClose(h), 0);
+        EXPECT_EQ(DosFindClose(h), NO_ERROR);
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -82,7 +87,7 @@ class FsPaths : public ::testing::Test {
 TEST_F(FsPaths, ResolvesCaseDotsSeparatorsAndClampsAtRoot) {
     struct Case {
         const char* path;
-        const char* want;
+        std::string want;
     };
     const Case cases[] = {
         {"C:\\CONFIG.SYS", "config"},
@@ -99,28 +104,28 @@ TEST_F(FsPaths, ResolvesCaseDotsSeparatorsAndClampsAtRoot) {
         {"C:\\KRYX\\README", "readme"},
         {"D:\\shared.dat", "remote"},
         {"A:\\INSTALL.EXE", "exe"},
-        {"C:\\MISSING.TXT", "rc=110"}, /* open-only: "open failed" */
-        {"C:\\NODIR\\FILE.TXT", "rc=3"},
-        {"C:\\CONFIG.SYS\\X", "rc=3"},
-        {"Q:\\CONFIG.SYS", "rc=15"},
-        {"1:\\CONFIG.SYS", "rc=15"},
-        {"C:\\.label", "rc=123"},
-        {"C:\\BAD|NAME", "rc=123"},
-        {"C:\\BAD<NAME", "rc=123"},
-        {"C:\\WILD*.SYS", "rc=123"},
-        {"C:\\KRYX", "rc=5"},
-        {"C:\\", "rc=5"},
+        {"C:\\MISSING.TXT", rc_text(ERROR_OPEN_FAILED)}, /* open-only: "open failed" */
+        {"C:\\NODIR\\FILE.TXT", rc_text(ERROR_PATH_NOT_FOUND)},
+        {"C:\\CONFIG.SYS\\X", rc_text(ERROR_PATH_NOT_FOUND)},
+        {"Q:\\CONFIG.SYS", rc_text(ERROR_INVALID_DRIVE)},
+        {"1:\\CONFIG.SYS", rc_text(ERROR_INVALID_DRIVE)},
+        {"C:\\.label", rc_text(ERROR_INVALID_NAME)},
+        {"C:\\BAD|NAME", rc_text(ERROR_INVALID_NAME)},
+        {"C:\\BAD<NAME", rc_text(ERROR_INVALID_NAME)},
+        {"C:\\WILD*.SYS", rc_text(ERROR_INVALID_NAME)},
+        {"C:\\KRYX", rc_text(ERROR_ACCESS_DENIED)},
+        {"C:\\", rc_text(ERROR_ACCESS_DENIED)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(read_os2(c.path), c.want) << c.path;
     }
     std::string longname = "C:\\" + std::string(256, 'A');
-    EXPECT_EQ(read_os2(longname.c_str()), "rc=206");
+    EXPECT_EQ(read_os2(longname.c_str()), rc_text(ERROR_FILENAME_EXCED_RANGE));
     std::string longpath = "C:";
     while (longpath.size() < 300) {
         longpath += "\\ABCDEFGH";
     }
-    EXPECT_EQ(read_os2(longpath.c_str()), "rc=206");
+    EXPECT_EQ(read_os2(longpath.c_str()), rc_text(ERROR_FILENAME_EXCED_RANGE));
 }
 
 TEST_F(FsPaths, SymbolicLinksNeverLeadOutOfTheDrive) {
@@ -129,57 +134,57 @@ TEST_F(FsPaths, SymbolicLinksNeverLeadOutOfTheDrive) {
     ASSERT_EQ(symlink((m.dir + "/outside/SECRET.TXT").c_str(), m.host("drives/C/S.TXT").c_str()),
               0);
     ASSERT_EQ(symlink(m.host("drives/C/CONFIG.SYS").c_str(), m.host("drives/C/IN.SYS").c_str()), 0);
-    EXPECT_EQ(read_os2("C:\\OUT\\SECRET.TXT"), "rc=3");
-    EXPECT_EQ(read_os2("C:\\S.TXT"), "rc=110");
+    EXPECT_EQ(read_os2("C:\\OUT\\SECRET.TXT"), rc_text(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(read_os2("C:\\S.TXT"), rc_text(ERROR_OPEN_FAILED));
     EXPECT_EQ(read_os2("C:\\IN.SYS"), "config");
     HFILE hf;
     USHORT action;
     EXPECT_EQ(DosOpen("C:\\OUT\\NEW.TXT", &hf, &action, 0, 0, FILE_CREATE,
                       OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, 0),
-              3);
+              ERROR_PATH_NOT_FOUND);
     EXPECT_FALSE(m.exists("outside/NEW.TXT"));
-    EXPECT_EQ(DosMkDir("C:\\OUT\\SUB", 0), 3);
+    EXPECT_EQ(DosMkDir("C:\\OUT\\SUB", 0), ERROR_PATH_NOT_FOUND);
     std::vector<std::string> names = find_all("C:\\*", 0x37);
     EXPECT_EQ(std::count(names.begin(), names.end(), "OUT"), 0);
     EXPECT_EQ(std::count(names.begin(), names.end(), "S.TXT"), 0);
     EXPECT_EQ(std::count(names.begin(), names.end(), "IN.SYS"), 1);
     /* A link inside the drive is an entry of its own: it goes, its target stays. */
     FILESTATUS st;
-    EXPECT_EQ(DosQPathInfo("C:\\IN.SYS", 1, &st, sizeof st, 0), 0);
-    EXPECT_EQ(DosMove("C:\\IN.SYS", "C:\\IN2.SYS", 0), 0);
-    EXPECT_EQ(DosDelete("C:\\IN2.SYS", 0), 0);
+    EXPECT_EQ(DosQPathInfo("C:\\IN.SYS", 1, &st, sizeof st, 0), NO_ERROR);
+    EXPECT_EQ(DosMove("C:\\IN.SYS", "C:\\IN2.SYS", 0), NO_ERROR);
+    EXPECT_EQ(DosDelete("C:\\IN2.SYS", 0), NO_ERROR);
     EXPECT_EQ(m.get("drives/C/CONFIG.SYS"), "config");
     EXPECT_EQ(m.get("outside/SECRET.TXT"), "secret");
 }
 
 TEST_F(FsPaths, CurrentDirectoryPerDrive) {
-    EXPECT_EQ(DosChDir("c:\\kryx\\data", 0), 0);
+    EXPECT_EQ(DosChDir("c:\\kryx\\data", 0), NO_ERROR);
     EXPECT_EQ(read_os2("FILE.TXT"), "deep");
     EXPECT_EQ(read_os2("..\\README"), "readme");
     /* The current directory keeps the names as stored. */
     BYTE buf[64];
     USHORT cb = sizeof buf;
-    EXPECT_EQ(DosQCurDir(0, buf, &cb), 0);
+    EXPECT_EQ(DosQCurDir(0, buf, &cb), NO_ERROR);
     EXPECT_STREQ(reinterpret_cast<char*>(buf), "Kryx\\Data");
     cb = 3;
     EXPECT_EQ(DosQCurDir(3, buf, &cb), ERROR_BUFFER_OVERFLOW);
     EXPECT_EQ(cb, 10);
     /* Another drive keeps its own. */
-    EXPECT_EQ(DosChDir("D:\\", 0), 0);
-    EXPECT_EQ(DosSelectDisk(4), 0);
+    EXPECT_EQ(DosChDir("D:\\", 0), NO_ERROR);
+    EXPECT_EQ(DosSelectDisk(4), NO_ERROR);
     cb = sizeof buf;
-    EXPECT_EQ(DosQCurDir(0, buf, &cb), 0);
+    EXPECT_EQ(DosQCurDir(0, buf, &cb), NO_ERROR);
     EXPECT_STREQ(reinterpret_cast<char*>(buf), "");
     EXPECT_EQ(read_os2("C:FILE.TXT"), "deep");
     USHORT drive;
     ULONG map;
-    EXPECT_EQ(DosQCurDisk(&drive, &map), 0);
+    EXPECT_EQ(DosQCurDisk(&drive, &map), NO_ERROR);
     EXPECT_EQ(drive, 4);
     EXPECT_EQ(map, (1u << 0) | (1u << 2) | (1u << 3));
     EXPECT_EQ(DosSelectDisk(2), ERROR_INVALID_DRIVE);
     EXPECT_EQ(DosSelectDisk(0), ERROR_INVALID_DRIVE);
-    EXPECT_EQ(DosChDir("C:\\CONFIG.SYS", 0), 3);
-    EXPECT_EQ(DosChDir("C:\\NOWHERE", 0), 3);
+    EXPECT_EQ(DosChDir("C:\\CONFIG.SYS", 0), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(DosChDir("C:\\NOWHERE", 0), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(DosQCurDir(2, buf, &cb), ERROR_INVALID_DRIVE);
 }
 
@@ -212,11 +217,11 @@ TEST(FsStart, InitialDirectoryFromEnvironment) {
         machine_use(m.dir);
         USHORT drive;
         ULONG map;
-        ASSERT_EQ(DosQCurDisk(&drive, &map), 0);
+        ASSERT_EQ(DosQCurDisk(&drive, &map), NO_ERROR);
         EXPECT_EQ(drive, c.drive) << (c.cwd ? c.cwd : "-") << " " << (c.program ? c.program : "-");
         BYTE buf[64];
         USHORT cb = sizeof buf;
-        ASSERT_EQ(DosQCurDir(0, buf, &cb), 0);
+        ASSERT_EQ(DosQCurDir(0, buf, &cb), NO_ERROR);
         EXPECT_STREQ(reinterpret_cast<char*>(buf), c.dir);
     }
     unsetenv("OS2_CWD");
@@ -272,7 +277,7 @@ TEST(FsFind, AttributeMasksAndDotEntries) {
     USHORT action;
     ASSERT_EQ(DosOpen("C:\\DIR\\HID.TXT", &hf, &action, 0, 0, FILE_OPEN,
                       OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, 0),
-              0);
+              NO_ERROR);
     DosClose(hf);
     /* Attributes come from the host: hidden and system through the xattr,
      * read-only through the write bit. */
@@ -291,7 +296,7 @@ TEST(FsFind, AttributeMasksAndDotEntries) {
               (V{".", "..", "HID.TXT", "PLAIN.TXT", "RO.TXT", "SUB", "SYS.TXT"}));
     /* The root has no "." and "..". */
     EXPECT_EQ(find_all("C:\\*.*", 0x37), (V{"DIR", "ROOT.TXT"}));
-    USHORT rc = 0;
+    USHORT rc = NO_ERROR;
     EXPECT_TRUE(find_all("C:\\DIR\\*.BAK", 0, &rc).empty());
     EXPECT_EQ(rc, ERROR_NO_MORE_FILES);
     EXPECT_TRUE(find_all("C:\\DIR\\NONE.TXT", 0, &rc).empty());
@@ -313,7 +318,7 @@ TEST(FsFind, PackedBuffersAndHandles) {
     USHORT n = 10;
     ASSERT_EQ(
         DosFindFirst("C:\\*.TXT", &h, 0, reinterpret_cast<PFILEFINDBUF>(buf), sizeof buf, &n, 0),
-        0);
+        NO_ERROR);
     EXPECT_EQ(h, HDIR_SYSTEM);
     ASSERT_EQ(n, 3);
     /* Each entry follows the previous one's name and NUL. */
@@ -342,18 +347,18 @@ TEST(FsFind, PackedBuffersAndHandles) {
     EXPECT_EQ(DosFindNext(999, &f, sizeof f, &n), ERROR_INVALID_HANDLE);
     EXPECT_EQ(DosFindClose(999), ERROR_INVALID_HANDLE);
     std::vector<HDIR> open;
-    USHORT rc = 0;
-    for (int i = 0; i < 100 && rc == 0; i++) {
+    USHORT rc = NO_ERROR;
+    for (int i = 0; i < 100 && rc == NO_ERROR; i++) {
         h = HDIR_CREATE;
         n = 1;
         rc = DosFindFirst("C:\\*.TXT", &h, 0, &f, sizeof f, &n, 0);
-        if (rc == 0) {
+        if (rc == NO_ERROR) {
             open.push_back(h);
         }
     }
     EXPECT_EQ(rc, ERROR_NO_MORE_SEARCH_HANDLES);
     for (HDIR x : open) {
-        EXPECT_EQ(DosFindClose(x), 0);
+        EXPECT_EQ(DosFindClose(x), NO_ERROR);
     }
 }
 
@@ -383,7 +388,7 @@ TEST(FsNamesCodePage, NonAsciiNamesAreCodePage850OnTheHost) {
     /* 0x82 is e acute in code page 850. */
     ASSERT_EQ(DosOpen("C:\\CAF\x82.TXT", &hf, &action, 0, 0, FILE_CREATE,
                       OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, 0),
-              0);
+              NO_ERROR);
     DosClose(hf);
     EXPECT_TRUE(m.exists("drives/C/CAF\xC3\xA9.TXT"));
     m.put("drives/C/\xE6\x97\xA5.TXT", "no code page 850 form");

@@ -1,5 +1,6 @@
 /* The message-file format: texts by number, gaps, and files that lie. */
 #include "msg/msgfile.h"
+#include "os2/os2def.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +10,24 @@ std::string lookup(const std::string& file, unsigned n, int* rc) {
     const uint8_t* t = nullptr;
     size_t len = 0;
     *rc = msgfile_lookup(reinterpret_cast<const uint8_t*>(file.data()), file.size(), n, &t, &len);
-    return *rc == 0 ? std::string(reinterpret_cast<const char*>(t), len) : "";
+    return *rc == NO_ERROR ? std::string(reinterpret_cast<const char*>(t), len) : "";
 }
 
 TEST(MsgFile, TextsByNumberWithGaps) {
     std::string f = msgfile_build({"zero\r\n", std::nullopt, "", "three\r\nlines\r\n"});
     int rc;
     EXPECT_EQ(lookup(f, 0, &rc), "zero\r\n");
-    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(rc, NO_ERROR);
     lookup(f, 1, &rc);
-    EXPECT_EQ(rc, 317);
+    EXPECT_EQ(rc, ERROR_MR_MID_NOT_FOUND);
     /* An empty text is present but empty: its offset is not 0. */
     EXPECT_EQ(lookup(f, 2, &rc), "");
-    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(rc, NO_ERROR);
     EXPECT_EQ(lookup(f, 3, &rc), "three\r\nlines\r\n");
     lookup(f, 4, &rc);
-    EXPECT_EQ(rc, 317);
+    EXPECT_EQ(rc, ERROR_MR_MID_NOT_FOUND);
     lookup(f, 65535, &rc);
-    EXPECT_EQ(rc, 317);
+    EXPECT_EQ(rc, ERROR_MR_MID_NOT_FOUND);
 }
 
 TEST(MsgFile, MalformedFilesAreRefused) {
@@ -45,13 +46,13 @@ TEST(MsgFile, MalformedFilesAreRefused) {
     };
     for (const Case& c : cases) {
         lookup(c.data, 0, &rc);
-        EXPECT_EQ(rc, 319) << c.what;
+        EXPECT_EQ(rc, ERROR_MR_INV_MSGF_FORMAT) << c.what;
     }
     std::string huge_offset = good;
     huge_offset[16] = '\xF0';
     huge_offset[19] = '\x7F';
     lookup(huge_offset, 0, &rc);
-    EXPECT_EQ(rc, 319);
+    EXPECT_EQ(rc, ERROR_MR_INV_MSGF_FORMAT);
 }
 
 } // namespace

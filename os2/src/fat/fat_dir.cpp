@@ -83,24 +83,24 @@ void FatImage::decode(const uint8_t raw[32], const FatLoc& loc, FatEntry& out) {
 uint16_t FatImage::slot_offset(const FatLoc& loc, uint64_t* off) const {
     if (loc.dir_cluster == 0) {
         if (loc.index >= root_entries_)
-            return 2;
+            return ERROR_FILE_NOT_FOUND;
         *off = root_offset_ + (uint64_t)loc.index * 32;
-        return 0;
+        return NO_ERROR;
     }
     uint64_t byte = (uint64_t)loc.index * 32;
     uint32_t c = loc.dir_cluster;
     for (uint64_t skip = byte / cluster_bytes_, n = 0; n < skip; n++) {
         if (c < 2 || c >= cluster_count_ + 2)
-            return 31;
+            return ERROR_GEN_FAILURE;
         uint32_t next = fat_get(c);
         if (is_eoc(next) || next == 0)
-            return 2;
+            return ERROR_FILE_NOT_FOUND;
         c = next;
     }
     if (c < 2 || c >= cluster_count_ + 2)
-        return 31;
+        return ERROR_GEN_FAILURE;
     *off = cluster_offset(c) + byte % cluster_bytes_;
-    return 0;
+    return NO_ERROR;
 }
 
 /* Reads every slot of a directory. */
@@ -111,37 +111,37 @@ uint16_t FatImage::read_dir(uint32_t dir_cluster, std::vector<uint8_t>& bytes) c
     }
     std::vector<uint32_t> clusters;
     uint16_t rc = chain(dir_cluster, clusters);
-    if (rc != 0)
+    if (rc != NO_ERROR)
         return rc;
     bytes.resize(clusters.size() * (size_t)cluster_bytes_);
     for (size_t i = 0; i < clusters.size(); i++) {
         rc = pread_all(cluster_offset(clusters[i]), bytes.data() + i * cluster_bytes_,
                        cluster_bytes_);
-        if (rc != 0)
+        if (rc != NO_ERROR)
             return rc;
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Reads one 32-byte slot. */
 uint16_t FatImage::read_raw(const FatLoc& loc, uint8_t raw[32]) const {
     uint64_t off;
     uint16_t rc = slot_offset(loc, &off);
-    return rc != 0 ? rc : pread_all(off, raw, 32);
+    return rc != NO_ERROR ? rc : pread_all(off, raw, 32);
 }
 
 /* Writes one 32-byte slot. */
 uint16_t FatImage::write_raw(const FatLoc& loc, const uint8_t raw[32]) {
     uint64_t off;
     uint16_t rc = slot_offset(loc, &off);
-    return rc != 0 ? rc : pwrite_all(off, raw, 32);
+    return rc != NO_ERROR ? rc : pwrite_all(off, raw, 32);
 }
 
 /* Number of slots a directory has now. */
 uint16_t FatImage::dir_slots(uint32_t dir_cluster, uint32_t* count) const {
     if (dir_cluster == 0) {
         *count = root_entries_;
-        return 0;
+        return NO_ERROR;
     }
     std::vector<uint32_t> clusters;
     uint16_t rc = chain(dir_cluster, clusters);
@@ -153,7 +153,7 @@ uint16_t FatImage::dir_slots(uint32_t dir_cluster, uint32_t* count) const {
 uint16_t FatImage::find_in(uint32_t dir_cluster, const uint8_t name[11], FatEntry& out) const {
     std::vector<uint8_t> bytes;
     uint16_t rc = read_dir(dir_cluster, bytes);
-    if (rc != 0)
+    if (rc != NO_ERROR)
         return rc;
     for (size_t i = 0; i * 32 < bytes.size(); i++) {
         const uint8_t* raw = bytes.data() + i * 32;
@@ -161,10 +161,10 @@ uint16_t FatImage::find_in(uint32_t dir_cluster, const uint8_t name[11], FatEntr
             break;
         if (slot_is_file(raw) && raw_equal(raw, name)) {
             decode(raw, FatLoc{dir_cluster, (uint32_t)i}, out);
-            return 0;
+            return NO_ERROR;
         }
     }
-    return 2;
+    return ERROR_FILE_NOT_FOUND;
 }
 
 /* Walks the first `count` components to a directory's first cluster. 0, 3, 123, 206. */
@@ -174,18 +174,18 @@ uint16_t FatImage::resolve(const std::vector<std::string>& parts, size_t count,
     for (size_t i = 0; i < count; i++) {
         uint8_t name[11];
         uint16_t rc = fat_name_to_raw(parts[i], name);
-        if (rc != 0)
+        if (rc != NO_ERROR)
             return rc;
         FatEntry e;
         rc = find_in(dir, name, e);
-        if (rc == 2 || (rc == 0 && !e.is_dir()))
-            return 3;
-        if (rc != 0)
+        if (rc == ERROR_FILE_NOT_FOUND || (rc == NO_ERROR && !e.is_dir()))
+            return ERROR_PATH_NOT_FOUND;
+        if (rc != NO_ERROR)
             return rc;
         dir = e.cluster;
     }
     *dir_cluster = dir;
-    return 0;
+    return NO_ERROR;
 }
 
 /* The directory that holds a path's last component, and that component
@@ -198,7 +198,7 @@ uint16_t FatImage::resolve_parent(const std::string& path, uint32_t* dir_cluster
     if (parts.empty()) {
         *dir_cluster = 0;
         leaf->clear();
-        return 0;
+        return NO_ERROR;
     }
     *leaf = parts.back();
     return resolve(parts, parts.size() - 1, dir_cluster);
@@ -209,14 +209,14 @@ uint16_t FatImage::stat(const std::string& path, FatEntry& out) const {
     uint32_t dir;
     std::string leaf;
     uint16_t rc = resolve_parent(path, &dir, &leaf);
-    if (rc != 0)
+    if (rc != NO_ERROR)
         return rc;
     if (leaf.empty()) {
         out = FatEntry();
         out.name = "";
         out.attr = FAT_ATTR_DIRECTORY;
         out.loc = FatLoc{0, UINT32_MAX};
-        return 0;
+        return NO_ERROR;
     }
     uint8_t name[11];
     if ((rc = fat_name_to_raw(leaf, name)) != 0)
@@ -229,9 +229,9 @@ uint16_t FatImage::list(const std::string& dir_path, std::vector<FatEntry>& out)
     out.clear();
     FatEntry d;
     uint16_t rc = stat(dir_path, d);
-    if (rc == 2 || (rc == 0 && !d.is_dir()))
-        return 3;
-    if (rc != 0)
+    if (rc == ERROR_FILE_NOT_FOUND || (rc == NO_ERROR && !d.is_dir()))
+        return ERROR_PATH_NOT_FOUND;
+    if (rc != NO_ERROR)
         return rc;
     uint32_t dir = d.loc.index == UINT32_MAX ? 0 : d.cluster;
     std::vector<uint8_t> bytes;
@@ -247,7 +247,7 @@ uint16_t FatImage::list(const std::string& dir_path, std::vector<FatEntry>& out)
         decode(raw, FatLoc{dir, (uint32_t)i}, e);
         out.push_back(e);
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Finds a free slot, growing a subdirectory by a cleared cluster when it
@@ -255,17 +255,17 @@ uint16_t FatImage::list(const std::string& dir_path, std::vector<FatEntry>& out)
 uint16_t FatImage::free_slot(uint32_t dir_cluster, FatLoc& out) {
     std::vector<uint8_t> bytes;
     uint16_t rc = read_dir(dir_cluster, bytes);
-    if (rc != 0)
+    if (rc != NO_ERROR)
         return rc;
     for (size_t i = 0; i * 32 < bytes.size(); i++) {
         uint8_t b = bytes[i * 32];
         if (b == 0 || b == 0xE5) {
             out = FatLoc{dir_cluster, (uint32_t)i};
-            return 0;
+            return NO_ERROR;
         }
     }
     if (dir_cluster == 0)
-        return 82;
+        return ERROR_CANNOT_MAKE;
     std::vector<uint32_t> clusters, added;
     if ((rc = chain(dir_cluster, clusters)) != 0)
         return rc;
@@ -276,20 +276,20 @@ uint16_t FatImage::free_slot(uint32_t dir_cluster, FatLoc& out) {
     if ((rc = fat_flush()) != 0)
         return rc;
     out = FatLoc{dir_cluster, (uint32_t)(bytes.size() / 32)};
-    return 0;
+    return NO_ERROR;
 }
 
 /* Writes a new slot into a directory. */
 uint16_t FatImage::add_entry(uint32_t dir_cluster, const uint8_t raw[32], FatLoc& out) {
     uint16_t rc = free_slot(dir_cluster, out);
-    return rc != 0 ? rc : write_raw(out, raw);
+    return rc != NO_ERROR ? rc : write_raw(out, raw);
 }
 
 /* Marks a slot deleted, with the long-name parts that lead up to it. */
 uint16_t FatImage::erase_entry(const FatLoc& loc) {
     uint8_t raw[32];
     uint16_t rc = read_raw(loc, raw);
-    if (rc != 0)
+    if (rc != NO_ERROR)
         return rc;
     raw[0] = 0xE5;
     if ((rc = write_raw(loc, raw)) != 0)
@@ -302,7 +302,7 @@ uint16_t FatImage::erase_entry(const FatLoc& loc) {
         if ((rc = write_raw(prev, raw)) != 0)
             return rc;
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Fills a new slot: name, attributes, both stamps, first cluster. */
@@ -324,12 +324,12 @@ static void make_slot(uint8_t raw[32], const uint8_t name[11], uint8_t attr, Fat
 uint16_t FatImage::new_entry_name(const std::string& path, uint32_t* dir_cluster, std::string* leaf,
                                   uint8_t name[11]) const {
     if (read_only_)
-        return 19;
+        return ERROR_WRITE_PROTECT;
     uint16_t rc = resolve_parent(path, dir_cluster, leaf);
-    if (rc != 0)
+    if (rc != NO_ERROR)
         return rc;
     if (leaf->empty())
-        return 5;
+        return ERROR_ACCESS_DENIED;
     return fat_name_to_raw(*leaf, name);
 }
 
@@ -339,15 +339,15 @@ uint16_t FatImage::create(const std::string& path, uint8_t attr, FatStamp stamp,
     std::string leaf;
     uint8_t name[11];
     uint16_t rc = new_entry_name(path, &dir, &leaf, name);
-    if (rc != 0)
+    if (rc != NO_ERROR)
         return rc;
     if (leaf == "." || leaf == "..")
-        return 5;
+        return ERROR_ACCESS_DENIED;
     FatEntry e;
     rc = find_in(dir, name, e);
-    if (rc == 0)
-        return e.is_dir() ? 5 : 80;
-    if (rc != 2)
+    if (rc == NO_ERROR)
+        return e.is_dir() ? ERROR_ACCESS_DENIED : ERROR_FILE_EXISTS;
+    if (rc != ERROR_FILE_NOT_FOUND)
         return rc;
     uint8_t raw[32];
     make_slot(raw, name,
@@ -358,7 +358,7 @@ uint16_t FatImage::create(const std::string& path, uint8_t attr, FatStamp stamp,
     if ((rc = add_entry(dir, raw, loc)) != 0)
         return rc;
     decode(raw, loc, out);
-    return 0;
+    return NO_ERROR;
 }
 
 /* Creates a directory with its "." and ".." entries. */
@@ -367,13 +367,13 @@ uint16_t FatImage::mkdir(const std::string& path, FatStamp stamp) {
     std::string leaf;
     uint8_t name[11];
     uint16_t rc = new_entry_name(path, &dir, &leaf, name);
-    if (rc != 0)
+    if (rc != NO_ERROR)
         return rc;
     FatEntry e;
     rc = find_in(dir, name, e);
-    if (rc == 0)
-        return 5;
-    if (rc != 2)
+    if (rc == NO_ERROR)
+        return ERROR_ACCESS_DENIED;
+    if (rc != ERROR_FILE_NOT_FOUND)
         return rc;
     std::vector<uint32_t> got;
     if ((rc = alloc_chain(1, 0, got)) != 0)
@@ -389,9 +389,9 @@ uint16_t FatImage::mkdir(const std::string& path, FatStamp stamp) {
     uint8_t raw[32];
     make_slot(raw, name, FAT_ATTR_DIRECTORY, stamp, c);
     FatLoc loc;
-    if (rc == 0)
+    if (rc == NO_ERROR)
         rc = add_entry(dir, raw, loc);
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         free_chain(c);
         fat_flush();
         return rc;
@@ -417,15 +417,15 @@ bool FatImage::dir_is_empty(uint32_t cluster) const {
 /* Removes an empty directory. */
 uint16_t FatImage::rmdir(const std::string& path) {
     if (read_only_)
-        return 19;
+        return ERROR_WRITE_PROTECT;
     FatEntry e;
     uint16_t rc = stat(path, e);
-    if (rc != 0)
-        return rc == 2 ? 3 : rc;
+    if (rc != NO_ERROR)
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
     if (!e.is_dir() || e.loc.index == UINT32_MAX || e.name == "." || e.name == "..")
-        return 5;
+        return ERROR_ACCESS_DENIED;
     if (!dir_is_empty(e.cluster))
-        return 5;
+        return ERROR_ACCESS_DENIED;
     if ((rc = erase_entry(e.loc)) != 0)
         return rc;
     free_chain(e.cluster);
@@ -435,13 +435,13 @@ uint16_t FatImage::rmdir(const std::string& path) {
 /* Deletes a file and frees its clusters. */
 uint16_t FatImage::remove(const std::string& path) {
     if (read_only_)
-        return 19;
+        return ERROR_WRITE_PROTECT;
     FatEntry e;
     uint16_t rc = stat(path, e);
-    if (rc != 0)
+    if (rc != NO_ERROR)
         return rc;
     if (e.is_dir() || (e.attr & FAT_ATTR_READONLY))
-        return 5;
+        return ERROR_ACCESS_DENIED;
     if ((rc = erase_entry(e.loc)) != 0)
         return rc;
     free_chain(e.cluster);
@@ -451,13 +451,13 @@ uint16_t FatImage::remove(const std::string& path) {
 /* Renames or moves a file or directory within the image. */
 uint16_t FatImage::rename(const std::string& from, const std::string& to) {
     if (read_only_)
-        return 19;
+        return ERROR_WRITE_PROTECT;
     FatEntry src;
     uint16_t rc = stat(from, src);
-    if (rc != 0)
+    if (rc != NO_ERROR)
         return rc;
     if (src.loc.index == UINT32_MAX || src.name == "." || src.name == "..")
-        return 5;
+        return ERROR_ACCESS_DENIED;
     uint32_t dir;
     std::string leaf;
     std::vector<std::string> from_parts, to_parts;
@@ -465,7 +465,7 @@ uint16_t FatImage::rename(const std::string& from, const std::string& to) {
     if ((rc = resolve_parent(to, &dir, &leaf, &to_parts)) != 0)
         return rc;
     if (leaf.empty())
-        return 5;
+        return ERROR_ACCESS_DENIED;
     uint8_t name[11];
     if ((rc = fat_name_to_raw(leaf, name)) != 0)
         return rc;
@@ -478,15 +478,15 @@ uint16_t FatImage::rename(const std::string& from, const std::string& to) {
                      fat_name_to_raw(to_parts[i], b) == 0 && raw_equal(a, b);
         }
         if (inside)
-            return 5;
+            return ERROR_ACCESS_DENIED;
     }
     FatEntry existing;
     rc = find_in(dir, name, existing);
-    bool same = rc == 0 && existing.loc.dir_cluster == src.loc.dir_cluster &&
+    bool same = rc == NO_ERROR && existing.loc.dir_cluster == src.loc.dir_cluster &&
                 existing.loc.index == src.loc.index;
-    if (rc == 0 && !same)
-        return 5;
-    if (rc != 0 && rc != 2)
+    if (rc == NO_ERROR && !same)
+        return ERROR_ACCESS_DENIED;
+    if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND)
         return rc;
     uint8_t raw[32];
     if ((rc = read_raw(src.loc, raw)) != 0)
@@ -508,18 +508,18 @@ uint16_t FatImage::rename(const std::string& from, const std::string& to) {
                 return rc;
         }
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Stores the entry's attributes and stamps. */
 uint16_t FatImage::update(const FatEntry& file) {
     if (read_only_)
-        return 19;
+        return ERROR_WRITE_PROTECT;
     if (file.loc.index == UINT32_MAX)
-        return 5;
+        return ERROR_ACCESS_DENIED;
     uint8_t raw[32];
     uint16_t rc = read_raw(file.loc, raw);
-    if (rc != 0)
+    if (rc != NO_ERROR)
         return rc;
     raw[11] = (uint8_t)((raw[11] & (FAT_ATTR_DIRECTORY | FAT_ATTR_VOLUME)) |
                         (file.attr & (FAT_ATTR_READONLY | FAT_ATTR_HIDDEN | FAT_ATTR_SYSTEM |
@@ -536,7 +536,7 @@ uint16_t FatImage::update(const FatEntry& file) {
 uint16_t FatImage::store_alloc(const FatEntry& file) {
     uint8_t raw[32];
     uint16_t rc = read_raw(file.loc, raw);
-    if (rc != 0)
+    if (rc != NO_ERROR)
         return rc;
     raw[11] |= FAT_ATTR_ARCHIVE;
     put16(raw + 26, file.cluster);
@@ -547,15 +547,15 @@ uint16_t FatImage::store_alloc(const FatEntry& file) {
 /* Reads the entry again from the image. */
 uint16_t FatImage::refresh(FatEntry& file) const {
     if (file.loc.index == UINT32_MAX)
-        return 0;
+        return NO_ERROR;
     uint8_t raw[32];
     uint16_t rc = read_raw(file.loc, raw);
-    if (rc != 0)
+    if (rc != NO_ERROR)
         return rc;
     if (!slot_is_file(raw))
-        return 6;
+        return ERROR_INVALID_HANDLE;
     decode(raw, file.loc, file);
-    return 0;
+    return NO_ERROR;
 }
 
 } // namespace fat

@@ -18,12 +18,12 @@ uint16_t FatImage::read(const FatEntry& file, uint32_t offset, void* buf, uint32
     *got = 0;
     FatEntry e = file;
     uint16_t rc = refresh(e);
-    if (rc != 0)
+    if (rc != NO_ERROR)
         return rc;
     if (e.is_dir())
-        return 5;
+        return ERROR_ACCESS_DENIED;
     if (offset >= e.size || len == 0)
-        return 0;
+        return NO_ERROR;
     uint32_t n = std::min(len, e.size - offset);
     std::vector<uint32_t> clusters;
     if ((rc = chain(e.cluster, clusters)) != 0)
@@ -33,7 +33,7 @@ uint16_t FatImage::read(const FatEntry& file, uint32_t offset, void* buf, uint32
     while (pos < end) {
         size_t ci = pos / cluster_bytes_;
         if (ci >= clusters.size())
-            return 31;
+            return ERROR_GEN_FAILURE;
         uint32_t in = pos % cluster_bytes_;
         uint32_t piece = std::min(cluster_bytes_ - in, end - pos);
         if ((rc = pread_all(cluster_offset(clusters[ci]) + in, p, piece)) != 0)
@@ -42,7 +42,7 @@ uint16_t FatImage::read(const FatEntry& file, uint32_t offset, void* buf, uint32
         pos += piece;
     }
     *got = n;
-    return 0;
+    return NO_ERROR;
 }
 
 /* Clusters needed for a number of bytes. */
@@ -57,11 +57,11 @@ uint16_t FatImage::zero_bytes(const std::vector<uint32_t>& clusters, uint32_t fr
         uint32_t ci = from / cluster_bytes_, in = from % cluster_bytes_;
         uint32_t piece = std::min(cluster_bytes_ - in, to - from);
         uint16_t rc = pwrite_all(cluster_offset(clusters[ci]) + in, zeros.data(), piece);
-        if (rc != 0)
+        if (rc != NO_ERROR)
             return rc;
         from += piece;
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Writes len bytes at offset, extending the file; a full disk writes what fits. */
@@ -69,14 +69,14 @@ uint16_t FatImage::write(FatEntry& file, uint32_t offset, const void* buf, uint3
                          uint32_t* done) {
     *done = 0;
     if (read_only_)
-        return 19;
+        return ERROR_WRITE_PROTECT;
     uint16_t rc = refresh(file);
-    if (rc != 0)
+    if (rc != NO_ERROR)
         return rc;
     if (file.is_dir())
-        return 5;
+        return ERROR_ACCESS_DENIED;
     if (len == 0)
-        return 0;
+        return NO_ERROR;
     uint64_t end = (uint64_t)offset + len;
     if (end > UINT32_MAX)
         end = UINT32_MAX;
@@ -88,13 +88,13 @@ uint16_t FatImage::write(FatEntry& file, uint32_t offset, const void* buf, uint3
     if (end > room)
         end = room;
     if (offset >= end)
-        return 0;
+        return NO_ERROR;
     uint32_t need = clusters_for(std::max<uint64_t>(end, file.size), cluster_bytes_);
     if (need > clusters.size()) {
         std::vector<uint32_t> added;
         rc = alloc_chain(need - (uint32_t)clusters.size(), clusters.empty() ? 0 : clusters.back(),
                          added);
-        if (rc != 0)
+        if (rc != NO_ERROR)
             return rc;
         if (clusters.empty())
             file.cluster = added[0];
@@ -104,7 +104,7 @@ uint16_t FatImage::write(FatEntry& file, uint32_t offset, const void* buf, uint3
     uint32_t gap_end = (uint32_t)std::min<uint64_t>(offset, end);
     if (gap_end > file.size) {
         rc = zero_bytes(clusters, file.size, gap_end);
-        if (rc != 0)
+        if (rc != NO_ERROR)
             return rc;
     }
     const uint8_t* p = (const uint8_t*)buf;
@@ -122,7 +122,7 @@ uint16_t FatImage::write(FatEntry& file, uint32_t offset, const void* buf, uint3
         file.size = pos;
     uint16_t rc2 = store_alloc(file);
     uint16_t rc3 = fat_flush();
-    if (rc != 0)
+    if (rc != NO_ERROR)
         return rc;
     return rc2 != 0 ? rc2 : rc3;
 }
@@ -130,12 +130,12 @@ uint16_t FatImage::write(FatEntry& file, uint32_t offset, const void* buf, uint3
 /* Sets the file's size, freeing or adding (zeroed) clusters. */
 uint16_t FatImage::truncate(FatEntry& file, uint32_t size) {
     if (read_only_)
-        return 19;
+        return ERROR_WRITE_PROTECT;
     uint16_t rc = refresh(file);
-    if (rc != 0)
+    if (rc != NO_ERROR)
         return rc;
     if (file.is_dir())
-        return 5;
+        return ERROR_ACCESS_DENIED;
     std::vector<uint32_t> clusters;
     if ((rc = chain(file.cluster, clusters)) != 0)
         return rc;
@@ -153,7 +153,7 @@ uint16_t FatImage::truncate(FatEntry& file, uint32_t size) {
         std::vector<uint32_t> added;
         rc = alloc_chain(need - (uint32_t)clusters.size(), clusters.empty() ? 0 : clusters.back(),
                          added);
-        if (rc != 0)
+        if (rc != NO_ERROR)
             return rc;
         if (clusters.empty())
             file.cluster = added[0];
@@ -161,7 +161,7 @@ uint16_t FatImage::truncate(FatEntry& file, uint32_t size) {
     }
     if (size > file.size) {
         rc = zero_bytes(clusters, file.size, size);
-        if (rc != 0) {
+        if (rc != NO_ERROR) {
             fat_flush();
             return rc;
         }
@@ -169,7 +169,7 @@ uint16_t FatImage::truncate(FatEntry& file, uint32_t size) {
     file.size = size;
     rc = store_alloc(file);
     uint16_t rc2 = fat_flush();
-    return rc != 0 ? rc : rc2;
+    return rc != NO_ERROR ? rc : rc2;
 }
 
 } // namespace fat

@@ -83,11 +83,11 @@ uint16_t fat_format(const std::string& host_path, const FatLayout& l, const std:
     uint8_t name[11];
     std::memset(name, ' ', 11);
     if (label.size() > 11)
-        return 123;
+        return ERROR_INVALID_NAME;
     for (size_t i = 0; i < label.size(); i++) {
         unsigned char c = (unsigned char)label[i];
         if (c < 0x20 || std::strchr("\"*+,./:;<=>?[\\]|", c) != nullptr)
-            return 123;
+            return ERROR_INVALID_NAME;
         name[i] = (c >= 'a' && c <= 'z') ? (uint8_t)(c - 32) : c;
     }
     uint32_t bps = l.bytes_per_sector;
@@ -97,13 +97,13 @@ uint16_t fat_format(const std::string& host_path, const FatLayout& l, const std:
     if (bps < 512 || (bps & (bps - 1)) != 0 || l.sectors_per_cluster == 0 || l.fat_count == 0 ||
         l.reserved_sectors == 0 || l.root_entries == 0 || (l.root_entries * 32u) % bps != 0 ||
         l.total_sectors <= data_start)
-        return 87;
+        return ERROR_INVALID_PARAMETER;
     uint32_t clusters = (uint32_t)((l.total_sectors - data_start) / l.sectors_per_cluster);
     bool fat16 = clusters >= 4085;
     uint64_t fat_entries =
         fat16 ? (uint64_t)l.sectors_per_fat * bps / 2 : (uint64_t)l.sectors_per_fat * bps * 2 / 3;
     if (clusters >= 65525 || fat_entries < clusters + 2u)
-        return 87;
+        return ERROR_INVALID_PARAMETER;
 
     std::vector<uint8_t> bs(bps, 0);
     bs[0] = 0xEB;
@@ -139,7 +139,7 @@ uint16_t fat_format(const std::string& host_path, const FatLayout& l, const std:
     if (fd < 0) {
         if (err)
             *err = tmp + ": " + std::strerror(errno);
-        return 82;
+        return ERROR_CANNOT_MAKE;
     }
     bool ok = ftruncate(fd, (off_t)l.total_sectors * bps) == 0 && write_at(fd, 0, bs.data(), bps);
     uint8_t head[4] = {l.media, 0xFF, 0xFF, 0xFF};
@@ -161,9 +161,9 @@ uint16_t fat_format(const std::string& host_path, const FatLayout& l, const std:
         if (err)
             *err = host_path + ": " + std::strerror(errno);
         unlink(tmp.c_str());
-        return 82;
+        return ERROR_CANNOT_MAKE;
     }
-    return 0;
+    return NO_ERROR;
 }
 
 } // namespace fat

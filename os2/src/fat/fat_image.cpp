@@ -40,10 +40,10 @@ uint16_t FatImage::open(const std::string& host_path, std::unique_ptr<FatImage>&
                         std::string* err) {
     std::unique_ptr<FatImage> img(new FatImage());
     uint16_t rc = img->load(host_path, err);
-    if (rc != 0)
+    if (rc != NO_ERROR)
         return rc;
     out = std::move(img);
-    return 0;
+    return NO_ERROR;
 }
 
 /* Opens the host file and reads the layout from its boot sector. */
@@ -51,7 +51,7 @@ uint16_t FatImage::load(const std::string& host_path, std::string* err) {
     struct stat st;
     if (::stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         set_err(err, host_path + ": " + (errno ? std::strerror(errno) : "not a file"));
-        return 110;
+        return ERROR_OPEN_FAILED;
     }
     /* Root may write any file, so the permission bits decide, as they do for a
      * diskette's write-protect tab; a read-only mount refuses O_RDWR. */
@@ -63,13 +63,13 @@ uint16_t FatImage::load(const std::string& host_path, std::string* err) {
     }
     if (fd_ < 0) {
         set_err(err, host_path + ": " + std::strerror(errno));
-        return 110;
+        return ERROR_OPEN_FAILED;
     }
 
     uint8_t bs[512];
     if (pread_all(0, bs, sizeof bs) != 0) {
         set_err(err, host_path + ": cannot read the boot sector");
-        return 26;
+        return ERROR_NOT_DOS_DISK;
     }
     uint16_t bps = le16(bs + 11);
     uint8_t spc = bs[13];
@@ -85,24 +85,24 @@ uint16_t FatImage::load(const std::string& host_path, std::string* err) {
     if (!bps_ok || !spc_ok || reserved == 0 || nfats == 0 || spf == 0 || root_entries == 0 ||
         (root_entries * 32u) % bps != 0) {
         set_err(err, host_path + ": no FAT12 or FAT16 boot sector");
-        return 26;
+        return ERROR_NOT_DOS_DISK;
     }
     uint32_t root_sectors = root_entries * 32u / bps;
     uint64_t data_start = (uint64_t)reserved + (uint64_t)nfats * spf + root_sectors;
     if (total <= data_start) {
         set_err(err, host_path + ": the boot sector's sizes do not fit");
-        return 26;
+        return ERROR_NOT_DOS_DISK;
     }
     uint32_t clusters = (uint32_t)((total - data_start) / spc);
     fat16_ = clusters >= 4085;
     if (clusters == 0 || clusters >= 65525) {
         set_err(err, host_path + ": not a FAT12 or FAT16 volume");
-        return 26;
+        return ERROR_NOT_DOS_DISK;
     }
     uint64_t fat_entries = fat16_ ? (uint64_t)spf * bps / 2 : (uint64_t)spf * bps * 2 / 3;
     if (fat_entries < clusters + 2u) {
         set_err(err, host_path + ": the FAT is too small for the volume");
-        return 26;
+        return ERROR_NOT_DOS_DISK;
     }
 
     bytes_per_sector_ = bps;
@@ -125,9 +125,9 @@ uint16_t FatImage::load(const std::string& host_path, std::string* err) {
     fat_.resize(fat_bytes_);
     if (pread_all(fat_offset_, fat_.data(), fat_bytes_) != 0) {
         set_err(err, host_path + ": cannot read the FAT");
-        return 26;
+        return ERROR_NOT_DOS_DISK;
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Reads len bytes at offset; bytes past the end of the host file read as zeros. */
@@ -138,36 +138,36 @@ uint16_t FatImage::pread_all(uint64_t offset, void* buf, size_t len) const {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return 30;
+            return ERROR_READ_FAULT;
         }
         if (n == 0) {
             std::memset(p, 0, len);
-            return 0;
+            return NO_ERROR;
         }
         p += n;
         len -= (size_t)n;
         offset += (uint64_t)n;
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Writes len bytes at offset; 19 on a write-protected image, 29 on a host failure. */
 uint16_t FatImage::pwrite_all(uint64_t offset, const void* buf, size_t len) {
     if (read_only_)
-        return 19;
+        return ERROR_WRITE_PROTECT;
     const uint8_t* p = (const uint8_t*)buf;
     while (len > 0) {
         ssize_t n = pwrite(fd_, p, len, (off_t)offset);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return errno == ENOSPC ? 112 : 29;
+            return errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
         }
         p += n;
         len -= (size_t)n;
         offset += (uint64_t)n;
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Clusters marked free in the FAT. */
@@ -206,23 +206,23 @@ std::string FatImage::label() const {
 static uint16_t label_to_raw(const std::string& label, uint8_t raw[11]) {
     std::memset(raw, ' ', 11);
     if (label.size() > 11)
-        return 123;
+        return ERROR_INVALID_NAME;
     for (size_t i = 0; i < label.size(); i++) {
         unsigned char c = (unsigned char)label[i];
         if (c < 0x20 || std::strchr("\"*+,./:;<=>?[\\]|", c) != nullptr)
-            return 123;
+            return ERROR_INVALID_NAME;
         raw[i] = (c >= 'a' && c <= 'z') ? (uint8_t)(c - 32) : c;
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Sets or (with an empty label) removes the volume label. */
 uint16_t FatImage::set_label(const std::string& label) {
     if (read_only_)
-        return 19;
+        return ERROR_WRITE_PROTECT;
     uint8_t name[11];
     uint16_t rc = label_to_raw(label, name);
-    if (rc != 0)
+    if (rc != NO_ERROR)
         return rc;
     bool found = false;
     FatLoc loc;
@@ -258,7 +258,7 @@ uint16_t FatImage::set_label(const std::string& label) {
             rc = write_raw(loc, raw);
         else
             rc = add_entry(0, raw, loc);
-        if (rc != 0)
+        if (rc != NO_ERROR)
             return rc;
     }
     uint8_t sig;
@@ -269,7 +269,7 @@ uint16_t FatImage::set_label(const std::string& label) {
             return rc;
         std::memcpy(boot_label_, name, 11);
     }
-    return 0;
+    return NO_ERROR;
 }
 
 } // namespace fat

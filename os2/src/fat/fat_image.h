@@ -16,6 +16,8 @@
  */
 #pragma once
 
+#include "os2/os2def.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>

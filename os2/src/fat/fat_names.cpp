@@ -24,33 +24,33 @@ uint16_t fat_name_to_raw(const std::string& name, uint8_t raw[11]) {
     std::memset(raw, ' ', 11);
     if (name == "." || name == "..") {
         std::memcpy(raw, name.data(), name.size());
-        return 0;
+        return NO_ERROR;
     }
     size_t dot = name.find('.');
     std::string base = name.substr(0, dot);
     std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
     if (base.empty())
-        return 123;
+        return ERROR_INVALID_NAME;
     if (ext.find('.') != std::string::npos)
-        return 123;
+        return ERROR_INVALID_NAME;
     if (base.size() > 8 || ext.size() > 3)
-        return 206;
+        return ERROR_FILENAME_EXCED_RANGE;
     for (size_t i = 0; i < base.size(); i++) {
         unsigned char c = (unsigned char)base[i];
         if (!name_char_ok(c))
-            return 123;
+            return ERROR_INVALID_NAME;
         raw[i] = (c >= 'a' && c <= 'z') ? (uint8_t)(c - 32) : c;
     }
     for (size_t i = 0; i < ext.size(); i++) {
         unsigned char c = (unsigned char)ext[i];
         if (!name_char_ok(c))
-            return 123;
+            return ERROR_INVALID_NAME;
         raw[8 + i] = (c >= 'a' && c <= 'z') ? (uint8_t)(c - 32) : c;
     }
     /* 0xE5 marks a deleted entry; a name starting with it is stored as 0x05. */
     if (raw[0] == 0xE5)
         raw[0] = 0x05;
-    return 0;
+    return NO_ERROR;
 }
 
 /* The display form "NAME.EXT" of an 11-byte directory name. */

@@ -56,16 +56,16 @@ void FatImage::fat_set(uint32_t cluster, uint32_t value) {
 /* Writes the changed part of the FAT to every copy in the image. */
 uint16_t FatImage::fat_flush() {
     if (dirty_lo_ >= dirty_hi_)
-        return 0;
+        return NO_ERROR;
     for (uint32_t i = 0; i < fat_count_; i++) {
         uint16_t rc = pwrite_all(fat_offset_ + (uint64_t)i * fat_bytes_ + dirty_lo_,
                                  fat_.data() + dirty_lo_, dirty_hi_ - dirty_lo_);
-        if (rc != 0)
+        if (rc != NO_ERROR)
             return rc;
     }
     dirty_lo_ = UINT32_MAX;
     dirty_hi_ = 0;
-    return 0;
+    return NO_ERROR;
 }
 
 /* True for an end-of-chain mark. */
@@ -80,16 +80,16 @@ uint16_t FatImage::chain(uint32_t first, std::vector<uint32_t>& out) const {
     uint32_t c = first;
     while (c != 0) {
         if (c < 2 || c >= cluster_count_ + 2 || out.size() > cluster_count_)
-            return 31;
+            return ERROR_GEN_FAILURE;
         out.push_back(c);
         uint32_t next = fat_get(c);
         if (is_eoc(next))
             break;
         if (next == 0)
-            return 31;
+            return ERROR_GEN_FAILURE;
         c = next;
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Allocates count free clusters as a chain, linked after cluster `after`
@@ -97,7 +97,7 @@ uint16_t FatImage::chain(uint32_t first, std::vector<uint32_t>& out) const {
 uint16_t FatImage::alloc_chain(uint32_t count, uint32_t after, std::vector<uint32_t>& out) {
     out.clear();
     if (count == 0)
-        return 0;
+        return NO_ERROR;
     uint32_t end = cluster_count_ + 2;
     uint32_t c = next_free_ >= 2 && next_free_ < end ? next_free_ : 2;
     for (uint32_t seen = 0; seen < cluster_count_ && out.size() < count; seen++) {
@@ -108,14 +108,14 @@ uint16_t FatImage::alloc_chain(uint32_t count, uint32_t after, std::vector<uint3
     }
     if (out.size() < count) {
         out.clear();
-        return 112;
+        return ERROR_DISK_FULL;
     }
     for (size_t i = 0; i < out.size(); i++)
         fat_set(out[i], i + 1 < out.size() ? out[i + 1] : eoc());
     if (after != 0)
         fat_set(after, out[0]);
     next_free_ = out.back() + 1;
-    return 0;
+    return NO_ERROR;
 }
 
 /* Marks every cluster of a chain free (stops quietly at a broken link). */

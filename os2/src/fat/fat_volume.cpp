@@ -51,7 +51,7 @@ class FatVolFile : public VolFile {
     uint16_t read(uint64_t off, void* buf, uint32_t len, uint32_t* got) override {
         *got = 0;
         if (off >= UINT32_MAX)
-            return 0;
+            return NO_ERROR;
         return img_->read(entry_, (uint32_t)off, buf, len, got);
     }
 
@@ -59,11 +59,11 @@ class FatVolFile : public VolFile {
     uint16_t write(uint64_t off, const void* buf, uint32_t len, uint32_t* done) override {
         *done = 0;
         if (!write_)
-            return 5;
+            return ERROR_ACCESS_DENIED;
         if (off >= UINT32_MAX)
-            return 112;
+            return ERROR_DISK_FULL;
         uint16_t rc = img_->write(entry_, (uint32_t)off, buf, len, done);
-        if (rc == 0 && *done > 0) {
+        if (rc == NO_ERROR && *done > 0) {
             entry_.written = to_fat((int64_t)time(nullptr));
             rc = img_->update(entry_);
         }
@@ -73,9 +73,9 @@ class FatVolFile : public VolFile {
     /* Sets the size. */
     uint16_t truncate(uint64_t size) override {
         if (!write_)
-            return 5;
+            return ERROR_ACCESS_DENIED;
         if (size > UINT32_MAX)
-            return 112;
+            return ERROR_DISK_FULL;
         return img_->truncate(entry_, (uint32_t)size);
     }
 
@@ -88,7 +88,7 @@ class FatVolFile : public VolFile {
     /* The file's entry as it is now. */
     uint16_t stat(VolEntry& out) override {
         uint16_t rc = img_->refresh(entry_);
-        if (rc == 0)
+        if (rc == NO_ERROR)
             out = to_vol(entry_);
         return rc;
     }
@@ -109,19 +109,19 @@ class FatVolume : public Volume {
         out.clear();
         std::vector<fat::FatEntry> entries;
         uint16_t rc = img_->list(dir, entries);
-        if (rc != 0)
-            return rc == 2 ? 3 : rc;
+        if (rc != NO_ERROR)
+            return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
         for (const fat::FatEntry& e : entries)
             if (e.name != "." && e.name != "..")
                 out.push_back(to_vol(e));
-        return 0;
+        return NO_ERROR;
     }
 
     /* One entry; the root answers a directory named "". */
     uint16_t stat(const std::string& path, VolEntry& out) override {
         fat::FatEntry e;
         uint16_t rc = img_->stat(path, e);
-        if (rc == 0)
+        if (rc == NO_ERROR)
             out = to_vol(e);
         return rc;
     }
@@ -130,26 +130,26 @@ class FatVolume : public Volume {
     uint16_t open(const std::string& path, bool write, std::unique_ptr<VolFile>& out) override {
         fat::FatEntry e;
         uint16_t rc = img_->stat(path, e);
-        if (rc != 0)
+        if (rc != NO_ERROR)
             return rc;
         if (e.is_dir())
-            return 5;
+            return ERROR_ACCESS_DENIED;
         if (write && img_->write_protected())
-            return 19;
+            return ERROR_WRITE_PROTECT;
         if (write && (e.attr & fat::FAT_ATTR_READONLY))
-            return 5;
+            return ERROR_ACCESS_DENIED;
         out = std::make_unique<FatVolFile>(img_, e, write);
-        return 0;
+        return NO_ERROR;
     }
 
     /* Creates a new empty file, opened for reading and writing. */
     uint16_t create(const std::string& path, uint8_t attr, std::unique_ptr<VolFile>& out) override {
         fat::FatEntry e;
         uint16_t rc = img_->create(path, attr, to_fat((int64_t)time(nullptr)), e);
-        if (rc != 0)
+        if (rc != NO_ERROR)
             return rc;
         out = std::make_unique<FatVolFile>(img_, e, true);
-        return 0;
+        return NO_ERROR;
     }
 
     uint16_t mkdir(const std::string& path) override {
@@ -160,7 +160,7 @@ class FatVolume : public Volume {
     uint16_t rmdir(const std::string& path) override {
         fat::FatEntry e;
         uint16_t rc = img_->stat(path, e);
-        if (rc != 0)
+        if (rc != NO_ERROR)
             return rc;
         return img_->rmdir(path);
     }
@@ -176,12 +176,12 @@ class FatVolume : public Volume {
                        int64_t written) override {
         fat::FatEntry e;
         uint16_t rc = img_->stat(path, e);
-        if (rc != 0)
+        if (rc != NO_ERROR)
             return rc;
         if (img_->write_protected())
-            return 19;
+            return ERROR_WRITE_PROTECT;
         if (e.loc.index == UINT32_MAX)
-            return 5;
+            return ERROR_ACCESS_DENIED;
         if (created != -1)
             e.created = to_fat(created);
         if (accessed != -1)
@@ -195,12 +195,12 @@ class FatVolume : public Volume {
     uint16_t set_attr(const std::string& path, uint8_t attr) override {
         fat::FatEntry e;
         uint16_t rc = img_->stat(path, e);
-        if (rc != 0)
+        if (rc != NO_ERROR)
             return rc;
         if (img_->write_protected())
-            return 19;
+            return ERROR_WRITE_PROTECT;
         if (e.loc.index == UINT32_MAX)
-            return 5;
+            return ERROR_ACCESS_DENIED;
         e.attr = attr;
         return img_->update(e);
     }
@@ -216,7 +216,7 @@ class FatVolume : public Volume {
     uint16_t ea_set(const std::string& path, const VolEa&) override {
         fat::FatEntry e;
         uint16_t rc = img_->stat(path, e);
-        return rc != 0 ? rc : 282;
+        return rc != NO_ERROR ? rc : ERROR_EAS_NOT_SUPPORTED;
     }
 
     /* A directory on an image is its first cluster (0 for the root). */

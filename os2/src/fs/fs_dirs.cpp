@@ -28,11 +28,11 @@ uint16_t begin_path_call(const char* call, PCSZ name, FsPath& p, std::shared_ptr
     uint16_t rc = fs_resolve(name, p);
     uint16_t code;
     *faulted = false;
-    if (call_fault(call, rc == 0 ? p.full.c_str() : name, &code)) {
+    if (call_fault(call, rc == NO_ERROR ? p.full.c_str() : name, &code)) {
         *faulted = true;
         return code;
     }
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         return rc;
     }
     return fs_volume(p.drive, vol);
@@ -54,14 +54,14 @@ USHORT DosDelete(PCSZ pszFileName, ULONG ulReserved) {
     std::shared_ptr<Volume> vol;
     bool faulted;
     uint16_t rc = begin_path_call("DosDelete", pszFileName, p, vol, &faulted);
-    if (rc == 0) {
+    if (rc == NO_ERROR) {
         VolEntry e;
-        rc = p.path.empty() ? 5 : vol->stat(p.path, e);
-        if (rc == 0 && e.is_dir()) {
-            rc = 5;
-        } else if (rc == 0 && fs_in_use(vol, p.path)) {
-            rc = 32;
-        } else if (rc == 0) {
+        rc = p.path.empty() ? ERROR_ACCESS_DENIED : vol->stat(p.path, e);
+        if (rc == NO_ERROR && e.is_dir()) {
+            rc = ERROR_ACCESS_DENIED;
+        } else if (rc == NO_ERROR && fs_in_use(vol, p.path)) {
+            rc = ERROR_SHARING_VIOLATION;
+        } else if (rc == NO_ERROR) {
             rc = vol->remove(p.path);
         }
     }
@@ -76,28 +76,28 @@ USHORT DosMove(PCSZ pszOldName, PCSZ pszNewName, ULONG ulReserved) {
     bool faulted;
     std::string args = fs_quote(pszOldName) + " " + fs_quote(pszNewName);
     uint16_t rc = begin_path_call("DosMove", pszOldName, from, vol, &faulted);
-    if (!faulted && rc == 0) {
+    if (!faulted && rc == NO_ERROR) {
         rc = fs_resolve(pszNewName, to);
     }
-    if (!faulted && rc == 0) {
+    if (!faulted && rc == NO_ERROR) {
         VolEntry e;
         if (to.drive != from.drive) {
-            rc = 17;
+            rc = ERROR_NOT_SAME_DEVICE;
         } else if (from.path.empty() || to.path.empty()) {
-            rc = 5;
+            rc = ERROR_ACCESS_DENIED;
         } else if ((rc = vol->stat(from.path, e)) != 0) {
             /* 2 or 3 as the source path says */
         } else if (fs_in_use(vol, from.path)) {
-            rc = 32;
+            rc = ERROR_SHARING_VIOLATION;
         } else if (e.is_dir() && holds_current_dir(from.drive, from.path)) {
-            rc = 16;
+            rc = ERROR_CURRENT_DIRECTORY;
         } else {
             VolEntry t;
             uint16_t there = vol->stat(to.path, t);
             if (there == 0 && !fs_name_equal(from.path, to.path)) {
-                rc = 5; /* the target exists */
+                rc = ERROR_ACCESS_DENIED; /* the target exists */
             } else if (there == 3) {
-                rc = 3;
+                rc = ERROR_PATH_NOT_FOUND;
             } else {
                 rc = vol->rename(from.path, to.path);
             }
@@ -113,8 +113,8 @@ USHORT DosMkDir(PCSZ pszDirName, ULONG ulReserved) {
     std::shared_ptr<Volume> vol;
     bool faulted;
     uint16_t rc = begin_path_call("DosMkDir", pszDirName, p, vol, &faulted);
-    if (!faulted && rc == 0) {
-        rc = p.path.empty() ? 5 : vol->mkdir(p.path);
+    if (!faulted && rc == NO_ERROR) {
+        rc = p.path.empty() ? ERROR_ACCESS_DENIED : vol->mkdir(p.path);
     }
     return fs_done("DosMkDir", fs_quote(pszDirName), rc);
 }
@@ -126,16 +126,16 @@ USHORT DosRmDir(PCSZ pszDirName, ULONG ulReserved) {
     std::shared_ptr<Volume> vol;
     bool faulted;
     uint16_t rc = begin_path_call("DosRmDir", pszDirName, p, vol, &faulted);
-    if (!faulted && rc == 0) {
+    if (!faulted && rc == NO_ERROR) {
         VolEntry e;
         if (p.path.empty()) {
-            rc = 16;
+            rc = ERROR_CURRENT_DIRECTORY;
         } else if ((rc = vol->stat(p.path, e)) != 0) {
-            rc = rc == 2 ? 3 : rc;
+            rc = rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
         } else if (!e.is_dir()) {
-            rc = 5;
+            rc = ERROR_ACCESS_DENIED;
         } else if (holds_current_dir(p.drive, p.path)) {
-            rc = 16;
+            rc = ERROR_CURRENT_DIRECTORY;
         } else {
             rc = vol->rmdir(p.path);
         }
@@ -150,7 +150,7 @@ USHORT DosChDir(PCSZ pszDirPath, ULONG ulReserved) {
     std::shared_ptr<Volume> vol;
     bool faulted;
     uint16_t rc = begin_path_call("DosChDir", pszDirPath, p, vol, &faulted);
-    if (!faulted && rc == 0) {
+    if (!faulted && rc == NO_ERROR) {
         /* The directory keeps the names as stored, as DosQCurDir shows them. */
         std::string stored;
         size_t start = 0;
@@ -161,8 +161,8 @@ USHORT DosChDir(PCSZ pszDirPath, ULONG ulReserved) {
             sofar += (sofar.empty() ? "" : "\\") + name;
             VolEntry e;
             rc = vol->stat(sofar, e);
-            if (rc != 0 || !e.is_dir()) {
-                rc = 3;
+            if (rc != NO_ERROR || !e.is_dir()) {
+                rc = ERROR_PATH_NOT_FOUND;
                 break;
             }
             stored += (stored.empty() ? "" : "\\") + e.name;
@@ -171,7 +171,7 @@ USHORT DosChDir(PCSZ pszDirPath, ULONG ulReserved) {
             }
             start = sep + 1;
         }
-        if (rc == 0) {
+        if (rc == NO_ERROR) {
             fs_current_dir(p.drive) = stored;
         }
     }
@@ -188,10 +188,10 @@ USHORT DosSelectDisk(USHORT usDriveNumber) {
         return fs_done("DosSelectDisk", args, code);
     }
     if (usDriveNumber < 1 || usDriveNumber > 26 || !fs_drive_exists(usDriveNumber - 1)) {
-        return fs_done("DosSelectDisk", args, 15);
+        return fs_done("DosSelectDisk", args, ERROR_INVALID_DRIVE);
     }
     fs_set_current_drive(usDriveNumber - 1);
-    return fs_done("DosSelectDisk", args, 0);
+    return fs_done("DosSelectDisk", args, NO_ERROR);
 }
 
 /* The current drive (1 = A:) and the map of drives present. */
@@ -202,7 +202,7 @@ USHORT DosQCurDisk(PUSHORT pusDriveNumber, PULONG pulLogicalDrives) {
         return fs_done("DosQCurDisk", "", code);
     }
     if (pusDriveNumber == nullptr || pulLogicalDrives == nullptr) {
-        return fs_done("DosQCurDisk", "", 87);
+        return fs_done("DosQCurDisk", "", ERROR_INVALID_PARAMETER);
     }
     ULONG map = 0;
     for (int i = 0; i < 26; i++) {
@@ -215,7 +215,7 @@ USHORT DosQCurDisk(PUSHORT pusDriveNumber, PULONG pulLogicalDrives) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "-> %u 0x%08lx", *pusDriveNumber,
                   static_cast<unsigned long>(map));
-    return fs_done("DosQCurDisk", buf, 0);
+    return fs_done("DosQCurDisk", buf, NO_ERROR);
 }
 
 /* A drive's current directory without drive and leading backslash. */
@@ -229,16 +229,16 @@ USHORT DosQCurDir(USHORT usDriveNumber, PBYTE pszPathBuf, PUSHORT pcbPathBuf) {
         return fs_done("DosQCurDir", args, code);
     }
     if (usDriveNumber > 26 || !fs_drive_exists(drive)) {
-        return fs_done("DosQCurDir", args, 15);
+        return fs_done("DosQCurDir", args, ERROR_INVALID_DRIVE);
     }
     if (pcbPathBuf == nullptr) {
-        return fs_done("DosQCurDir", args, 87);
+        return fs_done("DosQCurDir", args, ERROR_INVALID_PARAMETER);
     }
     const std::string& cwd = fs_current_dir(drive);
     if (pszPathBuf == nullptr || *pcbPathBuf < cwd.size() + 1) {
         *pcbPathBuf = static_cast<USHORT>(cwd.size() + 1);
-        return fs_done("DosQCurDir", args, 111);
+        return fs_done("DosQCurDir", args, ERROR_BUFFER_OVERFLOW);
     }
     std::memcpy(pszPathBuf, cwd.c_str(), cwd.size() + 1);
-    return fs_done("DosQCurDir", args + " -> \"" + cwd + "\"", 0);
+    return fs_done("DosQCurDir", args + " -> \"" + cwd + "\"", NO_ERROR);
 }

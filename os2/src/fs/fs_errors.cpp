@@ -126,7 +126,7 @@ USHORT DosErrClass(USHORT usErrCode, PUSHORT pusClass, PUSHORT pfsAction, PUSHOR
     }
     char buf[40];
     std::snprintf(buf, sizeof buf, " -> %u %u %u", found.cls, found.action, found.locus);
-    return fs_done("DosErrClass", args + buf, 0);
+    return fs_done("DosErrClass", args + buf, NO_ERROR);
 }
 
 /* Records whether hard-error pop-ups are wanted. */
@@ -141,5 +141,5 @@ USHORT DosError(USHORT fEnable) {
         return fs_done("DosError", args, ERROR_INVALID_PARAMETER);
     }
     fs_hard_errors() = (fEnable & 1) != 0;
-    return fs_done("DosError", args, 0);
+    return fs_done("DosError", args, NO_ERROR);
 }

@@ -67,10 +67,10 @@ uint16_t fs_share_check(const std::shared_ptr<Volume>& vol, const std::string& p
             continue;
         }
         if (denies(h->share, access) || denies(share, h->access)) {
-            return 32;
+            return ERROR_SHARING_VIOLATION;
         }
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* True when some handle has the file (or a file below the directory) open. */
@@ -98,72 +98,72 @@ static uint16_t open_file(const FsPath& p, PHFILE phf, PUSHORT pusAction, ULONG 
     uint16_t access = mode & 0x7;
     uint16_t share = (mode >> 4) & 0x7;
     if (access > 2 || share < 1 || share > 4 || (mode & 0x0008) != 0) {
-        return 12;
+        return ERROR_INVALID_ACCESS;
     }
     if (mode & OPEN_FLAGS_DASD) {
-        return 50;
+        return ERROR_NOT_SUPPORTED;
     }
     uint16_t if_exists = flags & 0x0f, if_new = (flags >> 4) & 0x0f;
     if (if_exists > 2 || if_new > 1 || (flags & 0xff00) != 0 || (if_exists == 0 && if_new == 0)) {
-        return 12;
+        return ERROR_INVALID_ACCESS;
     }
     if (attr & ~(FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED)) {
-        return 87;
+        return ERROR_INVALID_PARAMETER;
     }
     if (p.path.empty()) {
-        return 5;
+        return ERROR_ACCESS_DENIED;
     }
     std::shared_ptr<Volume> vol;
     int disk = -1;
     uint16_t rc = fs_volume(p.drive, vol, &disk);
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         return rc;
     }
     VolEntry e;
     rc = vol->stat(p.path, e);
-    if (rc == 3) {
-        return 3;
+    if (rc == ERROR_PATH_NOT_FOUND) {
+        return ERROR_PATH_NOT_FOUND;
     }
-    bool exists = rc == 0;
+    bool exists = rc == NO_ERROR;
     if (exists && e.is_dir()) {
-        return 5;
+        return ERROR_ACCESS_DENIED;
     }
     std::unique_ptr<VolFile> file;
     uint16_t action = 0;
     if (exists) {
         if (if_exists == 0) {
-            return 110;
+            return ERROR_OPEN_FAILED;
         }
         if ((writes(access) || if_exists == 2) && (e.attr & FILE_READONLY)) {
-            return 5;
+            return ERROR_ACCESS_DENIED;
         }
         if ((writes(access) || if_exists == 2) && vol->read_only()) {
-            return 19;
+            return ERROR_WRITE_PROTECT;
         }
         rc = fs_share_check(vol, p.path, access, share);
-        if (rc == 0 && if_exists == 2) {
+        if (rc == NO_ERROR && if_exists == 2) {
             /* Replacing needs the file to itself for writing. */
             rc = fs_share_check(vol, p.path, 1, 4);
         }
-        if (rc != 0) {
+        if (rc != NO_ERROR) {
             return rc;
         }
         rc = vol->open(p.path, writes(access) || if_exists == 2, file);
-        if (rc != 0) {
+        if (rc != NO_ERROR) {
             return rc;
         }
         action = FILE_EXISTED;
         if (if_exists == 2) {
             /* Grow to the initial size first: when that does not fit, the
              * old contents are still there. */
-            rc = size > 0 ? file->truncate(size) : 0;
-            if (rc == 0) {
+            rc = size > 0 ? file->truncate(size) : NO_ERROR;
+            if (rc == NO_ERROR) {
                 rc = file->truncate(0);
             }
-            if (rc == 0 && size > 0) {
+            if (rc == NO_ERROR && size > 0) {
                 rc = file->truncate(size);
             }
-            if (rc != 0) {
+            if (rc != NO_ERROR) {
                 return rc;
             }
             vol->set_attr(p.path, static_cast<uint8_t>(attr | FILE_ARCHIVED) & ~FILE_READONLY);
@@ -171,20 +171,20 @@ static uint16_t open_file(const FsPath& p, PHFILE phf, PUSHORT pusAction, ULONG 
         }
     } else {
         if (if_new == 0) {
-            return 110;
+            return ERROR_OPEN_FAILED;
         }
         if (vol->read_only()) {
-            return 19;
+            return ERROR_WRITE_PROTECT;
         }
         /* Read-only is given only after the initial size is set. */
         rc = vol->create(p.path, static_cast<uint8_t>((attr | FILE_ARCHIVED) & ~FILE_READONLY),
                          file);
-        if (rc != 0) {
+        if (rc != NO_ERROR) {
             return rc;
         }
         if (size > 0) {
             rc = file->truncate(size);
-            if (rc != 0) {
+            if (rc != NO_ERROR) {
                 file.reset();
                 vol->remove(p.path);
                 return rc;
@@ -201,7 +201,7 @@ static uint16_t open_file(const FsPath& p, PHFILE phf, PUSHORT pusAction, ULONG 
             file.reset();
             vol->remove(p.path);
         }
-        return 4;
+        return ERROR_TOO_MANY_OPEN_FILES;
     }
     FsHandle* h = fs_handle(hf);
     h->file = std::move(file);
@@ -218,7 +218,7 @@ static uint16_t open_file(const FsPath& p, PHFILE phf, PUSHORT pusAction, ULONG 
     if (pusAction) {
         *pusAction = action;
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Opens, creates or replaces a file. */
@@ -231,16 +231,16 @@ USHORT DosOpen(PCSZ pszFileName, PHFILE phf, PUSHORT pusAction, ULONG ulFileSize
                        " attr=" + hex(usAttribute) + " flags=" + hex(fsOpenFlags) +
                        " mode=" + hex(fsOpenMode);
     uint16_t code;
-    if (call_fault("DosOpen", rc == 0 ? p.full.c_str() : pszFileName, &code)) {
+    if (call_fault("DosOpen", rc == NO_ERROR ? p.full.c_str() : pszFileName, &code)) {
         return fs_done("DosOpen", args, code);
     }
-    if (rc == 0 && phf == nullptr) {
-        rc = 87;
+    if (rc == NO_ERROR && phf == nullptr) {
+        rc = ERROR_INVALID_PARAMETER;
     }
-    if (rc == 0) {
+    if (rc == NO_ERROR) {
         rc = open_file(p, phf, pusAction, ulFileSize, usAttribute, fsOpenFlags, fsOpenMode);
     }
-    if (rc == 0) {
+    if (rc == NO_ERROR) {
         args += " -> hf=" + std::to_string(*phf);
     }
     return fs_done("DosOpen", args, rc);
@@ -255,16 +255,16 @@ static uint16_t read_file(FsHandle& h, char* out, USHORT cb, USHORT* got) {
             n = read(0, out, cb);
         } while (n < 0 && errno == EINTR);
         if (n < 0) {
-            return 30;
+            return ERROR_READ_FAULT;
         }
         *got = static_cast<USHORT>(n);
-        return 0;
+        return NO_ERROR;
     }
     if (h.std_fd > 0 || !reads(h.access)) {
-        return 5;
+        return ERROR_ACCESS_DENIED;
     }
     uint16_t rc = fs_handle_ready(h, false);
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         return rc;
     }
     if (h.buf_stamp != fs_write_stamp()) {
@@ -288,7 +288,7 @@ static uint16_t read_file(FsHandle& h, char* out, USHORT cb, USHORT* got) {
             /* A big read goes straight to the caller's buffer. */
             uint32_t n = 0;
             rc = h.file->read(at, out + done, static_cast<uint32_t>(want), &n);
-            if (rc != 0) {
+            if (rc != NO_ERROR) {
                 return rc;
             }
             done += n;
@@ -297,7 +297,7 @@ static uint16_t read_file(FsHandle& h, char* out, USHORT cb, USHORT* got) {
         h.buf.resize(READ_BUFFER);
         uint32_t n = 0;
         rc = h.file->read(at, h.buf.data(), READ_BUFFER, &n);
-        if (rc != 0) {
+        if (rc != NO_ERROR) {
             h.buf.clear();
             return rc;
         }
@@ -310,7 +310,7 @@ static uint16_t read_file(FsHandle& h, char* out, USHORT cb, USHORT* got) {
     }
     h.pos += done;
     *got = static_cast<USHORT>(done);
-    return 0;
+    return NO_ERROR;
 }
 
 /* Traces a read or write: handle, bytes asked, bytes moved. */
@@ -330,12 +330,12 @@ USHORT DosRead(HFILE hf, PVOID pBuf, USHORT cbBuf, PUSHORT pcbBytesRead) {
     if (call_fault("DosRead", handle_name(h), &code)) {
         return rw_done("DosRead", hf, cbBuf, 0, code);
     }
-    uint16_t rc = 0;
+    uint16_t rc = NO_ERROR;
     USHORT got = 0;
     if (h == nullptr) {
-        rc = 6;
+        rc = ERROR_INVALID_HANDLE;
     } else if (pBuf == nullptr && cbBuf > 0) {
-        rc = 87;
+        rc = ERROR_INVALID_PARAMETER;
     } else {
         rc = read_file(*h, static_cast<char*>(pBuf), cbBuf, &got);
     }
@@ -359,32 +359,32 @@ static uint16_t write_file(FsHandle& h, const char* data, USHORT cb, USHORT* don
                 if (errno == EINTR) {
                     continue;
                 }
-                return n ? 0 : 29;
+                return n ? NO_ERROR : ERROR_WRITE_FAULT;
             }
             n += static_cast<size_t>(w);
         }
         *done = cb;
-        return 0;
+        return NO_ERROR;
     }
     if (h.std_fd == 0 || !writes(h.access)) {
-        return 5;
+        return ERROR_ACCESS_DENIED;
     }
     uint16_t rc = fs_handle_ready(h);
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         return rc;
     }
     if (cb == 0) {
-        return 0;
+        return NO_ERROR;
     }
     uint32_t n = 0;
     rc = h.file->write(h.pos, data, cb, &n);
     fs_write_stamp()++;
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         return rc;
     }
     h.pos += n;
     *done = static_cast<USHORT>(n);
-    return 0;
+    return NO_ERROR;
 }
 
 /* Writes to a file or standard output or error. */
@@ -394,12 +394,12 @@ USHORT DosWrite(HFILE hf, const void* pBuf, USHORT cbBuf, PUSHORT pcbBytesWritte
     if (call_fault("DosWrite", handle_name(h), &code)) {
         return rw_done("DosWrite", hf, cbBuf, 0, code);
     }
-    uint16_t rc = 0;
+    uint16_t rc = NO_ERROR;
     USHORT done = 0;
     if (h == nullptr) {
-        rc = 6;
+        rc = ERROR_INVALID_HANDLE;
     } else if (pBuf == nullptr && cbBuf > 0) {
-        rc = 87;
+        rc = ERROR_INVALID_PARAMETER;
     } else {
         rc = write_file(*h, static_cast<const char*>(pBuf), cbBuf, &done);
     }
@@ -419,13 +419,13 @@ USHORT DosChgFilePtr(HFILE hf, LONG lOffset, USHORT fsMethod, PULONG pulNewOffse
         return fs_done("DosChgFilePtr", args, code);
     }
     if (h == nullptr) {
-        return fs_done("DosChgFilePtr", args, 6);
+        return fs_done("DosChgFilePtr", args, ERROR_INVALID_HANDLE);
     }
     if (h->std_fd >= 0) {
-        return fs_done("DosChgFilePtr", args, 132); /* a device cannot seek */
+        return fs_done("DosChgFilePtr", args, ERROR_SEEK_ON_DEVICE); /* a device cannot seek */
     }
     uint16_t rc = fs_handle_ready(*h, false);
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         return fs_done("DosChgFilePtr", args, rc);
     }
     int64_t base;
@@ -440,20 +440,20 @@ USHORT DosChgFilePtr(HFILE hf, LONG lOffset, USHORT fsMethod, PULONG pulNewOffse
         base = static_cast<int64_t>(h->file->size());
         break;
     default:
-        return fs_done("DosChgFilePtr", args, 1);
+        return fs_done("DosChgFilePtr", args, ERROR_INVALID_FUNCTION);
     }
     int64_t to = base + lOffset;
     if (to < 0) {
-        return fs_done("DosChgFilePtr", args, 131);
+        return fs_done("DosChgFilePtr", args, ERROR_NEGATIVE_SEEK);
     }
     if (to > 0xFFFFFFFFLL) {
-        return fs_done("DosChgFilePtr", args, 87);
+        return fs_done("DosChgFilePtr", args, ERROR_INVALID_PARAMETER);
     }
     h->pos = static_cast<uint64_t>(to);
     if (pulNewOffset) {
         *pulNewOffset = static_cast<ULONG>(to);
     }
-    return fs_done("DosChgFilePtr", args + " -> " + std::to_string(to), 0);
+    return fs_done("DosChgFilePtr", args + " -> " + std::to_string(to), NO_ERROR);
 }
 
 /* Closes a handle. */
@@ -465,15 +465,15 @@ USHORT DosClose(HFILE hf) {
         return fs_done("DosClose", args, code);
     }
     if (h == nullptr) {
-        return fs_done("DosClose", args, 6);
+        return fs_done("DosClose", args, ERROR_INVALID_HANDLE);
     }
     if (h->std_fd >= 0) {
         /* The standard streams stay with the host. */
         h->used = false;
-        return fs_done("DosClose", args, 0);
+        return fs_done("DosClose", args, NO_ERROR);
     }
     fs_free_handle(hf);
-    return fs_done("DosClose", args, 0);
+    return fs_done("DosClose", args, NO_ERROR);
 }
 
 /* Raises the limit of open handles (up to 255). */

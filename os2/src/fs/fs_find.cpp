@@ -122,7 +122,7 @@ static uint16_t hand_out(Search& s, PFILEFINDBUF buf, USHORT cb, USHORT* count) 
         size_t need = offsetof(FILEFINDBUF, achName) + len + 1;
         if (used + need > cb) {
             if (given == 0) {
-                return 111;
+                return ERROR_BUFFER_OVERFLOW;
             }
             break;
         }
@@ -140,7 +140,7 @@ static uint16_t hand_out(Search& s, PFILEFINDBUF buf, USHORT cb, USHORT* count) 
         s.next++;
     }
     *count = given;
-    return given == 0 ? 18 : 0;
+    return given == 0 ? ERROR_NO_MORE_FILES : NO_ERROR;
 }
 
 /* Starts a search and hands out the first entries. */
@@ -153,17 +153,17 @@ USHORT DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, USHORT usAttribute, PFILEFIND
     std::snprintf(attr, sizeof attr, "0x%04x", usAttribute);
     std::string args = fs_quote(pszFileSpec) + " " + attr;
     uint16_t code;
-    if (call_fault("DosFindFirst", rc == 0 ? p.full.c_str() : pszFileSpec, &code)) {
+    if (call_fault("DosFindFirst", rc == NO_ERROR ? p.full.c_str() : pszFileSpec, &code)) {
         return fs_done("DosFindFirst", args, code);
     }
-    if (rc == 0 &&
+    if (rc == NO_ERROR &&
         (phdir == nullptr || pfindbuf == nullptr || pcSearch == nullptr || *pcSearch == 0)) {
-        rc = 87;
+        rc = ERROR_INVALID_PARAMETER;
     }
-    if (rc == 0 && p.path.empty()) {
-        rc = 2; /* the root itself has no entry */
+    if (rc == NO_ERROR && p.path.empty()) {
+        rc = ERROR_FILE_NOT_FOUND; /* the root itself has no entry */
     }
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         if (pcSearch) {
             *pcSearch = 0;
         }
@@ -181,11 +181,11 @@ USHORT DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, USHORT usAttribute, PFILEFIND
         }
         if (h == 0) {
             *pcSearch = 0;
-            return fs_done("DosFindFirst", args, 113);
+            return fs_done("DosFindFirst", args, ERROR_NO_MORE_SEARCH_HANDLES);
         }
     } else if (h != HDIR_SYSTEM && g_searches.find(h) == g_searches.end()) {
         *pcSearch = 0;
-        return fs_done("DosFindFirst", args, 6);
+        return fs_done("DosFindFirst", args, ERROR_INVALID_HANDLE);
     }
     g_searches.erase(h);
     Search s;
@@ -193,10 +193,10 @@ USHORT DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, USHORT usAttribute, PFILEFIND
     std::vector<VolEntry> all;
     std::string dir = p.parent();
     std::string pattern = p.leaf();
-    if (rc == 0) {
+    if (rc == NO_ERROR) {
         rc = s.vol->list(dir, all);
     }
-    if (rc == 0) {
+    if (rc == NO_ERROR) {
         s.drive = p.drive;
         s.cluster = s.vol->cluster();
         s.full = p.full;
@@ -224,21 +224,21 @@ USHORT DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, USHORT usAttribute, PFILEFIND
         }
         bool wild = pattern.find_first_of("*?") != std::string::npos;
         if (s.entries.empty()) {
-            rc = wild ? 18 : 2;
+            rc = wild ? ERROR_NO_MORE_FILES : ERROR_FILE_NOT_FOUND;
         } else {
             rc = hand_out(s, pfindbuf, cbBuf, pcSearch);
         }
-    } else if (rc == 2) {
-        rc = 3;
+    } else if (rc == ERROR_FILE_NOT_FOUND) {
+        rc = ERROR_PATH_NOT_FOUND;
     }
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         *pcSearch = 0;
         return fs_done("DosFindFirst", args, rc);
     }
     *phdir = h;
     std::string got = " -> hdir=" + std::to_string(h) + " " + std::to_string(*pcSearch);
     g_searches[h] = std::move(s);
-    return fs_done("DosFindFirst", args + got, 0);
+    return fs_done("DosFindFirst", args + got, NO_ERROR);
 }
 
 /* Hands out the next entries of a search. */
@@ -252,20 +252,20 @@ USHORT DosFindNext(HDIR hdir, PFILEFINDBUF pfindbuf, USHORT cbBuf, PUSHORT pcSea
         return fs_done("DosFindNext", args, code);
     }
     if (it == g_searches.end()) {
-        return fs_done("DosFindNext", args, 6);
+        return fs_done("DosFindNext", args, ERROR_INVALID_HANDLE);
     }
     if (pfindbuf == nullptr || pcSearch == nullptr || *pcSearch == 0) {
-        return fs_done("DosFindNext", args, 87);
+        return fs_done("DosFindNext", args, ERROR_INVALID_PARAMETER);
     }
     Search& s = it->second;
     /* A search on a disk that left the drive cannot go on. */
     std::shared_ptr<Volume> vol;
     int disk = -1;
     uint16_t rc = fs_volume(s.drive, vol, &disk);
-    if (rc == 0 && (vol != s.vol || disk != s.disk)) {
-        rc = 34;
+    if (rc == NO_ERROR && (vol != s.vol || disk != s.disk)) {
+        rc = ERROR_WRONG_DISK;
     }
-    if (rc == 0) {
+    if (rc == NO_ERROR) {
         rc = hand_out(s, pfindbuf, cbBuf, pcSearch);
     } else {
         *pcSearch = 0;
@@ -284,8 +284,8 @@ USHORT DosFindClose(HDIR hdir) {
         return fs_done("DosFindClose", args, code);
     }
     if (it == g_searches.end()) {
-        return fs_done("DosFindClose", args, 6);
+        return fs_done("DosFindClose", args, ERROR_INVALID_HANDLE);
     }
     g_searches.erase(it);
-    return fs_done("DosFindClose", args, 0);
+    return fs_done("DosFindClose", args, NO_ERROR);
 }

@@ -48,11 +48,11 @@ bool valid_ea_name(const std::string& n) {
 /* Level 3: the values of the attributes a GEA list names, as an FEA list. */
 uint16_t query_eas(const std::vector<VolEa>& eas, PVOID info) {
     if (info == nullptr) {
-        return 87;
+        return ERROR_INVALID_PARAMETER;
     }
     EAOP* op = static_cast<EAOP*>(info);
     if (op->fpGEAList == nullptr || op->fpFEAList == nullptr) {
-        return 87;
+        return ERROR_INVALID_PARAMETER;
     }
     const unsigned char* g = reinterpret_cast<const unsigned char*>(op->fpGEAList);
     ULONG gsize;
@@ -64,17 +64,17 @@ uint16_t query_eas(const std::vector<VolEa>& eas, PVOID info) {
     while (go < gsize) {
         if (go + 1 > gsize) {
             op->oError = go;
-            return 255;
+            return ERROR_EA_LIST_INCONSISTENT;
         }
         unsigned cb = g[go];
         if (go + 1 + cb + 1 > gsize || cb == 0) {
             op->oError = go;
-            return 255;
+            return ERROR_EA_LIST_INCONSISTENT;
         }
         std::string name(reinterpret_cast<const char*>(g + go + 1), cb);
         if (!valid_ea_name(name)) {
             op->oError = go;
-            return 254;
+            return ERROR_INVALID_EA_NAME;
         }
         const VolEa* found = nullptr;
         for (const VolEa& e : eas) {
@@ -87,7 +87,7 @@ uint16_t query_eas(const std::vector<VolEa>& eas, PVOID info) {
         ULONG need = static_cast<ULONG>(4 + cb + 1 + vlen);
         if (fo + need > fcap) {
             op->oError = go;
-            return 111;
+            return ERROR_BUFFER_OVERFLOW;
         }
         f[fo] = found ? found->flags : 0;
         f[fo + 1] = static_cast<unsigned char>(cb);
@@ -102,18 +102,18 @@ uint16_t query_eas(const std::vector<VolEa>& eas, PVOID info) {
         go += 1 + cb + 1;
     }
     std::memcpy(f, &fo, 4);
-    return 0;
+    return NO_ERROR;
 }
 
 /* Level 2 set: every attribute of the FEA list; a value length of 0
  * removes the attribute. */
 uint16_t set_eas(Volume& vol, const std::string& path, PVOID info) {
     if (info == nullptr) {
-        return 87;
+        return ERROR_INVALID_PARAMETER;
     }
     EAOP* op = static_cast<EAOP*>(info);
     if (op->fpFEAList == nullptr) {
-        return 87;
+        return ERROR_INVALID_PARAMETER;
     }
     const unsigned char* f = reinterpret_cast<const unsigned char*>(op->fpFEAList);
     ULONG size;
@@ -125,14 +125,14 @@ uint16_t set_eas(Volume& vol, const std::string& path, PVOID info) {
     while (o < size) {
         if (o + 4 > size) {
             op->oError = o;
-            return 255;
+            return ERROR_EA_LIST_INCONSISTENT;
         }
         unsigned cb = f[o + 1];
         USHORT cv;
         std::memcpy(&cv, f + o + 2, 2);
         if (o + 4 + cb + 1 + cv > size || f[o + 4 + cb] != 0) {
             op->oError = o;
-            return 255;
+            return ERROR_EA_LIST_INCONSISTENT;
         }
         VolEa ea;
         ea.flags = f[o];
@@ -140,7 +140,7 @@ uint16_t set_eas(Volume& vol, const std::string& path, PVOID info) {
         ea.value.assign(reinterpret_cast<const char*>(f + o + 5 + cb), cv);
         if (!valid_ea_name(ea.name)) {
             op->oError = o;
-            return 254;
+            return ERROR_INVALID_EA_NAME;
         }
         eas.push_back(std::move(ea));
         offsets.push_back(o);
@@ -148,12 +148,12 @@ uint16_t set_eas(Volume& vol, const std::string& path, PVOID info) {
     }
     for (size_t i = 0; i < eas.size(); i++) {
         uint16_t rc = vol.ea_set(path, eas[i]);
-        if (rc != 0) {
+        if (rc != NO_ERROR) {
             op->oError = offsets[i];
             return rc;
         }
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Levels 1 to 3 of a file or directory entry. */
@@ -162,7 +162,7 @@ uint16_t query_info(Volume& vol, const std::string& path, const VolEntry& e, USH
     if (level == FIL_STANDARD || level == FIL_QUERYEASIZE) {
         size_t need = level == FIL_STANDARD ? sizeof(FILESTATUS) : sizeof(FILESTATUS2);
         if (info == nullptr || cb < need) {
-            return 111;
+            return ERROR_BUFFER_OVERFLOW;
         }
         FILESTATUS st;
         fs_fill_status(e, vol.cluster(), st);
@@ -173,25 +173,25 @@ uint16_t query_info(Volume& vol, const std::string& path, const VolEntry& e, USH
             ULONG n = fea_list_size(eas);
             std::memcpy(static_cast<char*>(info) + offsetof(FILESTATUS2, cbList), &n, 4);
         }
-        return 0;
+        return NO_ERROR;
     }
     if (level == FIL_QUERYEASFROMLIST) {
         std::vector<VolEa> eas;
         uint16_t rc = vol.ea_list(path, eas);
         return rc ? rc : query_eas(eas, info);
     }
-    return 124;
+    return ERROR_INVALID_LEVEL;
 }
 
 /* The handle's file, after the fault rules; 6 for a handle not open. */
 FsHandle* file_handle(HFILE hf, uint16_t* rc) {
     FsHandle* h = fs_handle(hf);
     if (h == nullptr) {
-        *rc = 6;
+        *rc = ERROR_INVALID_HANDLE;
         return nullptr;
     }
     if (h->std_fd >= 0) {
-        *rc = 1;
+        *rc = ERROR_INVALID_FUNCTION;
         return nullptr;
     }
     *rc = fs_handle_ready(*h);
@@ -217,19 +217,19 @@ USHORT DosQFSInfo(USHORT usDriveNumber, USHORT usInfoLevel, PBYTE pbInfo, USHORT
         return fs_done("DosQFSInfo", args, code);
     }
     if (usDriveNumber > 26) {
-        return fs_done("DosQFSInfo", args, 15);
+        return fs_done("DosQFSInfo", args, ERROR_INVALID_DRIVE);
     }
     if (usInfoLevel != FSIL_ALLOC && usInfoLevel != FSIL_VOLSER) {
-        return fs_done("DosQFSInfo", args, 124);
+        return fs_done("DosQFSInfo", args, ERROR_INVALID_LEVEL);
     }
     std::shared_ptr<Volume> vol;
     uint16_t rc = fs_volume(drive, vol);
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         return fs_done("DosQFSInfo", args, rc);
     }
     if (usInfoLevel == FSIL_ALLOC) {
         if (pbInfo == nullptr || cbInfo < sizeof(FSALLOCATE)) {
-            return fs_done("DosQFSInfo", args, 111);
+            return fs_done("DosQFSInfo", args, ERROR_BUFFER_OVERFLOW);
         }
         uint64_t cluster = vol->cluster(), cap = vol->capacity(), used = vol->used();
         FSALLOCATE a;
@@ -246,11 +246,11 @@ USHORT DosQFSInfo(USHORT usDriveNumber, USHORT usInfoLevel, PBYTE pbInfo, USHORT
                        0);
     }
     if (pbInfo == nullptr || cbInfo < sizeof(FSINFO)) {
-        return fs_done("DosQFSInfo", args, 111);
+        return fs_done("DosQFSInfo", args, ERROR_BUFFER_OVERFLOW);
     }
     std::string label = vol->label();
     if (label.empty()) {
-        return fs_done("DosQFSInfo", args, 125);
+        return fs_done("DosQFSInfo", args, ERROR_NO_VOLUME_LABEL);
     }
     if (label.size() > 11) {
         label.resize(11);
@@ -261,7 +261,7 @@ USHORT DosQFSInfo(USHORT usDriveNumber, USHORT usInfoLevel, PBYTE pbInfo, USHORT
     fi.vol.cch = static_cast<BYTE>(label.size());
     std::memcpy(fi.vol.szVolLabel, label.data(), label.size());
     std::memcpy(pbInfo, &fi, sizeof fi);
-    return fs_done("DosQFSInfo", args + " -> \"" + label + "\"", 0);
+    return fs_done("DosQFSInfo", args + " -> \"" + label + "\"", NO_ERROR);
 }
 
 /* What a drive is attached to: local or remote. */
@@ -285,13 +285,13 @@ USHORT DosQFSAttach(PCSZ pszDevName, USHORT usOrdinal, USHORT usInfoLevel, PBYTE
         return fs_done("DosQFSAttach", args, code);
     }
     if (usInfoLevel != FSAIL_QUERYNAME && usInfoLevel != FSAIL_DRVNUMBER) {
-        return fs_done("DosQFSAttach", args, 124);
+        return fs_done("DosQFSAttach", args, ERROR_INVALID_LEVEL);
     }
     if (drive < 0 || !fs_drive_exists(drive)) {
-        return fs_done("DosQFSAttach", args, 15);
+        return fs_done("DosQFSAttach", args, ERROR_INVALID_DRIVE);
     }
     if (pcbAttBuf == nullptr) {
-        return fs_done("DosQFSAttach", args, 87);
+        return fs_done("DosQFSAttach", args, ERROR_INVALID_PARAMETER);
     }
     bool remote = machine().drives[drive].kind == DriveKind::Remote;
     std::string fsd = remote ? "NET" : "FAT";
@@ -310,11 +310,11 @@ USHORT DosQFSAttach(PCSZ pszDevName, USHORT usOrdinal, USHORT usInfoLevel, PBYTE
     out.push_back(0);
     put16(0);
     if (pbFSAttBuf == nullptr || *pcbAttBuf < out.size()) {
-        return fs_done("DosQFSAttach", args, 111);
+        return fs_done("DosQFSAttach", args, ERROR_BUFFER_OVERFLOW);
     }
     std::memcpy(pbFSAttBuf, out.data(), out.size());
     *pcbAttBuf = static_cast<USHORT>(out.size());
-    return fs_done("DosQFSAttach", args + (remote ? " -> remote" : " -> local"), 0);
+    return fs_done("DosQFSAttach", args + (remote ? " -> remote" : " -> local"), NO_ERROR);
 }
 
 /* Levels 1 to 3 of an open file. */
@@ -330,7 +330,7 @@ USHORT DosQFileInfo(HFILE hf, USHORT usInfoLevel, PVOID pInfoBuf, USHORT cbInfoB
     if (h != nullptr) {
         VolEntry e;
         rc = h->file->stat(e);
-        if (rc == 0) {
+        if (rc == NO_ERROR) {
             rc = query_info(*h->vol, h->path, e, usInfoLevel, pInfoBuf, cbInfoBuf);
         }
     }
@@ -345,26 +345,26 @@ USHORT DosQPathInfo(PCSZ pszPath, USHORT usInfoLevel, PVOID pInfoBuf, USHORT cbI
     uint16_t rc = fs_resolve(pszPath, p);
     std::string args = fs_quote(pszPath) + " " + std::to_string(usInfoLevel);
     uint16_t code;
-    if (call_fault("DosQPathInfo", rc == 0 ? p.full.c_str() : pszPath, &code)) {
+    if (call_fault("DosQPathInfo", rc == NO_ERROR ? p.full.c_str() : pszPath, &code)) {
         return fs_done("DosQPathInfo", args, code);
     }
-    if (rc == 0 && usInfoLevel == FIL_QUERYFULLNAME) {
+    if (rc == NO_ERROR && usInfoLevel == FIL_QUERYFULLNAME) {
         if (pInfoBuf == nullptr || cbInfoBuf < p.full.size() + 1) {
-            rc = 111;
+            rc = ERROR_BUFFER_OVERFLOW;
         } else {
             std::memcpy(pInfoBuf, p.full.c_str(), p.full.size() + 1);
         }
         return fs_done("DosQPathInfo", args, rc);
     }
     std::shared_ptr<Volume> vol;
-    if (rc == 0) {
+    if (rc == NO_ERROR) {
         rc = fs_volume(p.drive, vol);
     }
     VolEntry e;
-    if (rc == 0) {
+    if (rc == NO_ERROR) {
         rc = vol->stat(p.path, e);
     }
-    if (rc == 0) {
+    if (rc == NO_ERROR) {
         rc = query_info(*vol, p.path, e, usInfoLevel, pInfoBuf, cbInfoBuf);
     }
     return fs_done("DosQPathInfo", args, rc);
@@ -381,10 +381,10 @@ USHORT DosSetFileInfo(HFILE hf, USHORT usInfoLevel, PVOID pInfoBuf, USHORT cbInf
     uint16_t rc;
     FsHandle* h = file_handle(hf, &rc);
     if (h != nullptr && h->access == 0) {
-        rc = 5;
+        rc = ERROR_ACCESS_DENIED;
     } else if (h != nullptr && usInfoLevel == 1) {
         if (pInfoBuf == nullptr || cbInfoBuf < sizeof(FILESTATUS)) {
-            rc = 111;
+            rc = ERROR_BUFFER_OVERFLOW;
         } else {
             /* A date and time of zero leave that stamp as it is. */
             const unsigned char* b = static_cast<const unsigned char*>(pInfoBuf);
@@ -401,7 +401,7 @@ USHORT DosSetFileInfo(HFILE hf, USHORT usInfoLevel, PVOID pInfoBuf, USHORT cbInf
     } else if (h != nullptr && usInfoLevel == 2) {
         rc = set_eas(*h->vol, h->path, pInfoBuf);
     } else if (h != nullptr) {
-        rc = 124;
+        rc = ERROR_INVALID_LEVEL;
     }
     return fs_done("DosSetFileInfo", args, rc);
 }
@@ -414,7 +414,7 @@ USHORT DosEnumAttribute(USHORT fRefType, PVOID pFileRef, ULONG ulEntry, PVOID pE
     std::string args = std::to_string(fRefType) + " " + std::to_string(ulEntry);
     std::shared_ptr<Volume> vol;
     std::string path;
-    uint16_t rc = 0;
+    uint16_t rc = NO_ERROR;
     std::string name;
     FsHandle* h = nullptr;
     FsPath p;
@@ -429,36 +429,36 @@ USHORT DosEnumAttribute(USHORT fRefType, PVOID pFileRef, ULONG ulEntry, PVOID pE
         const char* s = static_cast<const char*>(pFileRef);
         args = fs_quote(s) + " " + std::to_string(ulEntry);
         rc = fs_resolve(s, p);
-        name = rc == 0 ? p.full : s;
+        name = rc == NO_ERROR ? p.full : s;
     } else {
-        rc = 87;
+        rc = ERROR_INVALID_PARAMETER;
     }
     uint16_t code;
     if (call_fault("DosEnumAttribute", name.empty() ? nullptr : name.c_str(), &code)) {
         return fs_done("DosEnumAttribute", args, code);
     }
-    if (rc == 0 && h != nullptr) {
+    if (rc == NO_ERROR && h != nullptr) {
         vol = h->vol;
         path = h->path;
-    } else if (rc == 0) {
+    } else if (rc == NO_ERROR) {
         rc = fs_volume(p.drive, vol);
         path = p.path;
         VolEntry e;
-        if (rc == 0) {
+        if (rc == NO_ERROR) {
             rc = vol->stat(path, e);
         }
     }
-    if (rc == 0 && ulInfoLevel != ENUMEA_LEVEL_NO_VALUE) {
-        rc = 124;
+    if (rc == NO_ERROR && ulInfoLevel != ENUMEA_LEVEL_NO_VALUE) {
+        rc = ERROR_INVALID_LEVEL;
     }
-    if (rc == 0 && (ulEntry == 0 || pulCount == nullptr || pEnumBuf == nullptr)) {
-        rc = 87;
+    if (rc == NO_ERROR && (ulEntry == 0 || pulCount == nullptr || pEnumBuf == nullptr)) {
+        rc = ERROR_INVALID_PARAMETER;
     }
     std::vector<VolEa> eas;
-    if (rc == 0) {
+    if (rc == NO_ERROR) {
         rc = vol->ea_list(path, eas);
     }
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         return fs_done("DosEnumAttribute", args, rc);
     }
     ULONG want = *pulCount, given = 0, used = 0;
@@ -469,7 +469,7 @@ USHORT DosEnumAttribute(USHORT fRefType, PVOID pFileRef, ULONG ulEntry, PVOID pE
         ULONG need = static_cast<ULONG>(cb + 5);
         if (used + need > cbBuf) {
             if (given == 0) {
-                return fs_done("DosEnumAttribute", args, 111);
+                return fs_done("DosEnumAttribute", args, ERROR_BUFFER_OVERFLOW);
             }
             break;
         }
@@ -483,5 +483,5 @@ USHORT DosEnumAttribute(USHORT fRefType, PVOID pFileRef, ULONG ulEntry, PVOID pE
         given++;
     }
     *pulCount = given;
-    return fs_done("DosEnumAttribute", args + " -> " + std::to_string(given), 0);
+    return fs_done("DosEnumAttribute", args + " -> " + std::to_string(given), NO_ERROR);
 }

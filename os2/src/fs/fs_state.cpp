@@ -27,7 +27,7 @@ struct DriveState {
     int disk = -1;               /* its changer index */
     unsigned changes = 0;        /* machine_disk_changes when vol was chosen */
     bool have = false;
-    uint16_t error = 0;                           /* 21 or 26 while the drive cannot be used */
+    uint16_t error = NO_ERROR;                    /* 21 or 26 while the drive cannot be used */
     std::map<int, std::shared_ptr<Volume>> disks; /* volumes of changer disks seen */
 };
 
@@ -154,27 +154,27 @@ uint16_t fs_resolve(const char* os2_path, FsPath& out, bool wild_leaf) {
     fs_begin();
     out = FsPath{};
     if (os2_path == nullptr) {
-        return 87;
+        return ERROR_INVALID_PARAMETER;
     }
     std::string s = os2_path;
     if (s.empty()) {
-        return 3;
+        return ERROR_PATH_NOT_FOUND;
     }
     if (s.size() >= CCHMAXPATH) {
-        return 206;
+        return ERROR_FILENAME_EXCED_RANGE;
     }
     int drive = g.current;
     size_t i = 0;
     if (s.size() >= 2 && s[1] == ':') {
         char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
         if (c < 'A' || c > 'Z') {
-            return 15;
+            return ERROR_INVALID_DRIVE;
         }
         drive = c - 'A';
         i = 2;
     }
     if (!fs_drive_exists(drive)) {
-        return 15;
+        return ERROR_INVALID_DRIVE;
     }
     std::vector<std::string> parts;
     bool absolute = i < s.size() && (s[i] == '\\' || s[i] == '/');
@@ -214,18 +214,18 @@ uint16_t fs_resolve(const char* os2_path, FsPath& out, bool wild_leaf) {
             continue;
         }
         if (n.size() > 255) {
-            return 206;
+            return ERROR_FILENAME_EXCED_RANGE;
         }
         /* Names of the layer's own (".label") and names of dots alone. */
         if (n[0] == '.') {
-            return 123;
+            return ERROR_INVALID_NAME;
         }
         for (unsigned char c : n) {
             if (bad_name_char(c)) {
-                return 123;
+                return ERROR_INVALID_NAME;
             }
             if ((c == '*' || c == '?') && !(wild_leaf && last)) {
-                return 123;
+                return ERROR_INVALID_NAME;
             }
         }
         /* OS/2 drops trailing blanks and dots of a name. */
@@ -235,7 +235,7 @@ uint16_t fs_resolve(const char* os2_path, FsPath& out, bool wild_leaf) {
             t.pop_back();
         }
         if (t.empty()) {
-            return 123;
+            return ERROR_INVALID_NAME;
         }
         parts.push_back(t);
     }
@@ -245,9 +245,9 @@ uint16_t fs_resolve(const char* os2_path, FsPath& out, bool wild_leaf) {
     }
     out.full = std::string(1, static_cast<char>('A' + drive)) + ":\\" + out.path;
     if (out.full.size() >= CCHMAXPATH) {
-        return 206;
+        return ERROR_FILENAME_EXCED_RANGE;
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* A path as a trace shows it. */
@@ -262,7 +262,7 @@ std::string fs_quote(const char* s) {
 uint16_t fs_volume(int drive, std::shared_ptr<Volume>& vol, int* disk) {
     fs_begin();
     if (!fs_drive_exists(drive)) {
-        return 15;
+        return ERROR_INVALID_DRIVE;
     }
     const DriveConfig& cfg = machine().drives[drive];
     DriveState& d = g.drives[drive];
@@ -274,10 +274,10 @@ uint16_t fs_volume(int drive, std::shared_ptr<Volume>& vol, int* disk) {
             std::string err;
             d.vol = open_host_volume(cfg.root, cfg.capacity, cfg.cluster, err);
             d.have = true;
-            d.error = d.vol ? 0 : 21;
+            d.error = d.vol ? NO_ERROR : ERROR_NOT_READY;
         }
         if (d.vol && !d.vol->present()) {
-            return 21;
+            return ERROR_NOT_READY;
         }
         vol = d.vol;
         return d.error;
@@ -293,22 +293,22 @@ uint16_t fs_volume(int drive, std::shared_ptr<Volume>& vol, int* disk) {
         d.changes = machine_disk_changes(drive);
         d.disk = cfg.inserted;
         d.vol.reset();
-        d.error = 21;
+        d.error = ERROR_NOT_READY;
         if (cfg.inserted >= 0 && cfg.inserted < static_cast<int>(cfg.disks.size())) {
             auto it = d.disks.find(cfg.inserted);
             if (it != d.disks.end() && it->second->present()) {
                 d.vol = it->second;
-                d.error = 0;
+                d.error = NO_ERROR;
             } else {
                 const std::string& path = cfg.disks[cfg.inserted];
                 struct stat st;
                 std::string err;
                 if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
                     d.vol = open_host_volume(path, cfg.capacity, cfg.cluster, err);
-                    d.error = d.vol ? 0 : 21;
+                    d.error = d.vol ? NO_ERROR : ERROR_NOT_READY;
                 } else if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
                     d.vol = open_image_volume(path, err);
-                    d.error = d.vol ? 0 : 26;
+                    d.error = d.vol ? NO_ERROR : ERROR_NOT_DOS_DISK;
                 }
                 if (d.vol) {
                     d.disks[cfg.inserted] = d.vol;
@@ -320,7 +320,7 @@ uint16_t fs_volume(int drive, std::shared_ptr<Volume>& vol, int* disk) {
         *disk = d.disk;
     }
     if (d.vol && !d.vol->present()) {
-        return 21;
+        return ERROR_NOT_READY;
     }
     vol = d.vol;
     return d.error;
@@ -329,22 +329,22 @@ uint16_t fs_volume(int drive, std::shared_ptr<Volume>& vol, int* disk) {
 /* Whether a handle's disk is still in its drive (see fs_state.h). */
 uint16_t fs_handle_ready(const FsHandle& h, bool touch) {
     if (h.std_fd >= 0) {
-        return 0;
+        return NO_ERROR;
     }
     /* A disk change shows in the machine at once; no host call needed. */
     const DriveConfig& cfg = machine().drives[h.drive];
     if (cfg.kind == DriveKind::Floppy) {
         if (cfg.inserted < 0) {
-            return 21;
+            return ERROR_NOT_READY;
         }
         if (cfg.inserted != h.disk) {
-            return 34;
+            return ERROR_WRONG_DISK;
         }
     }
     if (touch && h.vol && !h.vol->present()) {
-        return 21;
+        return ERROR_NOT_READY;
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* The current drive, 0 = A:. */
@@ -407,10 +407,10 @@ uint16_t fs_max_handles() {
 uint16_t fs_set_max_handles(uint16_t n) {
     fs_begin();
     if (n < g.max_handles || n > 255) {
-        return 87;
+        return ERROR_INVALID_PARAMETER;
     }
     g.max_handles = n;
-    return 0;
+    return NO_ERROR;
 }
 
 /* The open file handles. */

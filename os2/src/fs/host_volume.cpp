@@ -38,27 +38,27 @@ const char EA_PREFIX[] = "user.os2.ea.";
 uint16_t errno_code(int e) {
     switch (e) {
     case ENOENT:
-        return 2;
+        return ERROR_FILE_NOT_FOUND;
     case ENOTDIR:
-        return 3;
+        return ERROR_PATH_NOT_FOUND;
     case EEXIST:
     case ENOTEMPTY:
     case EISDIR:
     case EACCES:
     case EPERM:
-        return 5;
+        return ERROR_ACCESS_DENIED;
     case EROFS:
-        return 19;
+        return ERROR_WRITE_PROTECT;
     case ENOSPC:
     case EDQUOT:
-        return 112;
+        return ERROR_DISK_FULL;
     case ENAMETOOLONG:
-        return 206;
+        return ERROR_FILENAME_EXCED_RANGE;
     case EINVAL:
     case EILSEQ:
-        return 123;
+        return ERROR_INVALID_NAME;
     default:
-        return 31;
+        return ERROR_GEN_FAILURE;
     }
 }
 
@@ -124,7 +124,7 @@ class HostFile : public VolFile {
         std::string host = path_.substr(slash + 1), name;
         fs_name_from_host(host, name);
         fill_entry(path_, name, st, out);
-        return 0;
+        return NO_ERROR;
     }
 
   private:
@@ -232,7 +232,7 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
         if (parent) {
             *parent = root_;
         }
-        return 0;
+        return NO_ERROR;
     }
     size_t start = 0;
     while (true) {
@@ -245,7 +245,7 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
         }
         if (found.empty()) {
             if (!last) {
-                return 3;
+                return ERROR_PATH_NOT_FOUND;
             }
             std::string h;
             if (leaf_missing && fs_name_to_host(name, h) && !h.empty() && h[0] != '.') {
@@ -254,14 +254,14 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
                 if (leaf_host) {
                     *leaf_host = h;
                 }
-                return 0;
+                return NO_ERROR;
             }
-            return 2;
+            return ERROR_FILE_NOT_FOUND;
         }
         std::string next = host + "/" + found;
         struct stat st;
         if (lstat(next.c_str(), &st) != 0) {
-            return last ? 2 : 3;
+            return last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
         }
         if (S_ISLNK(st.st_mode)) {
             char* real = realpath(next.c_str(), nullptr);
@@ -269,13 +269,13 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
             std::free(real);
             if (r.empty() || !inside(r)) {
                 /* A link out of the drive, or a dangling one: nothing there. */
-                return last ? 2 : 3;
+                return last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
             }
             next = r;
         }
         if (!last) {
             if (::stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-                return 3;
+                return ERROR_PATH_NOT_FOUND;
             }
         }
         host = next;
@@ -283,7 +283,7 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
             *leaf_host = found;
         }
         if (last) {
-            return 0;
+            return NO_ERROR;
         }
         start = sep + 1;
     }
@@ -294,12 +294,12 @@ uint16_t HostVolume::list(const std::string& dir, std::vector<VolEntry>& out) {
     out.clear();
     std::string host;
     uint16_t rc = resolve(dir, host);
-    if (rc != 0) {
-        return 3;
+    if (rc != NO_ERROR) {
+        return ERROR_PATH_NOT_FOUND;
     }
     DIR* d = opendir(host.c_str());
     if (d == nullptr) {
-        return 3;
+        return ERROR_PATH_NOT_FOUND;
     }
     while (struct dirent* e = readdir(d)) {
         if (e->d_name[0] == '.') {
@@ -331,19 +331,19 @@ uint16_t HostVolume::list(const std::string& dir, std::vector<VolEntry>& out) {
         out.push_back(std::move(ve));
     }
     closedir(d);
-    return 0;
+    return NO_ERROR;
 }
 
 /* One entry, named as stored. */
 uint16_t HostVolume::stat(const std::string& path, VolEntry& out) {
     std::string host, parent, leaf;
     uint16_t rc = resolve(path, host, nullptr, &parent, &leaf);
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         return rc;
     }
     struct stat st;
     if (::stat(host.c_str(), &st) != 0) {
-        return 2;
+        return ERROR_FILE_NOT_FOUND;
     }
     std::string name;
     size_t sep = path.rfind('\\');
@@ -354,28 +354,28 @@ uint16_t HostVolume::stat(const std::string& path, VolEntry& out) {
         name = stored;
     }
     fill_entry(host, name, st, out);
-    return 0;
+    return NO_ERROR;
 }
 
 /* Opens an existing regular file. */
 uint16_t HostVolume::open(const std::string& path, bool write, std::unique_ptr<VolFile>& out) {
     std::string host;
     uint16_t rc = resolve(path, host);
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         return rc;
     }
     struct stat st;
     if (::stat(host.c_str(), &st) != 0) {
-        return 2;
+        return ERROR_FILE_NOT_FOUND;
     }
     if (!S_ISREG(st.st_mode)) {
-        return 5;
+        return ERROR_ACCESS_DENIED;
     }
     if (write && read_only()) {
-        return 19;
+        return ERROR_WRITE_PROTECT;
     }
     if (write && (st.st_mode & S_IWUSR) == 0) {
-        return 5;
+        return ERROR_ACCESS_DENIED;
     }
     int fd = ::open(host.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
@@ -383,7 +383,7 @@ uint16_t HostVolume::open(const std::string& path, bool write, std::unique_ptr<V
     }
     used_valid_ = false;
     out = std::make_unique<HostFile>(this, fd, host);
-    return 0;
+    return NO_ERROR;
 }
 
 /* Creates a new file with its attribute bits. */
@@ -391,14 +391,14 @@ uint16_t HostVolume::create(const std::string& path, uint8_t attr, std::unique_p
     std::string host;
     bool missing = false;
     uint16_t rc = resolve(path, host, &missing);
-    if (rc != 0) {
-        return rc == 2 ? 123 : rc;
+    if (rc != NO_ERROR) {
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_INVALID_NAME : rc;
     }
     if (!missing) {
-        return 80;
+        return ERROR_FILE_EXISTS;
     }
     if (read_only()) {
-        return 19;
+        return ERROR_WRITE_PROTECT;
     }
     int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
@@ -411,7 +411,7 @@ uint16_t HostVolume::create(const std::string& path, uint8_t attr, std::unique_p
     }
     used_valid_ = false;
     out = std::make_unique<HostFile>(this, fd, host);
-    return 0;
+    return NO_ERROR;
 }
 
 /* Makes a folder. */
@@ -419,46 +419,46 @@ uint16_t HostVolume::mkdir(const std::string& path) {
     std::string host;
     bool missing = false;
     uint16_t rc = resolve(path, host, &missing);
-    if (rc != 0) {
-        return rc == 2 ? 123 : rc;
+    if (rc != NO_ERROR) {
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_INVALID_NAME : rc;
     }
     if (!missing) {
-        return 5;
+        return ERROR_ACCESS_DENIED;
     }
     if (read_only()) {
-        return 19;
+        return ERROR_WRITE_PROTECT;
     }
     if (::mkdir(host.c_str(), 0755) != 0) {
         return errno_code(errno);
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Removes an empty folder. */
 uint16_t HostVolume::rmdir(const std::string& path) {
     if (path.empty()) {
-        return 16;
+        return ERROR_CURRENT_DIRECTORY;
     }
     std::string host;
     uint16_t rc = resolve(path, host);
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         return rc;
     }
     struct stat st;
     if (::stat(host.c_str(), &st) != 0) {
-        return 2;
+        return ERROR_FILE_NOT_FOUND;
     }
     if (!S_ISDIR(st.st_mode)) {
-        return 5;
+        return ERROR_ACCESS_DENIED;
     }
     if (read_only()) {
-        return 19;
+        return ERROR_WRITE_PROTECT;
     }
     /* The layer's own files (.label) do not keep a folder alive, but a
      * folder holding other hidden host files is left alone. */
     DIR* d = opendir(host.c_str());
     if (d == nullptr) {
-        return 5;
+        return ERROR_ACCESS_DENIED;
     }
     bool empty = true;
     while (struct dirent* e = readdir(d)) {
@@ -468,75 +468,75 @@ uint16_t HostVolume::rmdir(const std::string& path) {
     }
     closedir(d);
     if (!empty || ::rmdir(host.c_str()) != 0) {
-        return 5;
+        return ERROR_ACCESS_DENIED;
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Deletes a file. */
 uint16_t HostVolume::remove(const std::string& path) {
     std::string host, parent, leaf;
     uint16_t rc = resolve(path, host, nullptr, &parent, &leaf);
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         return rc;
     }
     struct stat st;
     if (::stat(host.c_str(), &st) != 0) {
-        return 2;
+        return ERROR_FILE_NOT_FOUND;
     }
     if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
-        return 5;
+        return ERROR_ACCESS_DENIED;
     }
     if (read_only()) {
-        return 19;
+        return ERROR_WRITE_PROTECT;
     }
     /* The entry itself goes: for a link, the link, not what it points to. */
     if (::unlink((parent + "/" + leaf).c_str()) != 0) {
         return errno_code(errno);
     }
     used_valid_ = false;
-    return 0;
+    return NO_ERROR;
 }
 
 /* Renames or moves an entry within the root. */
 uint16_t HostVolume::rename(const std::string& from, const std::string& to) {
     std::string src_real, dst_real, src_dir, src_leaf, dst_dir, dst_leaf;
     uint16_t rc = resolve(from, src_real, nullptr, &src_dir, &src_leaf);
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         return rc;
     }
     bool missing = false;
     rc = resolve(to, dst_real, &missing, &dst_dir, &dst_leaf);
-    if (rc != 0) {
-        return rc == 2 ? 123 : rc;
+    if (rc != NO_ERROR) {
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_INVALID_NAME : rc;
     }
     /* Entries as named in their folders: a link moves as a link. */
     std::string src = src_dir + "/" + src_leaf, dst = dst_dir + "/" + dst_leaf;
     if (!missing) {
         /* The same entry under another case is a rename of the case. */
         if (dst != src) {
-            return 5;
+            return ERROR_ACCESS_DENIED;
         }
         size_t slash = dst.rfind('/');
         std::string leaf_host;
         size_t sep = to.rfind('\\');
         if (!fs_name_to_host(to.substr(sep == std::string::npos ? 0 : sep + 1), leaf_host)) {
-            return 123;
+            return ERROR_INVALID_NAME;
         }
         dst = dst.substr(0, slash + 1) + leaf_host;
     }
     if (read_only()) {
-        return 19;
+        return ERROR_WRITE_PROTECT;
     }
     /* A directory cannot move into itself. */
     if (dst_real.compare(0, src_real.size() + 1, src_real + "/") == 0 ||
         dst.compare(0, src_real.size() + 1, src_real + "/") == 0) {
-        return 5;
+        return ERROR_ACCESS_DENIED;
     }
     if (::rename(src.c_str(), dst.c_str()) != 0) {
         return errno_code(errno);
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Sets access and modification times. */
@@ -545,11 +545,11 @@ uint16_t HostVolume::set_times(const std::string& path, int64_t created, int64_t
     (void)created; /* a host file's birth time cannot be set */
     std::string host;
     uint16_t rc = resolve(path, host);
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         return rc;
     }
     if (read_only()) {
-        return 19;
+        return ERROR_WRITE_PROTECT;
     }
     struct timespec ts[2];
     ts[0].tv_sec = accessed;
@@ -559,35 +559,35 @@ uint16_t HostVolume::set_times(const std::string& path, int64_t created, int64_t
     if (utimensat(AT_FDCWD, host.c_str(), ts, 0) != 0) {
         return errno_code(errno);
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Sets the attribute bits: the xattr and the write bit. */
 uint16_t HostVolume::set_attr(const std::string& path, uint8_t attr) {
     std::string host;
     uint16_t rc = resolve(path, host);
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         return rc;
     }
     if (read_only()) {
-        return 19;
+        return ERROR_WRITE_PROTECT;
     }
     struct stat st;
     if (::stat(host.c_str(), &st) != 0) {
-        return 2;
+        return ERROR_FILE_NOT_FOUND;
     }
     unsigned char b = attr & 0x26;
     if (b == 0) {
         removexattr(host.c_str(), ATTR_XATTR);
     } else if (setxattr(host.c_str(), ATTR_XATTR, &b, 1, 0) != 0) {
-        return errno == ENOTSUP ? 282 : errno_code(errno);
+        return errno == ENOTSUP ? ERROR_EAS_NOT_SUPPORTED : errno_code(errno);
     }
     mode_t mode = st.st_mode & 07777;
     mode = (attr & 0x01) ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
     if (!S_ISDIR(st.st_mode) && chmod(host.c_str(), mode) != 0) {
         return errno_code(errno);
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* The extended attributes kept as user.os2.ea.NAME. */
@@ -595,17 +595,17 @@ uint16_t HostVolume::ea_list(const std::string& path, std::vector<VolEa>& out) {
     out.clear();
     std::string host;
     uint16_t rc = resolve(path, host);
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         return rc;
     }
     ssize_t n = listxattr(host.c_str(), nullptr, 0);
     if (n <= 0) {
-        return 0;
+        return NO_ERROR;
     }
     std::string names(static_cast<size_t>(n), '\0');
     n = listxattr(host.c_str(), names.data(), names.size());
     if (n < 0) {
-        return 0;
+        return NO_ERROR;
     }
     names.resize(static_cast<size_t>(n));
     std::vector<std::string> found;
@@ -632,30 +632,32 @@ uint16_t HostVolume::ea_list(const std::string& path, std::vector<VolEa>& out) {
         ea.value.resize(static_cast<size_t>(len));
         out.push_back(std::move(ea));
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Sets or removes one extended attribute. */
 uint16_t HostVolume::ea_set(const std::string& path, const VolEa& ea) {
     std::string host;
     uint16_t rc = resolve(path, host);
-    if (rc != 0) {
+    if (rc != NO_ERROR) {
         return rc;
     }
     if (read_only()) {
-        return 19;
+        return ERROR_WRITE_PROTECT;
     }
     std::string key = EA_PREFIX + fs_upper(ea.name);
     if (ea.value.empty()) {
         if (removexattr(host.c_str(), key.c_str()) != 0 && errno != ENODATA) {
-            return errno == ENOTSUP ? 282 : errno_code(errno);
+            return errno == ENOTSUP ? ERROR_EAS_NOT_SUPPORTED : errno_code(errno);
         }
-        return 0;
+        return NO_ERROR;
     }
     if (setxattr(host.c_str(), key.c_str(), ea.value.data(), ea.value.size(), 0) != 0) {
-        return errno == ENOTSUP ? 282 : errno == E2BIG ? 112 : errno_code(errno);
+        return errno == ENOTSUP ? ERROR_EAS_NOT_SUPPORTED
+               : errno == E2BIG ? ERROR_DISK_FULL
+                                : errno_code(errno);
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* A host folder is its device and inode, links resolved. */
@@ -748,21 +750,21 @@ uint16_t HostFile::read(uint64_t off, void* buf, uint32_t len, uint32_t* got) {
             if (errno == EINTR) {
                 continue;
             }
-            return 30;
+            return ERROR_READ_FAULT;
         }
         if (n == 0) {
             break;
         }
         *got += static_cast<uint32_t>(n);
     }
-    return 0;
+    return NO_ERROR;
 }
 
 /* Writes at an offset, only as much as the volume has room for. */
 uint16_t HostFile::write(uint64_t off, const void* buf, uint32_t len, uint32_t* done) {
     *done = 0;
     if (vol_->read_only()) {
-        return 19;
+        return ERROR_WRITE_PROTECT;
     }
     uint64_t cur = size();
     uint64_t end = off + len;
@@ -784,29 +786,29 @@ uint16_t HostFile::write(uint64_t off, const void* buf, uint32_t len, uint32_t* 
             if (errno == ENOSPC || errno == EDQUOT) {
                 break;
             }
-            return 29;
+            return ERROR_WRITE_FAULT;
         }
         *done += static_cast<uint32_t>(n);
     }
     uint64_t now = size();
     vol_->account(cur, now);
-    return 0;
+    return NO_ERROR;
 }
 
 /* Sets the size; growing needs the room. */
 uint16_t HostFile::truncate(uint64_t size) {
     if (vol_->read_only()) {
-        return 19;
+        return ERROR_WRITE_PROTECT;
     }
     uint64_t cur = this->size();
     if (size > cur && size - cur > vol_->room_after(cur)) {
-        return 112;
+        return ERROR_DISK_FULL;
     }
     if (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
         return errno_code(errno);
     }
     vol_->account(cur, size);
-    return 0;
+    return NO_ERROR;
 }
 
 } // namespace

@@ -21,6 +21,8 @@
  */
 #pragma once
 
+#include "os2/os2def.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>

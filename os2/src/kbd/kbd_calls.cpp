@@ -10,7 +10,7 @@
 #include <cstdio>
 
 USHORT KbdCharIn(PKBDKEYINFO pkbci, USHORT fWait, HKBD hkbd) {
-    uint16_t code = 0;
+    uint16_t code = NO_ERROR;
     char args[32];
     std::snprintf(args, sizeof args, "%u,%u", fWait, hkbd);
     if (os2::call_fault("KbdCharIn", nullptr, &code)) {
@@ -31,7 +31,7 @@ USHORT KbdCharIn(PKBDKEYINFO pkbci, USHORT fWait, HKBD hkbd) {
 }
 
 USHORT KbdFlushBuffer(HKBD hkbd) {
-    uint16_t code = 0;
+    uint16_t code = NO_ERROR;
     char args[16];
     std::snprintf(args, sizeof args, "%u", hkbd);
     if (os2::call_fault("KbdFlushBuffer", nullptr, &code)) {
@@ -44,7 +44,7 @@ USHORT KbdFlushBuffer(HKBD hkbd) {
 }
 
 USHORT DosBeep(USHORT usFrequency, USHORT usDuration) {
-    uint16_t code = 0;
+    uint16_t code = NO_ERROR;
     char args[24];
     std::snprintf(args, sizeof args, "%u,%u", usFrequency, usDuration);
     if (os2::call_fault("DosBeep", nullptr, &code)) {

@@ -149,7 +149,7 @@ USHORT DosGetMessage(PCHAR* ppchVTable, USHORT usVCount, PCHAR pchBuf, USHORT cb
                      USHORT usMsgNum, PCSZ pszFileName, PUSHORT pcbMsg) {
     std::string args = std::to_string(usVCount) + "," + std::to_string(cbBuf) + "," +
                        std::to_string(usMsgNum) + "," + (pszFileName ? pszFileName : "(null)");
-    uint16_t code = 0;
+    uint16_t code = NO_ERROR;
     if (os2::call_fault("DosGetMessage", pszFileName, &code)) {
         os2::call_trace("DosGetMessage", args, code);
         return code;

@@ -5,6 +5,8 @@
  */
 #include "msg/msgfile.h"
 
+#include "os2/os2def.h"
+
 #include <cstring>
 
 static const char msgfile_magic[8] = {'O', 'S', '2', 'L', 'M', 'S', 'G', '1'};
@@ -39,19 +41,19 @@ std::string msgfile_build(const std::vector<std::optional<std::string>>& texts) 
 int msgfile_lookup(const uint8_t* data, size_t size, unsigned n, const uint8_t** text,
                    size_t* len) {
     if (size < 16 || std::memcmp(data, msgfile_magic, sizeof msgfile_magic) != 0)
-        return 319;
+        return ERROR_MR_INV_MSGF_FORMAT;
     uint32_t count = get32(data + 8);
     if (count > (size - 16) / 8)
-        return 319;
+        return ERROR_MR_INV_MSGF_FORMAT;
     if (n >= count)
-        return 317;
+        return ERROR_MR_MID_NOT_FOUND;
     uint32_t off = get32(data + 16 + n * 8);
     uint32_t length = get32(data + 16 + n * 8 + 4);
     if (off == 0)
-        return 317;
+        return ERROR_MR_MID_NOT_FOUND;
     if (off > size || length > size - off)
-        return 319;
+        return ERROR_MR_INV_MSGF_FORMAT;
     *text = data + off;
     *len = length;
-    return 0;
+    return NO_ERROR;
 }

@@ -14,7 +14,7 @@ namespace proc {
 
 /* True with *rc set when a fault rule makes this call fail. */
 inline bool fault(const char* call, const char* name, USHORT* rc) {
-    uint16_t code = 0;
+    uint16_t code = NO_ERROR;
     if (!os2::call_fault(call, name, &code))
         return false;
     *rc = code;

@@ -17,7 +17,7 @@
 
 /* Applies the fault rules to a call; true with *rc set when one fires. */
 static bool vio_fault(const char* call, USHORT* rc) {
-    uint16_t code = 0;
+    uint16_t code = NO_ERROR;
     if (os2::call_fault(call, nullptr, &code)) {
         *rc = code;
         return true;
