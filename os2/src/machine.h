@@ -96,6 +96,16 @@ int machine_next_disk();
 bool call_fault(const char* call, const char* name, uint16_t* code);
 void call_trace(const char* call, const std::string& args, uint16_t rc);
 
+/* call_fault for DosWrite: a rule with code `torn` answers true with
+ * *torn set; the write then puts down the first half of its bytes and
+ * calls fault_kill(). */
+bool call_fault_write(const char* name, uint16_t* code, bool* torn);
+
+/* Ends the process at once as a `kill` rule does (the trace notes `how`),
+ * after the hook of fault_before_kill has given the terminal back. */
+[[noreturn]] void fault_kill(const char* call, const char* name, const char* how);
+void fault_before_kill(void (*give_back)());
+
 /* True when $OS2_TRACE names a trace file: calls made very often may skip
  * formatting their arguments when it is false. */
 bool call_trace_enabled();
