@@ -144,6 +144,13 @@ TEST_F(FsPaths, SymbolicLinksNeverLeadOutOfTheDrive) {
               ERROR_PATH_NOT_FOUND);
     EXPECT_FALSE(m.exists("outside/NEW.TXT"));
     EXPECT_EQ(DosMkDir("C:\\OUT\\SUB", 0), ERROR_PATH_NOT_FOUND);
+    /* A name that is a link out of the drive is taken: creating it is denied. */
+    EXPECT_EQ(DosOpen("C:\\S.TXT", &hf, &action, 0, 0, FILE_CREATE,
+                      OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, 0),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DosMkDir("C:\\S.TXT", 0), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DosMove("C:\\IN.SYS", "C:\\S.TXT", 0), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(m.get("outside/SECRET.TXT"), "secret");
     std::vector<std::string> names = find_all("C:\\*", 0x37);
     EXPECT_EQ(std::count(names.begin(), names.end(), "OUT"), 0);
     EXPECT_EQ(std::count(names.begin(), names.end(), "S.TXT"), 0);

@@ -104,6 +104,21 @@ uint16_t FatImage::load(const std::string& host_path, std::string* err) {
         set_err(err, host_path + ": the FAT is too small for the volume");
         return ERROR_NOT_DOS_DISK;
     }
+    /* A FAT far larger than the clusters it describes, or a volume larger
+     * than the host file, is no disk a formatter wrote: taking it would
+     * read a huge FAT into memory or let one write grow the host file
+     * without bound. Formatters size the FAT for all the volume's sectors
+     * as clusters, rounded up to a whole sector and one spare. */
+    uint64_t most_clusters = total / spc + 2u;
+    uint64_t fat_needed = (most_clusters * (fat16_ ? 4 : 3) / 2 + bps - 1) / bps;
+    if (spf > fat_needed + 1) {
+        set_err(err, host_path + ": the FAT is larger than the volume needs");
+        return ERROR_NOT_DOS_DISK;
+    }
+    if ((uint64_t)total * bps > (uint64_t)st.st_size) {
+        set_err(err, host_path + ": the boot sector's sizes run past the end of the image");
+        return ERROR_NOT_DOS_DISK;
+    }
 
     bytes_per_sector_ = bps;
     sectors_per_cluster_ = spc;
