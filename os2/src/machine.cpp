@@ -1,5 +1,5 @@
 /*
- * The machine folder: reads and writes machine.toml, keeps the machine of
+ * The machine folder: reads machine.toml, keeps the machine of
  * this process (loaded from $OS2_MACHINE at the first call) and the disk
  * changers of its floppy drives. Every setting is checked when the file is
  * read; a bad one is reported as "FILE:LINE: KEY: what is wrong" before any
@@ -32,7 +32,7 @@ namespace {
 MachineConfig g_machine;
 bool g_loaded = false;
 unsigned g_generation = 0;
-unsigned g_disk_changes[26] = {};
+unsigned g_disk_changes[MACHINE_DRIVES] = {};
 
 /* Collects the first error with the file name and line of the node. */
 struct LoadContext {
@@ -52,6 +52,21 @@ std::string resolve_path(const std::string& dir, const std::string& p) {
         return p;
     }
     return dir + "/" + p;
+}
+
+/* The machine folder as the settings name it: without trailing "/", and
+ * with links resolved when it exists. */
+std::string machine_folder(const std::string& dir_in) {
+    std::string dir = dir_in;
+    while (dir.size() > 1 && dir.back() == '/') {
+        dir.pop_back();
+    }
+    char* real = realpath(dir.c_str(), nullptr);
+    if (real != nullptr) {
+        dir = real;
+        std::free(real);
+    }
+    return dir;
 }
 
 /* True when p is a host folder. */
@@ -107,7 +122,8 @@ bool parse_system(LoadContext& ctx, const toml::table& sys, MachineConfig& out) 
                       std::isdigit(static_cast<unsigned char>((*v)[3])) &&
                       std::isdigit(static_cast<unsigned char>((*v)[4]));
         if (!digits || (*v)[2] != '.' ||
-            std::sscanf(v->c_str(), "%2d.%2d%c", &major, &minor, &tail) != 2 || major < 10) {
+            std::sscanf(v->c_str(), "%2d.%2d%c", &major, &minor, &tail) != 2 ||
+            major < MACHINE_VERSION_MAJOR_MIN) {
             return ctx.fail(n->source(), "system.version", "not a version such as \"20.00\"");
         }
         out.version_major = major;
@@ -124,7 +140,8 @@ bool parse_system(LoadContext& ctx, const toml::table& sys, MachineConfig& out) 
         out.boot = static_cast<char>(std::toupper(static_cast<unsigned char>(boot[0])));
     }
     int64_t v = out.country;
-    if (!get_int(ctx, sys, "country", "system.country", 1, 999, v)) {
+    if (!get_int(ctx, sys, "country", "system.country", MACHINE_COUNTRY_MIN, MACHINE_COUNTRY_MAX,
+                 v)) {
         return false;
     }
     out.country = static_cast<int>(v);
@@ -136,7 +153,7 @@ bool parse_system(LoadContext& ctx, const toml::table& sys, MachineConfig& out) 
         out.codepages.clear();
         for (const toml::node& e : *a) {
             auto cp = e.value_exact<int64_t>();
-            if (!cp || *cp <= 0 || *cp > 65535) {
+            if (!cp || *cp <= 0 || *cp > MACHINE_CODEPAGE_MAX) {
                 return ctx.fail(e.source(), "system.codepages", "not a code page number");
             }
             out.codepages.push_back(static_cast<int>(*cp));
@@ -153,12 +170,12 @@ bool parse_system(LoadContext& ctx, const toml::table& sys, MachineConfig& out) 
     }
     out.display = display;
     v = out.rows;
-    if (!get_int(ctx, sys, "rows", "system.rows", 12, 124, v)) {
+    if (!get_int(ctx, sys, "rows", "system.rows", MACHINE_ROWS_MIN, MACHINE_ROWS_MAX, v)) {
         return false;
     }
     out.rows = static_cast<int>(v);
     v = out.cols;
-    if (!get_int(ctx, sys, "cols", "system.cols", 40, 200, v)) {
+    if (!get_int(ctx, sys, "cols", "system.cols", MACHINE_COLS_MIN, MACHINE_COLS_MAX, v)) {
         return false;
     }
     out.cols = static_cast<int>(v);
@@ -232,13 +249,14 @@ bool parse_drive(LoadContext& ctx, const std::string& letter, const toml::node& 
                                      : "unknown kind \"" + kind + "\" (fixed, remote or floppy)");
     }
     bool floppy = d.kind == DriveKind::Floppy;
-    int64_t capacity = floppy ? 1457664 : 209715200;
+    int64_t capacity = floppy ? FLOPPY_DRIVE_CAPACITY : FIXED_DRIVE_CAPACITY;
     if (!get_int(ctx, *t, "capacity", key + ".capacity", 1, INT64_MAX, capacity)) {
         return false;
     }
     d.capacity = static_cast<uint64_t>(capacity);
-    int64_t cluster = floppy ? 512 : 2048;
-    if (!get_int(ctx, *t, "cluster", key + ".cluster", 512, 65536, cluster)) {
+    int64_t cluster = floppy ? FLOPPY_DRIVE_CLUSTER : FIXED_DRIVE_CLUSTER;
+    if (!get_int(ctx, *t, "cluster", key + ".cluster", MACHINE_CLUSTER_MIN, MACHINE_CLUSTER_MAX,
+                 cluster)) {
         return false;
     }
     if ((cluster & (cluster - 1)) != 0) {
@@ -282,50 +300,20 @@ bool parse_drive(LoadContext& ctx, const std::string& letter, const toml::node& 
     return true;
 }
 
-/* The path to write into machine.toml: relative when inside the folder. */
-std::string relative_path(const std::string& dir, const std::string& p) {
-    std::string prefix = dir + "/";
-    if (p.compare(0, prefix.size(), prefix) == 0) {
-        return p.substr(prefix.size());
-    }
-    return p;
-}
-
-/* A TOML basic string with its quotes. */
-std::string quoted(const std::string& s) {
-    std::string r = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            r += '\\';
-            r += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            r += buf;
-        } else {
-            r += static_cast<char>(c);
-        }
-    }
-    return r + "\"";
-}
-
 } // namespace
 
 /* Reads and checks DIR/machine.toml (see machine.h). */
-bool machine_load(const std::string& dir_in, MachineConfig& out, std::string& err) {
+bool machine_load(const std::string& dir, MachineConfig& out, std::string& err) {
+    return machine_load_file(dir, machine_folder(dir) + "/machine.toml", out, err);
+}
+
+/* Reads and checks FILE as the settings of the folder DIR. */
+bool machine_load_file(const std::string& dir, const std::string& file, MachineConfig& out,
+                       std::string& err) {
     out = MachineConfig{};
-    std::string dir = dir_in;
-    while (dir.size() > 1 && dir.back() == '/') {
-        dir.pop_back();
-    }
-    char* real = realpath(dir.c_str(), nullptr);
-    if (real != nullptr) {
-        dir = real;
-        std::free(real);
-    }
-    out.dir = dir;
+    out.dir = machine_folder(dir);
     LoadContext ctx;
-    ctx.file = dir + "/machine.toml";
+    ctx.file = file;
     std::ifstream in(ctx.file, std::ios::binary);
     if (!in) {
         err = ctx.file + ":0: machine.toml: cannot be read (" + std::strerror(errno) + ")";
@@ -379,75 +367,6 @@ bool machine_load(const std::string& dir_in, MachineConfig& out, std::string& er
     return true;
 }
 
-/* Writes the settings back through a complete new copy of the file. */
-bool machine_save(const MachineConfig& cfg, std::string& err) {
-    std::string text;
-    char buf[64];
-    text += "[system]\n";
-    std::snprintf(buf, sizeof buf, "%02d.%02d", cfg.version_major, cfg.version_minor);
-    text += "version = " + quoted(buf) + "\n";
-    text += "boot = " + quoted(std::string(1, cfg.boot)) + "\n";
-    text += "country = " + std::to_string(cfg.country) + "\n";
-    text += "codepages = [";
-    for (size_t i = 0; i < cfg.codepages.size(); i++) {
-        text += (i ? ", " : "") + std::to_string(cfg.codepages[i]);
-    }
-    text += "]\n";
-    text += "display = " + quoted(cfg.display) + "\n";
-    text += "rows = " + std::to_string(cfg.rows) + "\n";
-    text += "cols = " + std::to_string(cfg.cols) + "\n";
-    text += "modules = [";
-    for (size_t i = 0; i < cfg.modules.size(); i++) {
-        text += (i ? ", " : "") + quoted(cfg.modules[i]);
-    }
-    text += "]\n\n[env]\n";
-    for (const auto& [k, v] : cfg.env) {
-        text += quoted(k) + " = " + quoted(v) + "\n";
-    }
-    for (int i = 0; i < 26; i++) {
-        const DriveConfig& d = cfg.drives[i];
-        if (d.kind == DriveKind::None) {
-            continue;
-        }
-        text += "\n[drive." + std::string(1, static_cast<char>('A' + i)) + "]\n";
-        text += std::string("kind = ") +
-                (d.kind == DriveKind::Fixed    ? "\"fixed\""
-                 : d.kind == DriveKind::Remote ? "\"remote\""
-                                               : "\"floppy\"") +
-                "\n";
-        if (!d.root.empty()) {
-            text += "root = " + quoted(relative_path(cfg.dir, d.root)) + "\n";
-        }
-        text += "capacity = " + std::to_string(d.capacity) + "\n";
-        text += "cluster = " + std::to_string(d.cluster) + "\n";
-        if (d.kind == DriveKind::Floppy) {
-            text += "disks = [";
-            for (size_t j = 0; j < d.disks.size(); j++) {
-                text += (j ? ", " : "") + quoted(relative_path(cfg.dir, d.disks[j]));
-            }
-            text += "]\ninserted = " + std::to_string(d.inserted) + "\n";
-        }
-    }
-    /* The old file is replaced only by a complete new copy. */
-    std::string path = cfg.dir + "/machine.toml";
-    std::string tmp = cfg.dir + "/.machine.toml.new";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (f == nullptr) {
-        err = tmp + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (fsync(fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        err = path + ": " + std::strerror(errno);
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
-}
-
 /* The process's machine, loaded from $OS2_MACHINE at the first call. */
 MachineConfig& machine() {
     if (!g_loaded) {
@@ -490,7 +409,7 @@ unsigned machine_generation() {
 
 /* Counts the disk changes of a drive. */
 unsigned machine_disk_changes(int drive_index) {
-    if (drive_index < 0 || drive_index >= 26) {
+    if (drive_index < 0 || drive_index >= MACHINE_DRIVES) {
         return 0;
     }
     return g_disk_changes[drive_index];
@@ -498,7 +417,7 @@ unsigned machine_disk_changes(int drive_index) {
 
 /* Puts a changer disk in (or -1: none), seen at the next call on the drive. */
 void machine_insert_disk(int drive_index, int index) {
-    if (drive_index < 0 || drive_index >= 26) {
+    if (drive_index < 0 || drive_index >= MACHINE_DRIVES) {
         return;
     }
     DriveConfig& d = machine().drives[drive_index];
@@ -512,7 +431,7 @@ void machine_insert_disk(int drive_index, int index) {
 /* Ctrl+F4: the next disk of the first floppy drive's changer. */
 int machine_next_disk() {
     MachineConfig& m = machine();
-    for (int i = 0; i < 26; i++) {
+    for (int i = 0; i < MACHINE_DRIVES; i++) {
         DriveConfig& d = m.drives[i];
         if (d.kind != DriveKind::Floppy) {
             continue;

@@ -14,6 +14,26 @@
 
 namespace os2 {
 
+/* Drives A: to Z:. */
+constexpr int MACHINE_DRIVES = 26;
+
+/* The limits of machine.toml's settings, checked when it is read and so
+ * also when it is written (every write is read back before it counts). */
+constexpr int MACHINE_VERSION_MAJOR_MIN = 10;
+constexpr int64_t MACHINE_COUNTRY_MIN = 1, MACHINE_COUNTRY_MAX = 999;
+constexpr int64_t MACHINE_CODEPAGE_MAX = 65535;
+constexpr int64_t MACHINE_ROWS_MIN = 12, MACHINE_ROWS_MAX = 124;
+constexpr int64_t MACHINE_COLS_MIN = 40, MACHINE_COLS_MAX = 200;
+constexpr int64_t MACHINE_CLUSTER_MIN = 512, MACHINE_CLUSTER_MAX = 65536;
+
+/* The sizes a drive has when machine.toml gives none, which are also the
+ * sizes of the drives of a new machine: a 200 MB fixed drive in clusters
+ * of 2 KB, and a 1.44 MB diskette's 2,847 clusters of 512 bytes. */
+constexpr uint64_t FIXED_DRIVE_CAPACITY = 209715200;
+constexpr uint32_t FIXED_DRIVE_CLUSTER = 2048;
+constexpr uint64_t FLOPPY_DRIVE_CAPACITY = 1457664;
+constexpr uint32_t FLOPPY_DRIVE_CLUSTER = 512;
+
 enum class DriveKind { None, Fixed, Remote, Floppy };
 
 struct DriveConfig {
@@ -37,7 +57,7 @@ struct MachineConfig {
     int cols = 80;
     std::vector<std::string> modules;                     /* loaded system modules */
     std::vector<std::pair<std::string, std::string>> env; /* in file order */
-    DriveConfig drives[26];                               /* index 0 = A: */
+    DriveConfig drives[MACHINE_DRIVES];                   /* index 0 = A: */
 };
 
 /*
@@ -46,7 +66,21 @@ struct MachineConfig {
  */
 bool machine_load(const std::string& dir, MachineConfig& out, std::string& err);
 
-/* Writes cfg back to cfg.dir/machine.toml (os2vm insert and eject). */
+/* As machine_load, but reads the settings from FILE; paths in it are
+ * relative to DIR as in DIR/machine.toml. */
+bool machine_load_file(const std::string& dir, const std::string& file, MachineConfig& out,
+                       std::string& err);
+
+/* The text of machine.toml for cfg, made by the TOML library's own
+ * writer; paths inside cfg.dir are written relative to it. */
+std::string machine_toml_text(const MachineConfig& cfg);
+
+/*
+ * Writes cfg to cfg.dir/machine.toml (os2vm new, insert and eject). The
+ * new text goes to a temporary file first and replaces the old file only
+ * when it reads back with machine_load_file as the same settings; false
+ * with a message in err otherwise, the old file untouched.
+ */
 bool machine_save(const MachineConfig& cfg, std::string& err);
 
 /*

@@ -168,6 +168,42 @@ TEST(MachineSave, RoundTripKeepsSettingsAndRelativePaths) {
     EXPECT_FALSE(t.exists(".machine.toml.new"));
 }
 
+TEST(MachineSave, SettingsThatDoNotReadBackLeaveTheOldFile) {
+    struct Case {
+        const char* what;
+        void (*change)(MachineConfig&);
+        const char* says; /* in the message */
+    };
+    const Case cases[] = {
+        {"rows past the limit", [](MachineConfig& m) { m.rows = 200; }, "system.rows"},
+        {"no code pages", [](MachineConfig& m) { m.codepages.clear(); }, "system.codepages"},
+        {"a fixed drive without its folder",
+         [](MachineConfig& m) { m.drives[2].root = m.dir + "/nowhere"; }, "drive.C.root"},
+        {"a changer slot past its disks", [](MachineConfig& m) { m.drives[0].inserted = 7; },
+         "drive.A.inserted"},
+        {"an environment value that is not UTF-8",
+         [](MachineConfig& m) {
+             m.env.push_back({"BAD", "\xff\xfe"});
+         },
+         "not UTF-8"},
+        {"a disk path that is not UTF-8",
+         [](MachineConfig& m) { m.drives[0].disks.push_back(m.dir + "/disks/\xC3"); },
+         "drive.A.disks"},
+    };
+    for (const Case& c : cases) {
+        TestMachine t;
+        std::string before = t.get("machine.toml");
+        MachineConfig m;
+        std::string err;
+        ASSERT_TRUE(machine_load(t.dir, m, err)) << err;
+        c.change(m);
+        EXPECT_FALSE(machine_save(m, err)) << c.what;
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.what << ": " << err;
+        EXPECT_EQ(t.get("machine.toml"), before) << c.what;
+        EXPECT_FALSE(t.exists(".machine.toml.new")) << c.what;
+    }
+}
+
 TEST(MachineChanger, NextDiskWrapsAround) {
     TestMachine t;
     EXPECT_EQ(machine().drives[0].inserted, 0);

@@ -288,6 +288,26 @@ TEST(Os2vmInsertEject, RoundTripThroughMachineToml) {
     EXPECT_TRUE(fs::equivalent(cfg.drives[0].disks[1], disks + "/disk2.img"));
 }
 
+TEST(Os2vmInsertEject, DiskPathThatIsNotUtf8IsRefused) {
+    std::string dir = new_machine();
+    std::string disks = sys_temp_dir("disks");
+    std::string before = sys_read_file(dir + "/machine.toml");
+    for (const char* name : {"/disk\xff", "/caf\xC3", "/\xED\xA0\x80"}) {
+        fs::create_directories(disks + name);
+        RunResult r = os2vm({"insert", dir, "A:", disks + name});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("not UTF-8"), std::string::npos) << r.err;
+        EXPECT_EQ(sys_read_file(dir + "/machine.toml"), before);
+    }
+    fs::create_directories(disks + "/caf\xC3\xA9");
+    EXPECT_EQ(os2vm({"insert", dir, "A:", disks + "/caf\xC3\xA9"}).status, 0);
+    os2::MachineConfig cfg;
+    std::string err;
+    ASSERT_TRUE(os2::machine_load(dir, cfg, err)) << err;
+    ASSERT_EQ(cfg.drives[0].disks.size(), 1u);
+    EXPECT_EQ(cfg.drives[0].disks[0], disks + "/caf\xC3\xA9");
+}
+
 TEST(Os2vmRun, PassesMachineProgramDirectoryAndWords) {
     std::string dir = new_machine();
     fs::create_directories(dir + "/drives/C/APPS");

@@ -16,13 +16,15 @@ size_t count(const std::string& s, const std::string& what) {
 
 struct Probe {
     TempDir dir;
-    RunResult run(const std::string& script) {
+    RunResult run(const std::string& script, const char* os2_program = nullptr) {
         write_file(dir.file("keys"), script);
-        return run_program({VIO_PROBE},
-                           {{"OS2_MACHINE", dir.path},
-                            {"OS2_KEYS", dir.file("keys")},
-                            {"OS2_SCREENS", dir.file("screens")}},
-                           dir.path);
+        std::vector<std::pair<std::string, std::string>> env = {
+            {"OS2_MACHINE", dir.path},
+            {"OS2_KEYS", dir.file("keys")},
+            {"OS2_SCREENS", dir.file("screens")}};
+        if (os2_program != nullptr)
+            env.push_back({"OS2_PROGRAM", os2_program});
+        return run_program({VIO_PROBE}, env, dir.path);
     }
     std::string screens() { return read_file(dir.file("screens")); }
 };
@@ -73,10 +75,28 @@ TEST(HeadlessRun, NoKeysLeftEndsWith125AfterTheScreen) {
     Probe p;
     RunResult r = p.run("\"x\"");
     EXPECT_EQ(r.exit_code, 125);
-    EXPECT_EQ(r.err, "install: the key script has no more keys\n");
+    /* The layer speaks for the program that runs: here the probe itself. */
+    EXPECT_EQ(r.err, "vio_probe: the key script has no more keys\n");
     std::string s = p.screens();
     EXPECT_EQ(count(s, "=== screen "), 2u);
     EXPECT_NE(s.find("\n x        "), std::string::npos);
+}
+
+TEST(HeadlessRun, MessagesNameTheProgramThatRuns) {
+    struct Case {
+        const char* os2_program; /* null: not set */
+        const char* name;
+    } cases[] = {
+        {nullptr, "vio_probe"},      {"", "vio_probe"},           {"A:\\INSTALL.EXE", "install"},
+        {"C:\\VTL\\VTL.EXE", "vtl"}, {"c:/tools/Probe", "probe"},
+    };
+    for (const Case& c : cases) {
+        Probe p;
+        RunResult r = p.run("# no keys\n", c.os2_program);
+        EXPECT_EQ(r.exit_code, 125) << r.err;
+        EXPECT_EQ(r.err, std::string(c.name) + ": the key script has no more keys\n")
+            << (c.os2_program ? c.os2_program : "(unset)");
+    }
 }
 
 TEST(HeadlessRun, BadScriptStopsBeforeTheProgramWrites) {
@@ -136,7 +156,7 @@ TEST(HeadlessRun, EndOfInputEndsATerminalRunWith125) {
     RunResult r = run_program({"/usr/bin/timeout", "20", VIO_PROBE},
                               {{"OS2_MACHINE", dir.path}, {"TERM", "xterm"}}, dir.path);
     EXPECT_EQ(r.exit_code, 125) << r.err;
-    EXPECT_NE(r.err.find("install: the key script has no more keys\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "vio_probe: the key script has no more keys\n");
 }
 
 } // namespace

@@ -7,11 +7,31 @@
 #include "drive_arg.h"
 
 #include "machine.h"
+#include "nls/codepage.h"
 
 #include <cstdio>
 #include <filesystem>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+/* The path with every byte outside printable ASCII as \xNN, for a message. */
+std::string escaped(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c < 0x20 || c >= 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+} // namespace
 
 /* os2vm insert DIR A: DISK */
 int cmd_insert(int argc, char** argv) {
@@ -28,6 +48,14 @@ int cmd_insert(int argc, char** argv) {
     int index = drive_arg_floppy(cfg, argv[1], err);
     if (index < 0) {
         std::fprintf(stderr, "os2vm insert: %s\n", err.c_str());
+        return 1;
+    }
+    /* machine.toml holds UTF-8 text only: another path cannot be kept. */
+    if (!utf8_valid(argv[2])) {
+        std::fprintf(stderr,
+                     "os2vm insert: %s: the disk path is not UTF-8 text, which machine.toml "
+                     "cannot hold\n",
+                     escaped(argv[2]).c_str());
         return 1;
     }
     std::error_code ec;

@@ -168,7 +168,7 @@ int cmd_list(int argc, char** argv) {
     std::printf("\nenvironment:\n");
     for (const auto& [name, value] : cfg.env)
         std::printf("  %s=%s\n", name.c_str(), value.c_str());
-    for (int d = 0; d < 26; d++) {
+    for (int d = 0; d < os2::MACHINE_DRIVES; d++) {
         const os2::DriveConfig& drive = cfg.drives[d];
         if (drive.kind == os2::DriveKind::None)
             continue;

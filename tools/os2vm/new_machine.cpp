@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 /* A whole number in [lo, hi] from text; false when it is not one. */
-bool new_number(const char* text, int lo, int hi, int& out) {
+bool new_number(const char* text, int64_t lo, int64_t hi, int& out) {
     if (text == nullptr || *text == '\0')
         return false;
     char* end = nullptr;
@@ -87,24 +87,6 @@ bool new_write_file(const fs::path& path, const std::string& data, std::string& 
     return true;
 }
 
-/* A TOML basic string. */
-std::string toml_string(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 /* A code-page table file of the machine (KEYBOARD.DCP, VIOTBL.DCP):
  * a header naming the table kind and the code pages, then empty tables.
  * Only its presence and place matter to programs here. */
@@ -122,9 +104,10 @@ std::string new_dcp(const char* kind, const NewMachine& m) {
 
 using PartWriter = bool (*)(const fs::path& root, const NewMachine& m, std::string& err);
 
-/* machine.toml at the machine folder's root. */
+/* machine.toml at the machine folder's root. It is written last: the
+ * check that reads it back wants drive C:'s folder to exist. */
 bool part_machine_toml(const fs::path& root, const NewMachine& m, std::string& err) {
-    return new_write_file(root / "machine.toml", new_machine_toml(m), err);
+    return os2::machine_save(new_machine_config(root.string(), m), err);
 }
 
 /* The folders of drive C:. */
@@ -173,9 +156,12 @@ const struct {
     const char* what;
     PartWriter write;
 } new_parts[] = {
-    {"machine settings", part_machine_toml}, {"directories", part_tree},
-    {"CONFIG.SYS", part_config_sys},         {"code-page tables", part_code_page_tables},
-    {"service level", part_syslevel},        {"system message files", part_system_messages},
+    {"directories", part_tree},
+    {"CONFIG.SYS", part_config_sys},
+    {"code-page tables", part_code_page_tables},
+    {"service level", part_syslevel},
+    {"system message files", part_system_messages},
+    {"machine settings", part_machine_toml},
 };
 
 } // namespace
@@ -211,8 +197,10 @@ bool new_machine_options(int argc, char** argv, std::string& dir, NewMachine& m,
             m.version_major = major;
             m.version_minor = minor;
         } else if (a == "--country") {
-            if (!new_number(v, 1, 999, n)) {
-                err = std::string("--country: '") + v + "' is not a country code (1 to 999)";
+            if (!new_number(v, os2::MACHINE_COUNTRY_MIN, os2::MACHINE_COUNTRY_MAX, n)) {
+                err = std::string("--country: '") + v + "' is not a country code (" +
+                      std::to_string(os2::MACHINE_COUNTRY_MIN) + " to " +
+                      std::to_string(os2::MACHINE_COUNTRY_MAX) + ")";
                 return false;
             }
             m.country = n;
@@ -244,8 +232,10 @@ bool new_machine_options(int argc, char** argv, std::string& dir, NewMachine& m,
             }
             m.rows = n;
         } else if (a == "--cols") {
-            if (!new_number(v, 40, 200, n)) {
-                err = std::string("--cols: '") + v + "' is not a column count (40 to 200)";
+            if (!new_number(v, os2::MACHINE_COLS_MIN, os2::MACHINE_COLS_MAX, n)) {
+                err = std::string("--cols: '") + v + "' is not a column count (" +
+                      std::to_string(os2::MACHINE_COLS_MIN) + " to " +
+                      std::to_string(os2::MACHINE_COLS_MAX) + ")";
                 return false;
             }
             m.cols = n;
@@ -435,39 +425,29 @@ std::string new_syslevel(const NewMachine& m) {
     return d;
 }
 
-/* machine.toml. */
-std::string new_machine_toml(const NewMachine& m) {
-    char version[16];
-    std::snprintf(version, sizeof version, "%02d.%02d", m.version_major, m.version_minor);
-    std::string t;
-    t += "# A machine made by os2vm new: drive C: holds the system, A: is an empty floppy drive.\n";
-    t += "[system]\n";
-    t += "version = \"" + std::string(version) + "\"\n";
-    t += "boot = \"C\"\n";
-    t += "country = " + std::to_string(m.country) + "\n";
-    t += "codepages = [";
-    for (size_t i = 0; i < m.codepages.size(); i++)
-        t += (i ? ", " : "") + std::to_string(m.codepages[i]);
-    t += "]\n";
-    t += "display = \"" + m.display + "\"\n";
-    t += "rows = " + std::to_string(m.rows) + "\n";
-    t += "cols = " + std::to_string(m.cols) + "\n";
-    t += "modules = []\n\n";
-    t += "[env]\n";
-    for (const auto& [name, value] : new_environment(m))
-        t += name + " = " + toml_string(value) + "\n";
-    t += "\n[drive.C]\n";
-    t += "kind = \"fixed\"\n";
-    t += "root = \"drives/C\"\n";
-    t += "capacity = 209715200\n";
-    t += "cluster = 2048\n\n";
-    t += "[drive.A]\n";
-    t += "kind = \"floppy\"\n";
-    t += "capacity = 1457664\n";
-    t += "cluster = 512\n";
-    t += "disks = []\n";
-    t += "inserted = -1\n";
-    return t;
+/* The settings of the new machine in the folder dir. */
+os2::MachineConfig new_machine_config(const std::string& dir, const NewMachine& m) {
+    os2::MachineConfig cfg;
+    cfg.dir = dir;
+    cfg.version_major = m.version_major;
+    cfg.version_minor = m.version_minor;
+    cfg.boot = 'C';
+    cfg.country = m.country;
+    cfg.codepages = m.codepages;
+    cfg.display = m.display;
+    cfg.rows = m.rows;
+    cfg.cols = m.cols;
+    cfg.env = new_environment(m);
+    os2::DriveConfig& c = cfg.drives['C' - 'A'];
+    c.kind = os2::DriveKind::Fixed;
+    c.root = dir + "/drives/C";
+    c.capacity = os2::FIXED_DRIVE_CAPACITY;
+    c.cluster = os2::FIXED_DRIVE_CLUSTER;
+    os2::DriveConfig& a = cfg.drives['A' - 'A'];
+    a.kind = os2::DriveKind::Floppy;
+    a.capacity = os2::FLOPPY_DRIVE_CAPACITY;
+    a.cluster = os2::FLOPPY_DRIVE_CLUSTER;
+    return cfg;
 }
 
 /* Writes a complete machine into dir, through a temporary folder beside it. */

@@ -6,6 +6,8 @@
  */
 #pragma once
 
+#include "machine.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,8 +38,9 @@ std::string new_config_sys(const NewMachine& m);
 /* \OS2\INSTALL\SYSLEVEL.OS2: header, level as five digits at offset 47. */
 std::string new_syslevel(const NewMachine& m);
 
-/* machine.toml. */
-std::string new_machine_toml(const NewMachine& m);
+/* The settings of the machine in the folder dir, which os2vm new saves
+ * as its machine.toml. */
+os2::MachineConfig new_machine_config(const std::string& dir, const NewMachine& m);
 
 /* Writes a complete machine into the folder dir, which must not exist yet
  * (or be empty); false with a message in err, leaving no half machine. */

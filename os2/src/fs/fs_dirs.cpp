@@ -182,12 +182,13 @@ USHORT DosChDir(PCSZ pszDirPath, ULONG ulReserved) {
 USHORT DosSelectDisk(USHORT usDriveNumber) {
     fs_begin();
     std::string args = std::to_string(usDriveNumber);
-    char name[3] = {static_cast<char>('A' + (usDriveNumber - 1) % 26), ':', 0};
+    char name[3] = {static_cast<char>('A' + (usDriveNumber - 1) % os2::MACHINE_DRIVES), ':', 0};
     uint16_t code;
     if (call_fault("DosSelectDisk", name, &code)) {
         return fs_done("DosSelectDisk", args, code);
     }
-    if (usDriveNumber < 1 || usDriveNumber > 26 || !fs_drive_exists(usDriveNumber - 1)) {
+    if (usDriveNumber < 1 || usDriveNumber > os2::MACHINE_DRIVES ||
+        !fs_drive_exists(usDriveNumber - 1)) {
         return fs_done("DosSelectDisk", args, ERROR_INVALID_DRIVE);
     }
     fs_set_current_drive(usDriveNumber - 1);
@@ -205,7 +206,7 @@ USHORT DosQCurDisk(PUSHORT pusDriveNumber, PULONG pulLogicalDrives) {
         return fs_done("DosQCurDisk", "", ERROR_INVALID_PARAMETER);
     }
     ULONG map = 0;
-    for (int i = 0; i < 26; i++) {
+    for (int i = 0; i < os2::MACHINE_DRIVES; i++) {
         if (fs_drive_exists(i)) {
             map |= 1UL << i;
         }
@@ -223,12 +224,12 @@ USHORT DosQCurDir(USHORT usDriveNumber, PBYTE pszPathBuf, PUSHORT pcbPathBuf) {
     fs_begin();
     std::string args = std::to_string(usDriveNumber);
     int drive = usDriveNumber == 0 ? fs_current_drive() : usDriveNumber - 1;
-    char name[3] = {static_cast<char>('A' + drive % 26), ':', 0};
+    char name[3] = {static_cast<char>('A' + drive % os2::MACHINE_DRIVES), ':', 0};
     uint16_t code;
     if (call_fault("DosQCurDir", name, &code)) {
         return fs_done("DosQCurDir", args, code);
     }
-    if (usDriveNumber > 26 || !fs_drive_exists(drive)) {
+    if (usDriveNumber > os2::MACHINE_DRIVES || !fs_drive_exists(drive)) {
         return fs_done("DosQCurDir", args, ERROR_INVALID_DRIVE);
     }
     if (pcbPathBuf == nullptr) {

@@ -211,12 +211,12 @@ USHORT DosQFSInfo(USHORT usDriveNumber, USHORT usInfoLevel, PBYTE pbInfo, USHORT
     fs_begin();
     std::string args = std::to_string(usDriveNumber) + " " + std::to_string(usInfoLevel);
     int drive = usDriveNumber == 0 ? fs_current_drive() : usDriveNumber - 1;
-    std::string name = drive_name(drive % 26);
+    std::string name = drive_name(drive % os2::MACHINE_DRIVES);
     uint16_t code;
     if (call_fault("DosQFSInfo", name.c_str(), &code)) {
         return fs_done("DosQFSInfo", args, code);
     }
-    if (usDriveNumber > 26) {
+    if (usDriveNumber > os2::MACHINE_DRIVES) {
         return fs_done("DosQFSInfo", args, ERROR_INVALID_DRIVE);
     }
     if (usInfoLevel != FSIL_ALLOC && usInfoLevel != FSIL_VOLSER) {
@@ -276,7 +276,8 @@ USHORT DosQFSAttach(PCSZ pszDevName, USHORT usOrdinal, USHORT usInfoLevel, PBYTE
         std::isalpha(static_cast<unsigned char>(pszDevName[0])) && pszDevName[1] == ':' &&
         pszDevName[2] == 0) {
         drive = std::toupper(static_cast<unsigned char>(pszDevName[0])) - 'A';
-    } else if (usInfoLevel == FSAIL_DRVNUMBER && usOrdinal >= 1 && usOrdinal <= 26) {
+    } else if (usInfoLevel == FSAIL_DRVNUMBER && usOrdinal >= 1 &&
+               usOrdinal <= os2::MACHINE_DRIVES) {
         drive = usOrdinal - 1;
     }
     std::string name = drive >= 0 ? drive_name(drive) : (pszDevName ? pszDevName : "");

@@ -27,14 +27,14 @@ struct DriveState {
     int disk = -1;               /* its changer index */
     unsigned changes = 0;        /* machine_disk_changes when vol was chosen */
     bool have = false;
-    uint16_t error = NO_ERROR;                    /* 21 or 26 while the drive cannot be used */
+    uint16_t error = NO_ERROR; /* not ready or not a DOS disk while the drive cannot be used */
     std::map<int, std::shared_ptr<Volume>> disks; /* volumes of changer disks seen */
 };
 
 struct FsState {
     unsigned generation = ~0u;
     int current = 2;
-    DriveState drives[26];
+    DriveState drives[MACHINE_DRIVES];
     std::vector<FsHandle> handles;
     uint16_t max_handles = 20;
     uint64_t write_stamp = 1;
@@ -146,7 +146,7 @@ void fs_begin() {
 
 /* True when the drive is configured. */
 bool fs_drive_exists(int drive) {
-    return drive >= 0 && drive < 26 && machine().drives[drive].kind != DriveKind::None;
+    return drive >= 0 && drive < MACHINE_DRIVES && machine().drives[drive].kind != DriveKind::None;
 }
 
 /* Resolves a path against the current drive and directory (see fs_state.h). */
@@ -395,12 +395,6 @@ void fs_free_handle(uint16_t hf) {
     if (hf < g.handles.size()) {
         g.handles[hf] = FsHandle{};
     }
-}
-
-/* The handle limit. */
-uint16_t fs_max_handles() {
-    fs_begin();
-    return g.max_handles;
 }
 
 /* Raises the handle limit. */

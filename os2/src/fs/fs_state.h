@@ -75,7 +75,6 @@ FsHandle* fs_handle(uint16_t hf);
 /* A free handle number, or 0xFFFF when the table is full. */
 uint16_t fs_new_handle();
 void fs_free_handle(uint16_t hf);
-uint16_t fs_max_handles();
 uint16_t fs_set_max_handles(uint16_t n);
 /* All open handles (for sharing checks). */
 std::vector<FsHandle*> fs_open_handles();

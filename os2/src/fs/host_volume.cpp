@@ -173,8 +173,20 @@ class HostVolume : public Volume {
     void forget_used() { used_valid_ = false; }
 
   private:
+    /* What a call needs to know of an existing entry. */
+    struct Found {
+        std::string host;   /* its host path (for a link: the target, inside the root) */
+        std::string parent; /* the host folder that holds the entry */
+        std::string leaf;   /* the entry's own host name in that folder */
+        struct stat st;     /* the status of host */
+    };
+    /* Which entries a call takes; another answers 5 (access denied). */
+    enum class Want { Any, File, Dir, DeletableFile };
+
     uint16_t resolve(const std::string& path, std::string& host, bool* leaf_missing = nullptr,
                      std::string* parent = nullptr, std::string* leaf_host = nullptr);
+    uint16_t find(const std::string& path, Want want, bool change, Found& out);
+    uint16_t place_new(const std::string& path, uint16_t if_exists, std::string& host);
     bool inside(const std::string& real) const {
         return real == root_ || real.compare(0, root_.size() + 1, root_ + "/") == 0;
     }
@@ -294,6 +306,52 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
     }
 }
 
+/*
+ * An existing entry for a call: resolves the path, reads its status and
+ * checks its kind, then, for a call that changes it, that the volume is
+ * not write protected. Answers 2 or 3 (not there), 5 (the wrong kind) or
+ * 19, in that order.
+ */
+uint16_t HostVolume::find(const std::string& path, Want want, bool change, Found& out) {
+    uint16_t rc = resolve(path, out.host, nullptr, &out.parent, &out.leaf);
+    if (rc != NO_ERROR) {
+        return rc;
+    }
+    if (::stat(out.host.c_str(), &out.st) != 0) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    bool dir = S_ISDIR(out.st.st_mode);
+    bool wrong = (want == Want::File && !S_ISREG(out.st.st_mode)) || (want == Want::Dir && !dir) ||
+                 (want == Want::DeletableFile && (dir || (out.st.st_mode & S_IWUSR) == 0));
+    if (wrong) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (change && read_only()) {
+        return ERROR_WRITE_PROTECT;
+    }
+    return NO_ERROR;
+}
+
+/*
+ * The host path where a new entry goes: every folder on the way must
+ * exist, an existing entry answers if_exists, and a write-protected volume
+ * answers 19. A leaf that cannot be a host name answers 123.
+ */
+uint16_t HostVolume::place_new(const std::string& path, uint16_t if_exists, std::string& host) {
+    bool missing = false;
+    uint16_t rc = resolve(path, host, &missing);
+    if (rc != NO_ERROR) {
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_INVALID_NAME : rc;
+    }
+    if (!missing) {
+        return if_exists;
+    }
+    if (read_only()) {
+        return ERROR_WRITE_PROTECT;
+    }
+    return NO_ERROR;
+}
+
 /* The entries of a host folder that OS/2 may see. */
 uint16_t HostVolume::list(const std::string& dir, std::vector<VolEntry>& out) {
     out.clear();
@@ -341,69 +399,48 @@ uint16_t HostVolume::list(const std::string& dir, std::vector<VolEntry>& out) {
 
 /* One entry, named as stored. */
 uint16_t HostVolume::stat(const std::string& path, VolEntry& out) {
-    std::string host, parent, leaf;
-    uint16_t rc = resolve(path, host, nullptr, &parent, &leaf);
+    Found f;
+    uint16_t rc = find(path, Want::Any, false, f);
     if (rc != NO_ERROR) {
         return rc;
-    }
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0) {
-        return ERROR_FILE_NOT_FOUND;
     }
     std::string name;
     size_t sep = path.rfind('\\');
     name = path.empty() ? "" : path.substr(sep == std::string::npos ? 0 : sep + 1);
     /* The stored name, with its case (a link's own name, not its target's). */
     std::string stored;
-    if (!path.empty() && fs_name_from_host(leaf, stored)) {
+    if (!path.empty() && fs_name_from_host(f.leaf, stored)) {
         name = stored;
     }
-    fill_entry(host, name, st, out);
+    fill_entry(f.host, name, f.st, out);
     return NO_ERROR;
 }
 
 /* Opens an existing regular file. */
 uint16_t HostVolume::open(const std::string& path, bool write, std::unique_ptr<VolFile>& out) {
-    std::string host;
-    uint16_t rc = resolve(path, host);
+    Found f;
+    uint16_t rc = find(path, Want::File, write, f);
     if (rc != NO_ERROR) {
         return rc;
     }
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0) {
-        return ERROR_FILE_NOT_FOUND;
-    }
-    if (!S_ISREG(st.st_mode)) {
+    if (write && (f.st.st_mode & S_IWUSR) == 0) {
         return ERROR_ACCESS_DENIED;
     }
-    if (write && read_only()) {
-        return ERROR_WRITE_PROTECT;
-    }
-    if (write && (st.st_mode & S_IWUSR) == 0) {
-        return ERROR_ACCESS_DENIED;
-    }
-    int fd = ::open(host.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
+    int fd = ::open(f.host.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         return errno_code(errno);
     }
     used_valid_ = false;
-    out = std::make_unique<HostFile>(this, fd, host);
+    out = std::make_unique<HostFile>(this, fd, f.host);
     return NO_ERROR;
 }
 
 /* Creates a new file with its attribute bits. */
 uint16_t HostVolume::create(const std::string& path, uint8_t attr, std::unique_ptr<VolFile>& out) {
     std::string host;
-    bool missing = false;
-    uint16_t rc = resolve(path, host, &missing);
+    uint16_t rc = place_new(path, ERROR_FILE_EXISTS, host);
     if (rc != NO_ERROR) {
-        return rc == ERROR_FILE_NOT_FOUND ? ERROR_INVALID_NAME : rc;
-    }
-    if (!missing) {
-        return ERROR_FILE_EXISTS;
-    }
-    if (read_only()) {
-        return ERROR_WRITE_PROTECT;
+        return rc;
     }
     int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
@@ -422,16 +459,9 @@ uint16_t HostVolume::create(const std::string& path, uint8_t attr, std::unique_p
 /* Makes a folder. */
 uint16_t HostVolume::mkdir(const std::string& path) {
     std::string host;
-    bool missing = false;
-    uint16_t rc = resolve(path, host, &missing);
+    uint16_t rc = place_new(path, ERROR_ACCESS_DENIED, host);
     if (rc != NO_ERROR) {
-        return rc == ERROR_FILE_NOT_FOUND ? ERROR_INVALID_NAME : rc;
-    }
-    if (!missing) {
-        return ERROR_ACCESS_DENIED;
-    }
-    if (read_only()) {
-        return ERROR_WRITE_PROTECT;
+        return rc;
     }
     if (::mkdir(host.c_str(), 0755) != 0) {
         return errno_code(errno);
@@ -444,21 +474,12 @@ uint16_t HostVolume::rmdir(const std::string& path) {
     if (path.empty()) {
         return ERROR_CURRENT_DIRECTORY;
     }
-    std::string host;
-    uint16_t rc = resolve(path, host);
+    Found f;
+    uint16_t rc = find(path, Want::Dir, true, f);
     if (rc != NO_ERROR) {
         return rc;
     }
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0) {
-        return ERROR_FILE_NOT_FOUND;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        return ERROR_ACCESS_DENIED;
-    }
-    if (read_only()) {
-        return ERROR_WRITE_PROTECT;
-    }
+    const std::string& host = f.host;
     /* The layer's own files (.label) do not keep a folder alive, but a
      * folder holding other hidden host files is left alone. */
     DIR* d = opendir(host.c_str());
@@ -488,23 +509,13 @@ uint16_t HostVolume::rmdir(const std::string& path) {
 
 /* Deletes a file. */
 uint16_t HostVolume::remove(const std::string& path) {
-    std::string host, parent, leaf;
-    uint16_t rc = resolve(path, host, nullptr, &parent, &leaf);
+    Found f;
+    uint16_t rc = find(path, Want::DeletableFile, true, f);
     if (rc != NO_ERROR) {
         return rc;
     }
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0) {
-        return ERROR_FILE_NOT_FOUND;
-    }
-    if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
-        return ERROR_ACCESS_DENIED;
-    }
-    if (read_only()) {
-        return ERROR_WRITE_PROTECT;
-    }
     /* The entry itself goes: for a link, the link, not what it points to. */
-    if (::unlink((parent + "/" + leaf).c_str()) != 0) {
+    if (::unlink((f.parent + "/" + f.leaf).c_str()) != 0) {
         return errno_code(errno);
     }
     used_valid_ = false;
@@ -556,20 +567,17 @@ uint16_t HostVolume::rename(const std::string& from, const std::string& to) {
 uint16_t HostVolume::set_times(const std::string& path, int64_t created, int64_t accessed,
                                int64_t written) {
     (void)created; /* a host file's birth time cannot be set */
-    std::string host;
-    uint16_t rc = resolve(path, host);
+    Found f;
+    uint16_t rc = find(path, Want::Any, true, f);
     if (rc != NO_ERROR) {
         return rc;
-    }
-    if (read_only()) {
-        return ERROR_WRITE_PROTECT;
     }
     struct timespec ts[2];
     ts[0].tv_sec = accessed;
     ts[0].tv_nsec = accessed < 0 ? UTIME_OMIT : 0;
     ts[1].tv_sec = written;
     ts[1].tv_nsec = written < 0 ? UTIME_OMIT : 0;
-    if (utimensat(AT_FDCWD, host.c_str(), ts, 0) != 0) {
+    if (utimensat(AT_FDCWD, f.host.c_str(), ts, 0) != 0) {
         return errno_code(errno);
     }
     return NO_ERROR;
@@ -577,18 +585,13 @@ uint16_t HostVolume::set_times(const std::string& path, int64_t created, int64_t
 
 /* Sets the attribute bits: the xattr and the write bit. */
 uint16_t HostVolume::set_attr(const std::string& path, uint8_t attr) {
-    std::string host;
-    uint16_t rc = resolve(path, host);
+    Found f;
+    uint16_t rc = find(path, Want::Any, true, f);
     if (rc != NO_ERROR) {
         return rc;
     }
-    if (read_only()) {
-        return ERROR_WRITE_PROTECT;
-    }
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0) {
-        return ERROR_FILE_NOT_FOUND;
-    }
+    const std::string& host = f.host;
+    const struct stat& st = f.st;
     unsigned char b = attr & 0x26;
     if (b == 0) {
         removexattr(host.c_str(), ATTR_XATTR);
@@ -606,11 +609,12 @@ uint16_t HostVolume::set_attr(const std::string& path, uint8_t attr) {
 /* The extended attributes kept as user.os2.ea.NAME. */
 uint16_t HostVolume::ea_list(const std::string& path, std::vector<VolEa>& out) {
     out.clear();
-    std::string host;
-    uint16_t rc = resolve(path, host);
+    Found f;
+    uint16_t rc = find(path, Want::Any, false, f);
     if (rc != NO_ERROR) {
         return rc;
     }
+    const std::string& host = f.host;
     ssize_t n = listxattr(host.c_str(), nullptr, 0);
     if (n <= 0) {
         return NO_ERROR;
@@ -650,14 +654,12 @@ uint16_t HostVolume::ea_list(const std::string& path, std::vector<VolEa>& out) {
 
 /* Sets or removes one extended attribute. */
 uint16_t HostVolume::ea_set(const std::string& path, const VolEa& ea) {
-    std::string host;
-    uint16_t rc = resolve(path, host);
+    Found f;
+    uint16_t rc = find(path, Want::Any, true, f);
     if (rc != NO_ERROR) {
         return rc;
     }
-    if (read_only()) {
-        return ERROR_WRITE_PROTECT;
-    }
+    const std::string& host = f.host;
     std::string key = EA_PREFIX + fs_upper(ea.name);
     if (ea.value.empty()) {
         if (removexattr(host.c_str(), key.c_str()) != 0 && errno != ENODATA) {

@@ -90,10 +90,6 @@ static const char16_t* cp_table(int cp) {
     }
 }
 
-bool cp_known(int cp) {
-    return cp == 437 || cp == 850 || cp == 932;
-}
-
 char32_t cp_to_unicode(int cp, uint8_t b) {
     return cp_table(cp)[b];
 }
@@ -133,6 +129,48 @@ void utf8_append(std::string& out, char32_t u) {
         out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (u & 0x3F));
     }
+}
+
+bool utf8_valid(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        size_t extra;
+        char32_t u, least;
+        if (c < 0x80) {
+            i++;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            u = c & 0x1F;
+            least = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            u = c & 0x0F;
+            least = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            u = c & 0x07;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (extra >= s.size() - i) {
+            return false;
+        }
+        for (size_t k = 1; k <= extra; k++) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) {
+                return false;
+            }
+            u = (u << 6) | (cc & 0x3F);
+        }
+        if (u < least || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
+            return false;
+        }
+        i += extra + 1;
+    }
+    return true;
 }
 
 char32_t utf8_next(const std::string& s, size_t* pos) {

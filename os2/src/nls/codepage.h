@@ -16,9 +16,6 @@
 #include <cstdint>
 #include <string>
 
-/* True for the code pages the tables cover (437, 850, 932). */
-bool cp_known(int cp);
-
 /* The Unicode character byte b shows as under code page cp (unknown cp: 850). */
 char32_t cp_to_unicode(int cp, uint8_t b);
 
@@ -28,6 +25,10 @@ int cp_from_unicode(int cp, char32_t u);
 
 /* Appends the UTF-8 encoding of u to out. */
 void utf8_append(std::string& out, char32_t u);
+
+/* True when s is well-formed UTF-8: no stray or missing continuation
+ * bytes, no overlong forms, no surrogates, nothing past U+10FFFF. */
+bool utf8_valid(const std::string& s);
 
 /* Decodes one UTF-8 character from s[*pos], advancing *pos. Returns
  * U+FFFD (and advances one byte) on a malformed sequence. */

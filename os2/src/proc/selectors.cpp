@@ -107,15 +107,6 @@ size_t sel_size(SEL sel) {
     return seg == nullptr ? 0 : seg->size;
 }
 
-/* Number of segments now allocated. */
-size_t sel_count() {
-    size_t n = 0;
-    for (const Segment& s : segments)
-        if (s.base != nullptr)
-            n++;
-    return n;
-}
-
 /* The host address of a selector's segment; null for one the layer does not know. */
 void* os2_selector_address(SEL sel) {
     Segment* seg = sel_lookup(sel);

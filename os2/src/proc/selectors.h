@@ -22,6 +22,3 @@ bool sel_resize(SEL sel, size_t size);
 
 /* The size of a segment, 0 for an unknown selector. */
 size_t sel_size(SEL sel);
-
-/* Number of segments now allocated (tests). */
-size_t sel_count();

@@ -11,7 +11,7 @@
  */
 #pragma once
 
-#include "kbd/kbd_keys.h"
+#include "vio/kbd_keys.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 /*
  * Headless back end (see vio_headless.h): key scripts in, transcripts out.
  */
+#include "proc/program_name.h"
 #include "vio/vio_headless.h"
 
 #include "machine.h"
@@ -15,8 +16,7 @@ std::string vio_format_screen(const VioState& st, int n) {
     std::string out = "=== screen " + std::to_string(n) + "\n";
     for (int r = 0; r < st.rows; r++) {
         for (int c = 0; c < st.cols; c++) {
-            uint8_t ch = st.cells[(static_cast<size_t>(r) * st.cols + c) * 2];
-            utf8_append(out, ch == 0 ? U' ' : cp_to_unicode(cp, ch));
+            utf8_append(out, vio_cell_char(cp, vio_cell(st, r, c).ch));
         }
         out += '\n';
     }
@@ -24,7 +24,7 @@ std::string vio_format_screen(const VioState& st, int n) {
     static const char hex[] = "0123456789abcdef";
     for (int r = 0; r < st.rows; r++) {
         for (int c = 0; c < st.cols; c++) {
-            uint8_t a = st.cells[(static_cast<size_t>(r) * st.cols + c) * 2 + 1];
+            uint8_t a = vio_cell(st, r, c).attr;
             out += hex[a >> 4];
             out += hex[a & 15];
         }
@@ -68,14 +68,14 @@ static void apply_disk_event(const KeyEvent& ev) {
     const os2::DriveConfig& d = m.drives[ev.drive];
     if (d.kind != os2::DriveKind::Floppy) {
         std::fprintf(stderr,
-                     "install: the key script changes the disk in %c:, which is not a "
+                     "%s: the key script changes the disk in %c:, which is not a "
                      "diskette drive\n",
-                     'A' + ev.drive);
+                     program_name().c_str(), 'A' + ev.drive);
         std::exit(1);
     }
     if (ev.kind == KeyEvent::Insert && static_cast<size_t>(ev.disk) >= d.disks.size()) {
-        std::fprintf(stderr, "install: the key script inserts disk %d into %c:, which has %zu\n",
-                     ev.disk, 'A' + ev.drive, d.disks.size());
+        std::fprintf(stderr, "%s: the key script inserts disk %d into %c:, which has %zu\n",
+                     program_name().c_str(), ev.disk, 'A' + ev.drive, d.disks.size());
         std::exit(1);
     }
     os2::machine_insert_disk(ev.drive, ev.kind == KeyEvent::Insert ? ev.disk : -1);
@@ -96,7 +96,7 @@ bool HeadlessBackend::read_key(KBDKEYINFO* key, bool wait) {
         if (test_mode_)
             throw VioKeysExhausted();
         finished_ = true;
-        std::fprintf(stderr, "install: the key script has no more keys\n");
+        std::fprintf(stderr, "%s: the key script has no more keys\n", program_name().c_str());
         std::fflush(stderr);
         std::exit(125);
     }

@@ -42,7 +42,6 @@ class HeadlessBackend : public VioBackend {
 
     /* Replaces the keys still to come. */
     void set_keys(std::vector<KeyEvent> keys);
-    size_t keys_left() const { return keys_.size() - next_; }
     const std::string& transcript() const { return captured_; }
     /* Disk events met so far (test mode does not touch a machine). */
     const std::vector<KeyEvent>& disk_events() const { return disk_events_; }

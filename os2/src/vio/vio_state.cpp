@@ -7,9 +7,11 @@
  * so that a script that does not parse stops the run before the program
  * writes anything.
  */
+#include "proc/program_name.h"
 #include "vio/vio_state.h"
 
 #include "machine.h"
+#include "nls/codepage.h"
 #include "proc/exit_hooks.h"
 #include "vio/vio_display.h"
 #include "vio/vio_headless.h"
@@ -27,6 +29,19 @@
 VioState& vio_state() {
     static VioState st;
     return st;
+}
+
+VioCell vio_cell(const VioState& st, int row, int col) {
+    if (row < 0 || col < 0 || row >= st.rows || col >= st.cols)
+        return VioCell{};
+    size_t i = (static_cast<size_t>(row) * st.cols + col) * 2;
+    if (i + 1 >= st.cells.size())
+        return VioCell{};
+    return VioCell{st.cells[i], st.cells[i + 1]};
+}
+
+char32_t vio_cell_char(int cp, uint8_t ch) {
+    return ch == 0 ? U' ' : cp_to_unicode(cp, ch);
 }
 
 void vio_reset_grid(VioState& st, int rows, int cols) {
@@ -89,8 +104,8 @@ static void check_transcript() {
             wrong = std::strerror(errno);
     }
     if (wrong) {
-        std::fprintf(stderr, "install: the screen transcript %s cannot be written: %s\n", path,
-                     wrong);
+        std::fprintf(stderr, "%s: the screen transcript %s cannot be written: %s\n",
+                     program_name().c_str(), path, wrong);
         std::exit(1);
     }
 }
@@ -107,8 +122,8 @@ static void load_key_script() {
      * folder, a device, a FIFO or an empty file is refused before main. */
     struct stat st;
     if (::stat(path, &st) != 0) {
-        std::fprintf(stderr, "install: cannot read the key script %s: %s\n", path,
-                     std::strerror(errno));
+        std::fprintf(stderr, "%s: cannot read the key script %s: %s\n", program_name().c_str(),
+                     path, std::strerror(errno));
         std::exit(1);
     }
     const char* wrong = !S_ISREG(st.st_mode)          ? "is not a regular file"
@@ -116,13 +131,13 @@ static void load_key_script() {
                         : st.st_size > KEY_SCRIPT_MAX ? "is larger than 16 MB"
                                                       : nullptr;
     if (wrong) {
-        std::fprintf(stderr, "install: the key script %s %s\n", path, wrong);
+        std::fprintf(stderr, "%s: the key script %s %s\n", program_name().c_str(), path, wrong);
         std::exit(1);
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "install: cannot read the key script %s: %s\n", path,
-                     std::strerror(errno));
+        std::fprintf(stderr, "%s: cannot read the key script %s: %s\n", program_name().c_str(),
+                     path, std::strerror(errno));
         std::exit(1);
     }
     std::ostringstream text;

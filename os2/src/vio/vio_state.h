@@ -42,6 +42,20 @@ struct VioState {
     std::unique_ptr<VioBackend> backend;
 };
 
+/* One cell of the grid. */
+struct VioCell {
+    uint8_t ch = 0;
+    uint8_t attr = 0;
+};
+
+/* The cell at (row, col), as the back ends read the grid; a zero cell
+ * outside it. */
+VioCell vio_cell(const VioState& st, int row, int col);
+
+/* The character a cell's byte shows under code page cp: a zero byte shows
+ * as a space. */
+char32_t vio_cell_char(int cp, uint8_t ch);
+
 /* The state without starting anything. */
 VioState& vio_state();
 

@@ -16,9 +16,10 @@
  * SIGTERM, SIGHUP, SIGQUIT and the crash signals, whose handler restores
  * the terminal with async-signal-safe writes and then re-raises.
  */
+#include "proc/program_name.h"
 #include "vio/vio_terminal.h"
 
-#include "kbd/kbd_keys.h"
+#include "vio/kbd_keys.h"
 #include "machine.h"
 #include "nls/codepage.h"
 #include "vio/keyscript.h"
@@ -132,7 +133,7 @@ TerminalBackend::TerminalBackend(VioState& st, const std::string& record_path) :
         std::setlocale(LC_CTYPE, "C.UTF-8");
     term_saved_ok = tcgetattr(STDIN_FILENO, &term_saved) == 0;
     if (!newterm(nullptr, stdout, stdin)) {
-        std::fprintf(stderr, "install: cannot use the terminal (TERM=%s)\n",
+        std::fprintf(stderr, "%s: cannot use the terminal (TERM=%s)\n", program_name().c_str(),
                      getenv("TERM") ? getenv("TERM") : "");
         std::exit(1);
     }
@@ -169,7 +170,8 @@ TerminalBackend::TerminalBackend(VioState& st, const std::string& record_path) :
         if (!record_) {
             endwin();
             term_active = 0;
-            std::fprintf(stderr, "install: cannot write the key record %s\n", record_path.c_str());
+            std::fprintf(stderr, "%s: cannot write the key record %s\n", program_name().c_str(),
+                         record_path.c_str());
             std::exit(1);
         }
         std::fputs("# keys recorded in a terminal run\n", record_);
@@ -226,14 +228,14 @@ void TerminalBackend::draw() {
     }
     for (int r = 0; r < st_.rows; r++) {
         for (int c = 0; c < st_.cols; c++) {
-            size_t i = (static_cast<size_t>(r) * st_.cols + c) * 2;
-            uint8_t ch = st_.cells[i], at = st_.cells[i + 1];
+            VioCell v = vio_cell(st_, r, c);
+            uint8_t ch = v.ch, at = v.attr;
             uint32_t cell = ch | (static_cast<uint32_t>(at) << 8);
             size_t k = static_cast<size_t>(r) * st_.cols + c;
             if (shown_[k] == cell)
                 continue;
             shown_[k] = cell;
-            char32_t u = ch == 0 ? U' ' : cp_to_unicode(cp, ch);
+            char32_t u = vio_cell_char(cp, ch);
             wchar_t w[2] = {static_cast<wchar_t>(u == 0xFFFD ? U'?' : u), 0};
             attr_t attrs;
             short pair;
@@ -287,7 +289,7 @@ void TerminalBackend::record(const KeyEvent& ev) {
 void TerminalBackend::swap_disk() {
     int drive = -1;
     if (os2::machine_loaded()) {
-        for (int d = 0; d < 26; d++) {
+        for (int d = 0; d < os2::MACHINE_DRIVES; d++) {
             if (os2::machine().drives[d].kind == os2::DriveKind::Floppy) {
                 drive = d;
                 break;
@@ -423,7 +425,7 @@ bool TerminalBackend::input_ended() {
 /* Ends the run as a key script that has run out does, the terminal given back first. */
 void TerminalBackend::end_of_input() {
     finish();
-    std::fprintf(stderr, "install: the key script has no more keys\n");
+    std::fprintf(stderr, "%s: the key script has no more keys\n", program_name().c_str());
     std::fflush(stderr);
     std::exit(125);
 }

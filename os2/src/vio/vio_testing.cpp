@@ -52,25 +52,11 @@ bool vio_test_keys(const std::string& script, std::string* err) {
     return true;
 }
 
-size_t vio_test_keys_left() {
-    HeadlessBackend* b = test_backend();
-    return b ? b->keys_left() : 0;
-}
-
-/* The cell byte at (row, col), k = 0 character, 1 attribute; 0 outside. */
-static uint8_t cell_byte(int row, int col, int k) {
-    const VioState& st = vio_state();
-    if (row < 0 || col < 0 || row >= st.rows || col >= st.cols)
-        return 0;
-    return st.cells[(static_cast<size_t>(row) * st.cols + col) * 2 + k];
-}
-
 std::string vio_test_row_text(int row) {
     std::string out;
     int cp = os2_current_codepage();
     for (int c = 0; c < vio_state().cols; c++) {
-        uint8_t ch = cell_byte(row, c, 0);
-        utf8_append(out, ch == 0 ? U' ' : cp_to_unicode(cp, ch));
+        utf8_append(out, vio_cell_char(cp, vio_cell(vio_state(), row, c).ch));
     }
     return out;
 }
@@ -79,17 +65,17 @@ std::string vio_test_row_attrs(int row) {
     std::string out;
     char buf[3];
     for (int c = 0; c < vio_state().cols; c++) {
-        std::snprintf(buf, sizeof buf, "%02x", cell_byte(row, c, 1));
+        std::snprintf(buf, sizeof buf, "%02x", vio_cell(vio_state(), row, c).attr);
         out += buf;
     }
     return out;
 }
 
 uint8_t vio_test_char(int row, int col) {
-    return cell_byte(row, col, 0);
+    return vio_cell(vio_state(), row, col).ch;
 }
 uint8_t vio_test_attr(int row, int col) {
-    return cell_byte(row, col, 1);
+    return vio_cell(vio_state(), row, col).attr;
 }
 int vio_test_cursor_row() {
     return vio_state().cur_row;

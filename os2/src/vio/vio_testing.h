@@ -40,9 +40,6 @@ void vio_test_stop();
  * when the script does not parse. */
 bool vio_test_keys(const std::string& script, std::string* err = nullptr);
 
-/* Keys (and disk events) of the script not read yet. */
-size_t vio_test_keys_left();
-
 /* Row r as Unicode text (UTF-8), every cell one character. */
 std::string vio_test_row_text(int row);
 

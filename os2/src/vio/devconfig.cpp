@@ -2,7 +2,8 @@
  * DosDevConfig: what the machine has attached. Items 0 to 2 (printers,
  * serial ports, diskette drives) are 16-bit counts; the others one byte.
  * Item 6 is 0 for a monochrome-compatible display (machine.toml MONO, or
- * a terminal without colours).
+ * a terminal without colours). It lives with the screen, which it asks
+ * about the display, so that the process calls below need nothing of it.
  */
 #include "proc/proc_call.h"
 #include "vio/vio_display.h"

@@ -1,7 +1,8 @@
 /*
  * The keys of a PC keyboard as KbdCharIn gives them: a character byte and
  * a scan code. Shared by the key-script reader, the recorder and the
- * terminal back end so that all three agree on every key.
+ * terminal back end so that all three agree on every key. They sit with
+ * the back ends; the Kbd calls only ask the back end for keys.
  */
 #pragma once
 
