@@ -291,6 +291,20 @@ bool parse_drive(LoadContext& ctx, const std::string& letter, const toml::node& 
             d.disks.push_back(resolve_path(out.dir, *p));
         }
     }
+    if (const toml::node* n = t->get("writable")) {
+        const toml::array* a = n->as_array();
+        if (a == nullptr) {
+            return ctx.fail(n->source(), key + ".writable", "not a list of disk paths");
+        }
+        for (const toml::node& e : *a) {
+            auto p = e.value_exact<std::string>();
+            std::string full = p ? resolve_path(out.dir, *p) : "";
+            if (!p || std::find(d.disks.begin(), d.disks.end(), full) == d.disks.end()) {
+                return ctx.fail(e.source(), key + ".writable", "not one of the drive's disks");
+            }
+            d.writable.push_back(full);
+        }
+    }
     int64_t inserted = d.disks.empty() ? -1 : 0;
     if (!get_int(ctx, *t, "inserted", key + ".inserted", -1,
                  static_cast<int64_t>(d.disks.size()) - 1, inserted)) {
@@ -381,6 +395,13 @@ MachineConfig& machine() {
 }
 
 /* True once a machine is loaded. */
+bool drive_disk_writable(const DriveConfig& d, int index) {
+    if (index < 0 || index >= static_cast<int>(d.disks.size())) {
+        return false;
+    }
+    return std::find(d.writable.begin(), d.writable.end(), d.disks[index]) != d.writable.end();
+}
+
 bool machine_loaded() {
     return g_loaded;
 }

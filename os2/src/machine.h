@@ -43,7 +43,13 @@ struct DriveConfig {
     uint32_t cluster = 0;           /* allocation unit in bytes */
     std::vector<std::string> disks; /* floppy: absolute host paths (folders or images) */
     int inserted = -1;              /* floppy: index into disks, -1 = empty */
+    /* floppy: the images of disks that programs may change; every other
+     * image is write protected (two processes must not write one image) */
+    std::vector<std::string> writable;
 };
+
+/* True when programs may change the image of disk `index` of the drive. */
+bool drive_disk_writable(const DriveConfig& d, int index);
 
 struct MachineConfig {
     std::string dir;        /* absolute host path of the machine folder */

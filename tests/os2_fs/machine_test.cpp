@@ -107,6 +107,10 @@ TEST(MachineLoad, BadInputNamesFileLineAndKey) {
         {"[drive.C]\nkind = \"fixed\"\n", ":1: drive.C.root: missing"},
         {"[drive.A]\nkind = \"floppy\"\ndisks = [\"disks/a\"]\ninserted = 1\n",
          ":4: drive.A.inserted:"},
+        {"[drive.A]\nkind = \"floppy\"\ndisks = [\"disks/a.img\"]\nwritable = [\"disks/b.img\"]\n",
+         ":4: drive.A.writable: not one of the drive's disks"},
+        {"[drive.A]\nkind = \"floppy\"\ndisks = [\"disks/a.img\"]\nwritable = \"disks/a.img\"\n",
+         ":4: drive.A.writable:"},
         {"[env]\nPATH = 3\n", ":2: env.PATH:"},
         {"[system\nversion = 1\n", ":1: syntax:"},
     };
@@ -154,6 +158,7 @@ TEST(MachineSave, RoundTripKeepsSettingsAndRelativePaths) {
     std::string err;
     ASSERT_TRUE(machine_load(t.dir, m, err)) << err;
     m.drives[0].inserted = 1;
+    m.drives[0].writable = {m.drives[0].disks[1]};
     m.env.push_back({"QUOTE", "a \"b\" \\c"});
     ASSERT_TRUE(machine_save(m, err)) << err;
     std::string text = t.get("machine.toml");
@@ -163,6 +168,9 @@ TEST(MachineSave, RoundTripKeepsSettingsAndRelativePaths) {
     ASSERT_TRUE(machine_load(t.dir, back, err)) << err;
     EXPECT_EQ(back.drives[0].inserted, 1);
     EXPECT_EQ(back.drives[0].disks, m.drives[0].disks);
+    EXPECT_EQ(back.drives[0].writable, m.drives[0].writable);
+    EXPECT_FALSE(drive_disk_writable(back.drives[0], 0));
+    EXPECT_TRUE(drive_disk_writable(back.drives[0], 1));
     EXPECT_EQ(back.drives[2].root, m.drives[2].root);
     EXPECT_EQ(back.env, m.env);
     EXPECT_FALSE(t.exists(".machine.toml.new"));

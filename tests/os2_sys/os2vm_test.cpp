@@ -367,6 +367,14 @@ TEST(Os2vmRun, ProgramOnADiskImageRunsFromMemory) {
     std::string image = sys_temp_dir("image") + "/disk.img";
     ASSERT_EQ(fat::fat_format(image, fat::fat_layout_fat16(64), "INSTALL", 1234), 0);
     ASSERT_EQ(os2vm({"insert", dir, "A:", image}).status, 0);
+    {
+        /* The test writes the programs onto the image: it is marked writable. */
+        os2::MachineConfig cfg;
+        std::string err;
+        ASSERT_TRUE(os2::machine_load(dir, cfg, err)) << err;
+        cfg.drives[0].writable = cfg.drives[0].disks;
+        ASSERT_TRUE(os2::machine_save(cfg, err)) << err;
+    }
     os2::machine_use(dir);
     put_through_layer(SYS_PROBE_BIN, "A:\\PROBE.EXE");
     put_through_layer(dir + "/drives/C/CONFIG.SYS", "A:\\TEXT.EXE");

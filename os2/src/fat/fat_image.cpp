@@ -35,11 +35,12 @@ FatImage::~FatImage() {
         close(fd_);
 }
 
-/* Opens the image at host_path, write protected when the host file is. */
+/* Opens the image at host_path, write protected when the host file is or
+ * when the caller wants it so. */
 uint16_t FatImage::open(const std::string& host_path, std::unique_ptr<FatImage>& out,
-                        std::string* err) {
+                        std::string* err, bool writable) {
     std::unique_ptr<FatImage> img(new FatImage());
-    uint16_t rc = img->load(host_path, err);
+    uint16_t rc = img->load(host_path, writable, err);
     if (rc != NO_ERROR)
         return rc;
     out = std::move(img);
@@ -47,7 +48,7 @@ uint16_t FatImage::open(const std::string& host_path, std::unique_ptr<FatImage>&
 }
 
 /* Opens the host file and reads the layout from its boot sector. */
-uint16_t FatImage::load(const std::string& host_path, std::string* err) {
+uint16_t FatImage::load(const std::string& host_path, bool writable, std::string* err) {
     struct stat st;
     if (::stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         set_err(err, host_path + ": " + (errno ? std::strerror(errno) : "not a file"));
@@ -55,7 +56,7 @@ uint16_t FatImage::load(const std::string& host_path, std::string* err) {
     }
     /* Root may write any file, so the permission bits decide, as they do for a
      * diskette's write-protect tab; a read-only mount refuses O_RDWR. */
-    if ((st.st_mode & 0222) != 0)
+    if (writable && (st.st_mode & 0222) != 0)
         fd_ = ::open(host_path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd_ < 0) {
         fd_ = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -15,6 +15,7 @@
 
 #include <ctime>
 #include <map>
+#include <tuple>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -249,26 +250,28 @@ class FatVolume : public Volume {
     dev_t dev_;
 };
 
-/* The images open in this process, by host device and inode. */
+/* The images open in this process, by host device, inode and whether
+ * programs may change them. */
 std::mutex open_images_lock;
-std::map<std::pair<dev_t, ino_t>, std::weak_ptr<fat::FatImage>> open_images;
+std::map<std::tuple<dev_t, ino_t, bool>, std::weak_ptr<fat::FatImage>> open_images;
 
 } // namespace
 
 /* A FAT12/FAT16 image file as a volume. */
-std::unique_ptr<Volume> open_image_volume(const std::string& host_path, std::string& err) {
+std::unique_ptr<Volume> open_image_volume(const std::string& host_path, std::string& err,
+                                          bool writable) {
     struct stat st;
     if (::stat(host_path.c_str(), &st) != 0) {
         err = host_path + ": no such image";
         return nullptr;
     }
     std::lock_guard<std::mutex> hold(open_images_lock);
-    auto key = std::make_pair(st.st_dev, st.st_ino);
+    auto key = std::make_tuple(st.st_dev, st.st_ino, writable);
     std::shared_ptr<fat::FatImage> shared = open_images[key].lock();
     if (!shared) {
         std::unique_ptr<fat::FatImage> img;
         std::string why;
-        if (fat::FatImage::open(host_path, img, &why) != 0) {
+        if (fat::FatImage::open(host_path, img, &why, writable) != 0) {
             open_images.erase(key);
             err = why.empty() ? host_path + ": no FAT12 or FAT16 image" : why;
             return nullptr;

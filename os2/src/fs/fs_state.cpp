@@ -307,7 +307,7 @@ uint16_t fs_volume(int drive, std::shared_ptr<Volume>& vol, int* disk) {
                     d.vol = open_host_volume(path, cfg.capacity, cfg.cluster, err);
                     d.error = d.vol ? NO_ERROR : ERROR_NOT_READY;
                 } else if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-                    d.vol = open_image_volume(path, err);
+                    d.vol = open_image_volume(path, err, drive_disk_writable(cfg, cfg.inserted));
                     d.error = d.vol ? NO_ERROR : ERROR_NOT_DOS_DISK;
                 }
                 if (d.vol) {

@@ -141,10 +141,12 @@ std::unique_ptr<Volume> open_host_volume(const std::string& root, uint64_t capac
 
 /*
  * A FAT12/FAT16 image file as a volume (read and write; write protected
- * when the host file is read-only). Capacity, cluster size, label and serial
- * come from the image. Returns null with err set when the file holds no
- * FAT layout (the drive then answers 26, not a DOS disk).
+ * when the host file is read-only or writable is false). Capacity, cluster
+ * size, label and serial come from the image. Returns null with err set
+ * when the file holds no FAT layout (the drive then answers 26, not a DOS
+ * disk).
  */
-std::unique_ptr<Volume> open_image_volume(const std::string& host_path, std::string& err);
+std::unique_ptr<Volume> open_image_volume(const std::string& host_path, std::string& err,
+                                          bool writable = true);
 
 } // namespace os2
