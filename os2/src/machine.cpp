@@ -314,6 +314,77 @@ bool parse_drive(LoadContext& ctx, const std::string& letter, const toml::node& 
     return true;
 }
 
+/* A host folder with its links resolved ("" when it does not exist). */
+std::string real_folder(const std::string& p) {
+    char* real = realpath(p.c_str(), nullptr);
+    std::string r = real ? real : "";
+    std::free(real);
+    return r;
+}
+
+/* True when folder a is folder b or lies inside it (both resolved). */
+bool folder_within(const std::string& a, const std::string& b) {
+    return a == b || b == "/" || a.compare(0, b.size() + 1, b + "/") == 0;
+}
+
+/*
+ * The drives as a whole: a program may change everything below a drive's
+ * root, so no root may hold the machine folder (machine.toml would be
+ * open to it), and no two roots may overlap. The boot drive must be one
+ * of the machine's drives.
+ */
+bool check_drives(LoadContext& ctx, const toml::table& file, MachineConfig& out) {
+    /* Where the file sets a drive's key (drive letters in either case). */
+    auto where = [&](int i, const char* key) -> toml::source_region {
+        const toml::table* drives = file["drive"].as_table();
+        for (char c : {static_cast<char>('A' + i), static_cast<char>('a' + i)}) {
+            const toml::table* t = drives ? (*drives)[std::string(1, c)].as_table() : nullptr;
+            if (t != nullptr) {
+                const toml::node* n = t->get(key);
+                return n ? n->source() : t->source();
+            }
+        }
+        return toml::source_region{};
+    };
+    std::string machine_dir = real_folder(out.dir);
+    std::string roots[MACHINE_DRIVES];
+    for (int i = 0; i < MACHINE_DRIVES; i++) {
+        const DriveConfig& d = out.drives[i];
+        if (d.kind == DriveKind::None || d.kind == DriveKind::Floppy) {
+            continue;
+        }
+        std::string key = std::string("drive.") + static_cast<char>('A' + i) + ".root";
+        roots[i] = real_folder(d.root);
+        if (!machine_dir.empty() && folder_within(machine_dir, roots[i])) {
+            return ctx.fail(where(i, "root"), key,
+                            "holds the machine folder, which no drive may contain");
+        }
+        for (int j = 0; j < i; j++) {
+            if (roots[j].empty()) {
+                continue;
+            }
+            if (folder_within(roots[i], roots[j]) || folder_within(roots[j], roots[i])) {
+                return ctx.fail(where(i, "root"), key,
+                                std::string("overlaps the root of drive ") +
+                                    static_cast<char>('A' + j) + ":");
+            }
+        }
+    }
+    /* A machine without drives (only a screen, for programs that touch no
+     * file) has no boot drive to name. */
+    bool any_drive = false;
+    for (const DriveConfig& d : out.drives) {
+        any_drive = any_drive || d.kind != DriveKind::None;
+    }
+    if (any_drive && out.drives[out.boot - 'A'].kind == DriveKind::None) {
+        const toml::node* n = file.at_path("system.boot").node();
+        return ctx.fail(n ? n->source() : toml::source_region{}, "system.boot",
+                        std::string("names drive ") + out.boot +
+                            ":, which the machine does not have");
+    }
+    return true;
+}
+
 } // namespace
 
 /* Reads and checks DIR/machine.toml (see machine.h). */
@@ -373,6 +444,9 @@ bool machine_load_file(const std::string& dir, const std::string& file, MachineC
                 }
             }
         }
+    }
+    if (ok) {
+        ok = check_drives(ctx, root, out);
     }
     if (!ok) {
         err = ctx.err;

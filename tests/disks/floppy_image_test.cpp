@@ -187,6 +187,50 @@ TEST(FloppyImage, WritesFillTheDiskAndSwapsChangeIt) {
     EXPECT_EQ(DosQFSInfo(1, FSIL_VOLSER, (PBYTE)&info, sizeof info), ERROR_NOT_READY);
 }
 
+/* Names an image may hold that no OS/2 name can be are left out of the
+ * searches, as the host-folder side leaves them out. */
+TEST(FloppyImage, NamesThatAreNoOs2NamesAreNotListed) {
+    Machine m;
+    m.make_image("a.img", "INSTALL");
+    std::string path = m.dir + "/disks/a.img";
+    const char* const stored[] = {"..\\..\\CONF",   "A/B     TXT", "STAR*   TXT",
+                                  "BEL\x07    TXT", "NUL:    TXT", "PIPE|   TXT"};
+    {
+        std::unique_ptr<fat::FatImage> img;
+        ASSERT_EQ(fat::FatImage::open(path, img), 0);
+        for (int i = 0; i < 6; i++) {
+            fat::FatEntry e;
+            ASSERT_EQ(img->create("BAD" + std::to_string(i) + ".TXT", 0, {}, e), NO_ERROR);
+        }
+    }
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (int i = 0; i < 6; i++) {
+        std::string raw = "BAD" + std::to_string(i) + "    TXT";
+        size_t at = bytes.find(raw);
+        ASSERT_NE(at, std::string::npos) << raw;
+        bytes.replace(at, 11, stored[i], 11);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    m.write_toml(0);
+
+    HDIR hdir = HDIR_CREATE;
+    FILEFINDBUF buf;
+    USHORT count = 1;
+    std::set<std::string> names;
+    USHORT rc = DosFindFirst("A:\\*", &hdir, 0x37, &buf, sizeof buf, &count, 0);
+    while (rc == NO_ERROR && count == 1) {
+        names.insert(buf.achName);
+        rc = DosFindNext(hdir, &buf, sizeof buf, &count);
+    }
+    DosFindClose(hdir);
+    EXPECT_EQ(names, (std::set<std::string>{"INSTALL.EXE", "KRYX.V!0", "README.TXT", "HIDDEN.SYS",
+                                            "EXTRA"}));
+}
+
 /* Two processes that each keep an image's FAT in memory would hand out the
  * same clusters: an image programs may change is marked so in machine.toml,
  * every other image in a floppy drive is write protected. */

@@ -18,6 +18,7 @@ struct Folder {
     std::string dir = make_temp_dir();
     Folder() {
         std::filesystem::create_directories(dir + "/drives/C");
+        std::filesystem::create_directories(dir + "/drives/B");
         std::filesystem::create_directories(dir + "/disks/a");
     }
     ~Folder() { remove_tree(dir); }
@@ -33,7 +34,7 @@ TEST(MachineLoad, ReadsEverySetting) {
            "[drive.d]\nkind = \"fixed\"\nroot = \"drives/C\"\ncapacity = 4096000\n\n"
            "[drive.B]\nkind = \"remote\"\nroot = \"" +
            f.dir +
-           "/drives/C\"\ncluster = 4096\n\n"
+           "/drives/B\"\ncluster = 4096\n\n"
            "[drive.A]\nkind = \"floppy\"\ndisks = [\"disks/a\", \"disks/gone\"]\ninserted = 1\n");
     MachineConfig m;
     std::string err;
@@ -111,6 +112,17 @@ TEST(MachineLoad, BadInputNamesFileLineAndKey) {
          ":4: drive.A.writable: not one of the drive's disks"},
         {"[drive.A]\nkind = \"floppy\"\ndisks = [\"disks/a.img\"]\nwritable = \"disks/a.img\"\n",
          ":4: drive.A.writable:"},
+        {"[drive.C]\nkind = \"fixed\"\nroot = \".\"\n", ":3: drive.C.root: holds the machine"},
+        {"[drive.C]\nkind = \"fixed\"\nroot = \"..\"\n", ":3: drive.C.root: holds the machine"},
+        {"[drive.C]\nkind = \"fixed\"\nroot = \"drives/C\"\n[drive.D]\nkind = \"remote\"\n"
+         "root = \"drives/C/\"\n",
+         ":6: drive.D.root: overlaps the root of drive C:"},
+        {"[drive.C]\nkind = \"fixed\"\nroot = \"drives/C\"\n[drive.D]\nkind = \"remote\"\n"
+         "root = \"drives\"\n",
+         ":6: drive.D.root: overlaps the root of drive C:"},
+        {"[system]\nboot = \"E\"\n[drive.C]\nkind = \"fixed\"\nroot = \"drives/C\"\n",
+         ":2: system.boot: names drive E:"},
+        {"[drive.D]\nkind = \"fixed\"\nroot = \"drives/C\"\n", ":0: system.boot: names drive C:"},
         {"[env]\nPATH = 3\n", ":2: env.PATH:"},
         {"[system\nversion = 1\n", ":1: syntax:"},
     };

@@ -175,7 +175,7 @@ namespace {
 TEST(TerminalPty, CtrlF4SwapsTheDiskAndIsRecordedAsAnInsert) {
     TempDir dir;
     write_file(dir.file("machine.toml"),
-               "[system]\n[drive.A]\nkind = \"floppy\"\ncapacity = 1457664\n"
+               "[system]\nboot = \"A\"\n[drive.A]\nkind = \"floppy\"\ncapacity = 1457664\n"
                "disks = [\"disks/one\", \"disks/two\"]\ninserted = 0\n");
     for (const char* d : {"one", "two"}) {
         std::filesystem::create_directories(dir.file("disks/") + d);

@@ -14,6 +14,7 @@
 #include "fs/volume.h"
 
 #include <ctime>
+#include <cstring>
 #include <map>
 #include <tuple>
 #include <mutex>
@@ -100,6 +101,22 @@ class FatVolFile : public VolFile {
     bool write_;
 };
 
+/* True for a stored name an OS/2 program may be handed: an image may hold
+ * any bytes ("..\\..\\CO", "A/B.TXT", "STAR*.TXT", control bytes), and a
+ * name a program could not open again, or that leads elsewhere when
+ * joined to a path, is left out as the host folders leave such names out. */
+bool os2_name_ok(const std::string& name) {
+    if (name.empty() || name[0] == '.') {
+        return false;
+    }
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F || std::strchr("\"*/:<>?\\|", c) != nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class FatVolume : public Volume {
   public:
     FatVolume(std::shared_ptr<fat::FatImage> img, std::string host_path, ino_t ino, dev_t dev)
@@ -113,7 +130,7 @@ class FatVolume : public Volume {
         if (rc != NO_ERROR)
             return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
         for (const fat::FatEntry& e : entries)
-            if (e.name != "." && e.name != "..")
+            if (os2_name_ok(e.name))
                 out.push_back(to_vol(e));
         return NO_ERROR;
     }
