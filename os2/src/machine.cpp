@@ -12,6 +12,8 @@
  */
 #include "machine.h"
 
+#include "proc/start_paths.h"
+
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -457,6 +459,7 @@ bool machine_load_file(const std::string& dir, const std::string& file, MachineC
 
 /* The process's machine, loaded from $OS2_MACHINE at the first call. */
 MachineConfig& machine() {
+    (void)os2_start_paths_checked();
     if (!g_loaded) {
         const char* dir = std::getenv("OS2_MACHINE");
         if (dir == nullptr || *dir == 0) {
@@ -468,7 +471,7 @@ MachineConfig& machine() {
     return g_machine;
 }
 
-/* True once a machine is loaded. */
+/* Whether programs may change the image of a changer disk. */
 bool drive_disk_writable(const DriveConfig& d, int index) {
     if (index < 0 || index >= static_cast<int>(d.disks.size())) {
         return false;
@@ -476,6 +479,7 @@ bool drive_disk_writable(const DriveConfig& d, int index) {
     return std::find(d.writable.begin(), d.writable.end(), d.disks[index]) != d.writable.end();
 }
 
+/* True once a machine is loaded. */
 bool machine_loaded() {
     return g_loaded;
 }

@@ -208,7 +208,7 @@ TEST(FsStart, InitialDirectoryFromEnvironment) {
     const Case cases[] = {
         {nullptr, nullptr, 3, ""},           {"C:\\kryx", nullptr, 3, "KRYX"},
         {nullptr, "A:\\INSTALL.EXE", 1, ""}, {nullptr, "C:\\KRYX\\SETUP.EXE", 3, "KRYX"},
-        {"D:\\", "A:\\INSTALL.EXE", 4, ""},  {"C:\\GONE", nullptr, 3, ""},
+        {"D:\\", "A:\\INSTALL.EXE", 4, ""},  {nullptr, "C:\\GONE\\X.EXE", 3, ""},
     };
     for (const Case& c : cases) {
         if (c.cwd) {
@@ -233,6 +233,28 @@ TEST(FsStart, InitialDirectoryFromEnvironment) {
     }
     unsetenv("OS2_CWD");
     unsetenv("OS2_PROGRAM");
+}
+
+/* Starts a file system on the machine with OS2_CWD set to cwd. */
+static void start_in(const std::string& dir, const char* cwd) {
+    setenv("OS2_CWD", cwd, 1);
+    machine_use(dir);
+    USHORT drive;
+    ULONG map;
+    DosQCurDisk(&drive, &map);
+    std::_Exit(0);
+}
+
+/* A start directory that is not there is an error, not a start at a root. */
+TEST(FsStartDeathTest, MissingStartDirectoryEndsTheRun) {
+    TestMachine m;
+    const char* bad[] = {"C:\\GONE", "KRYX", "Q:\\", "C:\\A*B"};
+    for (const char* cwd : bad) {
+        EXPECT_EXIT(start_in(m.dir, cwd), testing::ExitedWithCode(1),
+                    std::string("OS2_CWD=.*: (no such directory|not a directory)"))
+            << cwd;
+    }
+    unsetenv("OS2_CWD");
 }
 
 TEST(FsWildcards, OS2MatchingRules) {

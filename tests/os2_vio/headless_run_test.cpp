@@ -138,6 +138,10 @@ TEST(HeadlessRun, HooksThatCannotWorkStopTheRunAtStart) {
          "DosOpn:1=5: no OS/2 call of that name"},
         {{{"OS2_KEYS", dir.file("keys")}, {"OS2_FAULTS", "DosRead:1=torn"}},
          "only DosWrite can be torn"},
+        {{{"OS2_KEYS", dir.file("keys")}, {"OS2_PROGRAM", "C:\\" + std::string(260, 'P')}},
+         "longer than an OS/2 path may be"},
+        {{{"OS2_KEYS", dir.file("keys")}, {"OS2_CWD", "C:\\" + std::string(257, 'D')}},
+         "longer than an OS/2 path may be"},
     };
     for (Case& c : cases) {
         c.env.push_back({"OS2_MACHINE", dir.path});
