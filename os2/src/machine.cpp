@@ -378,7 +378,8 @@ bool check_drives(LoadContext& ctx, const toml::table& file, MachineConfig& out)
     for (const DriveConfig& d : out.drives) {
         any_drive = any_drive || d.kind != DriveKind::None;
     }
-    if (any_drive && out.drives[out.boot - 'A'].kind == DriveKind::None) {
+    bool letter = out.boot >= 'A' && out.boot <= 'Z';
+    if (any_drive && (!letter || out.drives[out.boot - 'A'].kind == DriveKind::None)) {
         const toml::node* n = file.at_path("system.boot").node();
         return ctx.fail(n ? n->source() : toml::source_region{}, "system.boot",
                         std::string("names drive ") + out.boot +
