@@ -4,7 +4,7 @@
  * stdio, and copying a file in 64,000-byte pieces through DosRead and
  * DosWrite and through read/write.
  */
-#include "fs_test_machine.h"
+#include "layer_machine.h"
 
 #include "machine.h"
 #include "os2.h"

@@ -352,7 +352,7 @@ TEST(FatAttributes, LabelsStampsAndReadOnlyFiles) {
     EXPECT_EQ(fat_stamp_to_time(s), 1700000000) << "two-second resolution";
     e.written = s;
     e.attr = FAT_ATTR_READONLY | FAT_ATTR_HIDDEN;
-    ASSERT_EQ(img->update(e), 0);
+    ASSERT_EQ(img->update(e), NO_ERROR);
     FatEntry back;
     ASSERT_EQ(img->stat("F", back), NO_ERROR);
     EXPECT_EQ(back.written.date, s.date);

@@ -42,7 +42,7 @@ struct Machine {
     /* An image with a few files, a hidden one and a subdirectory. */
     void make_image(const std::string& name, const std::string& label) {
         std::string path = dir + "/disks/" + name;
-        ASSERT_EQ(fat::fat_format(path, fat::fat_layout_144(), label, 0x1234ABCD), 0);
+        ASSERT_EQ(fat::fat_format(path, fat::fat_layout_144(), label, 0x1234ABCD), NO_ERROR);
         std::unique_ptr<fat::FatImage> img;
         ASSERT_EQ(fat::FatImage::open(path, img), 0);
         fat::FatStamp stamp = fat::fat_stamp_from_time(741787200);
@@ -52,7 +52,7 @@ struct Machine {
             ASSERT_EQ(img->create(n, attr, stamp, e), NO_ERROR);
             ASSERT_EQ(img->write(e, 0, data.data(), (uint32_t)data.size(), &done), NO_ERROR);
             e.written = stamp;
-            ASSERT_EQ(img->update(e), 0);
+            ASSERT_EQ(img->update(e), NO_ERROR);
         };
         put("INSTALL.EXE", std::string(70000, 'i'), 0);
         put("KRYX.V!0", "2 packed", 0);

@@ -28,7 +28,7 @@ struct TempDir {
 };
 
 std::unique_ptr<Volume> fresh(const std::string& path, const std::string& label = "INSTALL") {
-    EXPECT_EQ(fat::fat_format(path, fat::fat_layout_144(), label, 0xCAFEF00D), 0);
+    EXPECT_EQ(fat::fat_format(path, fat::fat_layout_144(), label, 0xCAFEF00D), NO_ERROR);
     std::string err;
     auto vol = open_image_volume(path, err);
     EXPECT_TRUE(vol) << err;

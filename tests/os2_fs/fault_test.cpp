@@ -3,7 +3,7 @@
  * rule hits, "kill" ending the process before the call, bad rules, and
  * the trace's lines.
  */
-#include "fs_test_machine.h"
+#include "layer_machine.h"
 
 #include "fault/fault_rules.h"
 #include "machine.h"

@@ -3,7 +3,7 @@
  * buffered reads, short writes on a full disk, moves, deletes and
  * directories, floppy disk changes and write protection.
  */
-#include "fs_test_machine.h"
+#include "layer_machine.h"
 
 #include "machine.h"
 #include "os2.h"

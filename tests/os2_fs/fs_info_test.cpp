@@ -2,12 +2,15 @@
  * What the layer tells about drives and files: labels, attachments,
  * dates and times, extended attributes and the error classes.
  */
-#include "fs_test_machine.h"
+#include "layer_machine.h"
 
 #include "machine.h"
 #include "os2.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
 
 #include <cstring>
 #include <functional>
@@ -121,11 +124,6 @@ struct Stamp {
     USHORT date, time;
 };
 
-Stamp fat_stamp(int y, int mo, int d, int h, int mi, int s) {
-    return {static_cast<USHORT>(((y - 1980) << 9) | (mo << 5) | d),
-            static_cast<USHORT>((h << 11) | (mi << 5) | (s / 2))};
-}
-
 TEST(FsInfo, DatesAndTimesRoundTrip) {
     TestMachine m;
     HFILE hf;
@@ -134,8 +132,10 @@ TEST(FsInfo, DatesAndTimesRoundTrip) {
     USHORT done;
     ASSERT_EQ(DosWrite(hf, "abc", 3, &done), NO_ERROR);
     FILESTATUS st{};
-    Stamp w = fat_stamp(1993, 7, 14, 13, 45, 58);
-    Stamp acc = fat_stamp(1994, 1, 2, 3, 4, 6);
+    /* 1993-07-14 13:45:58: date (13 << 9) | (7 << 5) | 14, time (13 << 11) | (45 << 5) | 29. */
+    Stamp w = {0x1AEE, 0x6DBD};
+    /* 1994-01-02 03:04:06: date (14 << 9) | (1 << 5) | 2, time (3 << 11) | (4 << 5) | 3. */
+    Stamp acc = {0x1C22, 0x1883};
     std::memcpy(&st.fdateLastWrite, &w.date, 2);
     std::memcpy(&st.ftimeLastWrite, &w.time, 2);
     std::memcpy(&st.fdateLastAccess, &acc.date, 2);
@@ -336,86 +336,31 @@ TEST(FsErrors, ClassesActionsAndLoci) {
         EXPECT_EQ(action, c.action) << c.code;
         EXPECT_EQ(locus, c.locus) << c.code;
     }
-    /* Every code the layer declares has its own entry, not the fallback. */
-    const USHORT declared[] = {ERROR_INVALID_FUNCTION,
-                               ERROR_FILE_NOT_FOUND,
-                               ERROR_PATH_NOT_FOUND,
-                               ERROR_TOO_MANY_OPEN_FILES,
-                               ERROR_ACCESS_DENIED,
-                               ERROR_INVALID_HANDLE,
-                               ERROR_NOT_ENOUGH_MEMORY,
-                               ERROR_INVALID_ACCESS,
-                               ERROR_INVALID_DATA,
-                               ERROR_INVALID_DRIVE,
-                               ERROR_CURRENT_DIRECTORY,
-                               ERROR_NOT_SAME_DEVICE,
-                               ERROR_NO_MORE_FILES,
-                               ERROR_WRITE_PROTECT,
-                               ERROR_NOT_READY,
-                               ERROR_CRC,
-                               ERROR_SEEK,
-                               ERROR_NOT_DOS_DISK,
-                               ERROR_SECTOR_NOT_FOUND,
-                               ERROR_WRITE_FAULT,
-                               ERROR_READ_FAULT,
-                               ERROR_GEN_FAILURE,
-                               ERROR_SHARING_VIOLATION,
-                               ERROR_LOCK_VIOLATION,
-                               ERROR_WRONG_DISK,
-                               ERROR_SHARING_BUFFER_EXCEEDED,
-                               ERROR_HANDLE_EOF,
-                               ERROR_NOT_SUPPORTED,
-                               ERROR_FILE_EXISTS,
-                               ERROR_CANNOT_MAKE,
-                               ERROR_INVALID_PARAMETER,
-                               ERROR_INTERRUPT,
-                               ERROR_DRIVE_LOCKED,
-                               ERROR_BROKEN_PIPE,
-                               ERROR_OPEN_FAILED,
-                               ERROR_BUFFER_OVERFLOW,
-                               ERROR_DISK_FULL,
-                               ERROR_NO_MORE_SEARCH_HANDLES,
-                               ERROR_INVALID_CATEGORY,
-                               ERROR_INVALID_NAME,
-                               ERROR_INVALID_LEVEL,
-                               ERROR_NO_VOLUME_LABEL,
-                               ERROR_MOD_NOT_FOUND,
-                               ERROR_PROC_NOT_FOUND,
-                               ERROR_DIRECT_ACCESS_HANDLE,
-                               ERROR_NEGATIVE_SEEK,
-                               ERROR_SEEK_ON_DEVICE,
-                               ERROR_BUSY_DRIVE,
-                               ERROR_BAD_PATHNAME,
-                               ERROR_UNCERTAIN_MEDIA,
-                               ERROR_FILENAME_EXCED_RANGE,
-                               ERROR_META_EXPANSION_TOO_LONG,
-                               ERROR_INVALID_SIGNAL_NUMBER,
-                               ERROR_INVALID_EA_NAME,
-                               ERROR_EA_LIST_INCONSISTENT,
-                               ERROR_EAS_DIDNT_FIT,
-                               ERROR_EA_FILE_CORRUPT,
-                               ERROR_EA_TABLE_FULL,
-                               ERROR_INVALID_EA_HANDLE,
-                               ERROR_EAS_NOT_SUPPORTED,
-                               ERROR_MR_MID_NOT_FOUND,
-                               ERROR_MR_UN_ACC_MSGF,
-                               ERROR_MR_INV_MSGF_FORMAT,
-                               ERROR_MR_INV_IVCOUNT,
-                               ERROR_QUE_DUPLICATE,
-                               ERROR_QUE_INVALID_HANDLE,
-                               ERROR_QUE_EMPTY,
-                               ERROR_QUE_NAME_NOT_EXIST,
-                               ERROR_VIO_MODE,
-                               ERROR_VIO_INVALID_PARMS,
-                               ERROR_SMG_START_IN_BACKGROUND,
-                               ERROR_INVALID_CODE_PAGE};
-    for (USHORT code : declared) {
+    /* Every code os2def.h declares has its own entry, not the fallback,
+     * except these: ERROR_MR_UN_PERFORM's own entry equals the fallback,
+     * and the others have no entry yet. */
+    const std::set<std::string> fallback = {"ERROR_MR_UN_PERFORM",
+                                            "ERROR_BAD_LENGTH",
+                                            "ERROR_ENVVAR_NOT_FOUND",
+                                            "ERROR_VIO_ROW",
+                                            "ERROR_VIO_COL",
+                                            "ERROR_INVALID_FREQUENCY",
+                                            "ERROR_MR_MSG_TOO_LONG",
+                                            "ERROR_NLS_NO_COUNTRY_FILE",
+                                            "ERROR_NLS_TABLE_TRUNCATED",
+                                            "ERROR_CPLIST_TOO_SMALL"};
+    std::string header = read_file(OS2DEF_H);
+    std::regex define("#define (ERROR_[A-Z0-9_]+) ([0-9]+)");
+    int seen = 0;
+    for (std::sregex_iterator it(header.begin(), header.end(), define), end; it != end; ++it) {
+        USHORT code = static_cast<USHORT>(std::stoul((*it)[2]));
         USHORT cls = 0, action = 0, locus = 0;
         DosErrClass(code, &cls, &action, &locus);
-        EXPECT_FALSE(cls == ERRCLASS_UNK && action == ERRACT_ABORT && locus == ERRLOC_UNK &&
-                     code != ERROR_MR_UN_PERFORM)
-            << code;
+        bool falls_back = cls == ERRCLASS_UNK && action == ERRACT_ABORT && locus == ERRLOC_UNK;
+        EXPECT_EQ(falls_back, fallback.count((*it)[1]) == 1) << (*it)[1];
+        seen++;
     }
+    EXPECT_GT(seen, 50) << "codes read from " << OS2DEF_H;
     EXPECT_EQ(DosError(HARDERROR_DISABLE), NO_ERROR);
     EXPECT_EQ(DosError(HARDERROR_ENABLE), NO_ERROR);
     EXPECT_EQ(DosError(8), ERROR_INVALID_PARAMETER);

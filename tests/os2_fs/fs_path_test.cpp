@@ -3,7 +3,7 @@
  * wildcard rules and attribute masks, and the current drive and
  * directories.
  */
-#include "fs_test_machine.h"
+#include "layer_machine.h"
 
 #include "fs/fs_find.h"
 #include "machine.h"

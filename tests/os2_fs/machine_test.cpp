@@ -2,7 +2,7 @@
  * machine.toml: the settings as loaded, their defaults, the messages for
  * bad input (file, line and key) and the copy written back.
  */
-#include "fs_test_machine.h"
+#include "layer_machine.h"
 
 #include "machine.h"
 

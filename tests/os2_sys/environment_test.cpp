@@ -36,25 +36,27 @@ TEST(EnvironmentBlock, LayoutEndsWithProgramPathThenCommandLine) {
         std::vector<std::pair<std::string, std::string>> vars;
         std::vector<std::string> args;
         std::string expect;
+        size_t program; /* offset of the program path */
+        size_t cmd;     /* offset of the command line */
     } cases[] = {
         {{{"PATH", "C:\\OS2"}, {"X", ""}},
          {"MONO"},
-         bytes("PATH=C:\\OS2\0X=\0\0A:\\INSTALL.EXE\0A:\\INSTALL.EXE\0MONO\0\0")},
-        {{}, {}, bytes("\0A:\\INSTALL.EXE\0A:\\INSTALL.EXE\0\0\0")},
+         bytes("PATH=C:\\OS2\0X=\0\0A:\\INSTALL.EXE\0A:\\INSTALL.EXE\0MONO\0\0"),
+         16,
+         31},
+        {{}, {}, bytes("\0A:\\INSTALL.EXE\0A:\\INSTALL.EXE\0\0\0"), 1, 16},
         {{{"A", "1"}},
          {"one", "two"},
-         bytes("A=1\0\0A:\\INSTALL.EXE\0A:\\INSTALL.EXE\0one two\0\0")},
+         bytes("A=1\0\0A:\\INSTALL.EXE\0A:\\INSTALL.EXE\0one two\0\0"),
+         5,
+         20},
     };
     for (const auto& c : cases) {
         size_t cmd = 0;
         std::string block = env_block_build(c.vars, "A:\\INSTALL.EXE", c.args, &cmd);
         EXPECT_EQ(block, c.expect);
-        /* The program path follows the first double NUL; the command line starts after it. */
-        size_t dbl = block.find(std::string("\0\0", 2));
-        if (c.vars.empty())
-            dbl = static_cast<size_t>(-1);
-        EXPECT_STREQ(block.c_str() + dbl + 2, "A:\\INSTALL.EXE");
-        EXPECT_EQ(cmd, dbl + 2 + std::strlen("A:\\INSTALL.EXE") + 1);
+        EXPECT_STREQ(block.c_str() + c.program, "A:\\INSTALL.EXE");
+        EXPECT_EQ(cmd, c.cmd);
     }
 }
 

@@ -365,7 +365,7 @@ static void put_through_layer(const std::string& host, const char* os2path) {
 TEST(Os2vmRun, ProgramOnADiskImageRunsFromMemory) {
     std::string dir = new_machine();
     std::string image = sys_temp_dir("image") + "/disk.img";
-    ASSERT_EQ(fat::fat_format(image, fat::fat_layout_fat16(64), "INSTALL", 1234), 0);
+    ASSERT_EQ(fat::fat_format(image, fat::fat_layout_fat16(64), "INSTALL", 1234), NO_ERROR);
     ASSERT_EQ(os2vm({"insert", dir, "A:", image}).status, 0);
     {
         /* The test writes the programs onto the image: it is marked writable. */

@@ -15,7 +15,8 @@ TEST(InfoSeg, GlobalSegmentCarriesMachineVersionAndBootDrive) {
     struct {
         int major, minor;
         char boot;
-    } cases[] = {{10, 10, 'C'}, {20, 0, 'C'}, {20, 10, 'D'}, {20, 0, 'A'}};
+        int bootdrv; /* 1 = A: */
+    } cases[] = {{10, 10, 'C', 3}, {20, 0, 'C', 3}, {20, 10, 'D', 4}, {20, 0, 'A', 1}};
     for (const auto& c : cases) {
         m.version_major = c.major;
         m.version_minor = c.minor;
@@ -26,7 +27,7 @@ TEST(InfoSeg, GlobalSegmentCarriesMachineVersionAndBootDrive) {
         ASSERT_NE(gi, nullptr);
         EXPECT_EQ(gi->uchMajorVersion, c.major);
         EXPECT_EQ(gi->uchMinorVersion, c.minor);
-        EXPECT_EQ(gi->bootdrv, c.boot - 'A' + 1);
+        EXPECT_EQ(gi->bootdrv, c.bootdrv);
     }
     m.version_major = saved.version_major;
     m.version_minor = saved.version_minor;

@@ -1,7 +1,7 @@
 /* The probe program run headless: key scripts in, transcripts out, the
  * exit code 125 when the keys run out, and a bad script stopping the run
  * before the program writes anything. */
-#include "run_util.h"
+#include "child_run.h"
 
 #include <gtest/gtest.h>
 

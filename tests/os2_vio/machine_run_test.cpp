@@ -1,7 +1,7 @@
 /* The probe headless on machines of their own: the transcript of a small
  * screen exactly, the display setting, and disk events of the key script
  * reaching the drive. */
-#include "run_util.h"
+#include "child_run.h"
 
 #include <gtest/gtest.h>
 

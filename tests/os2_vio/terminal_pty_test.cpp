@@ -1,7 +1,7 @@
 /* The terminal back end on a pseudo terminal: a changed cell sends only
  * that cell, and the terminal is given back on every way out. */
 #include "pty_util.h"
-#include "run_util.h"
+#include "child_run.h"
 
 #include <gtest/gtest.h>
 

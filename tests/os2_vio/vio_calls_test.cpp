@@ -1,7 +1,7 @@
 /* The Vio and Kbd calls over the test screen: writes that wrap and stop at
  * the screen's end, position errors, reads, cursor, mode and keys. */
 #include "os2.h"
-#include "run_util.h"
+#include "child_run.h"
 #include "vio/vio_display.h"
 #include "vio/vio_state.h"
 #include "vio/vio_testing.h"

@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include "host_files.h"
+
 #include <string>
 #include <vector>
 
@@ -57,12 +59,3 @@ struct Screen {
 
 /* The screens of a transcript in order. */
 std::vector<Screen> parse_screens(const std::string& transcript);
-
-/* A fresh temporary folder (mkdtemp). */
-std::string make_temp_dir();
-/* Removes a folder tree. */
-void remove_tree(const std::string& dir);
-/* Whole file as bytes ("" when missing). */
-std::string read_file(const std::string& path);
-/* Writes bytes to a host file, making its folders. */
-void write_file(const std::string& path, const std::string& bytes);

@@ -19,33 +19,11 @@
 extern char** environ;
 
 /* Make a fresh folder under the system's temporary folder. */
-TempDir::TempDir() {
-    std::string base = std::filesystem::temp_directory_path().string() + "/vtl-test-XXXXXX";
-    std::vector<char> name(base.begin(), base.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    path = name.data();
-}
+TempDir::TempDir() : path(make_temp_dir()) {}
 
 /* Remove the folder and everything in it. */
 TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-}
-
-/* Read a whole file ("" when it is missing). */
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-/* Write a whole file. */
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
+    remove_tree(path);
 }
 
 bool file_exists(const std::string& path) {

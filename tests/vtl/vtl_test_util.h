@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include "host_files.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,8 +36,6 @@ RunResult run_program(const std::string& file, const std::vector<std::string>& a
                       const std::vector<std::pair<std::string, std::string>>& env,
                       const std::string& cwd);
 
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& text);
 bool file_exists(const std::string& path);
 
 /* Copy a file, keeping its permission bits. */

@@ -117,6 +117,11 @@ static int cmd_names(int argc, char** argv) {
         std::string base = argv[i];
         base = base.substr(base.find_last_of('/') + 1);
         base = base.substr(0, base.find('.'));
+        /* An empty enum declares nothing, which clang refuses. */
+        if (names.empty()) {
+            code += "/* " + base + ": no texts named */\n\n";
+            continue;
+        }
         code += "/* " + base + " */\nenum : unsigned short {\n";
         for (const MsgcName& m : names) {
             for (const std::string& s : seen)

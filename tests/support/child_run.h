@@ -1,6 +1,8 @@
 /* Running a test program with its own environment and reading what it left. */
 #pragma once
 
+#include "host_files.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,8 +22,10 @@ struct TempDir {
     std::string file(const std::string& name) const { return path + "/" + name; }
 };
 
-void write_file(const std::string& path, const std::string& text);
-std::string read_file(const std::string& path);
+/* In a child process: sets env (NAME, VALUE) and becomes argv; exit code
+ * 127 when argv cannot be run. */
+[[noreturn]] void exec_with_env(const std::vector<std::string>& argv,
+                                const std::vector<std::pair<std::string, std::string>>& env);
 
 /* Runs argv with the environment plus env (NAME, VALUE), stdin from /dev/null. */
 RunResult run_program(const std::vector<std::string>& argv,

@@ -1,6 +1,8 @@
 /* Pseudo-terminal helpers (see pty_util.h). */
 #include "pty_util.h"
 
+#include "child_run.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <poll.h>
@@ -16,16 +18,8 @@ PtyChild pty_spawn(const std::vector<std::string>& argv,
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = static_cast<unsigned short>(cols);
     c.pid = forkpty(&c.fd, nullptr, nullptr, &ws);
-    if (c.pid == 0) {
-        for (auto& [name, value] : env)
-            setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
+    if (c.pid == 0)
+        exec_with_env(argv, env);
     return c;
 }
 

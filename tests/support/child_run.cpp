@@ -1,5 +1,5 @@
-/* Helpers of run_util.h for the tests that start programs. */
-#include "run_util.h"
+/* Helpers of child_run.h for the tests that start programs. */
+#include "child_run.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -9,33 +9,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/os2vio.XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    if (mkdtemp(buf.data()))
-        path = buf.data();
+TempDir::TempDir() : path(make_temp_dir()) {
     /* The folder is the probe's machine: the default settings, no drives. */
-    if (!path.empty())
-        std::ofstream(path + "/machine.toml") << "[system]\n";
+    write_file(path + "/machine.toml", "[system]\n");
 }
 
 TempDir::~TempDir() {
-    std::error_code ec;
-    if (!path.empty())
-        std::filesystem::remove_all(path, ec);
+    remove_tree(path);
 }
 
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+void exec_with_env(const std::vector<std::string>& argv,
+                   const std::vector<std::pair<std::string, std::string>>& env) {
+    for (auto& [name, value] : env)
+        setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> args;
+    for (auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
 }
 
 RunResult run_program(const std::vector<std::string>& argv,
@@ -51,14 +43,7 @@ RunResult run_program(const std::vector<std::string>& argv,
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        for (auto& [name, value] : env)
-            setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        exec_with_env(argv, env);
     }
     int status = 0;
     waitpid(pid, &status, 0);

@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include "host_files.h"
+
 #include <cstdint>
 #include <string>
 
@@ -26,11 +28,5 @@ struct TestMachine {
     bool exists(const std::string& rel) const;
 };
 
-/* Writes text to a host file. */
-void write_file(const std::string& path, const std::string& data);
-/* A new temporary folder. */
-std::string make_temp_dir();
-/* Removes a folder tree. */
-void remove_tree(const std::string& path);
 /* Sets the host xattr that carries a file's OS/2 attributes. 0 on success. */
 int setxattr_for_test(const std::string& path, unsigned char attr);

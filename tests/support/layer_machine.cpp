@@ -1,7 +1,7 @@
 /*
  * The test machine: a temporary machine folder with three drives.
  */
-#include "fs_test_machine.h"
+#include "layer_machine.h"
 
 #include "machine.h"
 
@@ -12,28 +12,6 @@
 #include <unistd.h>
 
 namespace fsys = std::filesystem;
-
-std::string make_temp_dir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/os2fs.XXXXXX";
-    char* d = mkdtemp(tmpl.data());
-    return d ? std::string(d) : std::string();
-}
-
-void remove_tree(const std::string& path) {
-    std::error_code ec;
-    /* Read-only files must not stop the clean-up. */
-    for (auto it = fsys::recursive_directory_iterator(path, ec);
-         !ec && it != fsys::recursive_directory_iterator(); it.increment(ec)) {
-        fsys::permissions(it->path(), fsys::perms::owner_all, fsys::perm_options::add, ec);
-    }
-    fsys::remove_all(path, ec);
-}
-
-void write_file(const std::string& path, const std::string& data) {
-    fsys::create_directories(fsys::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << data;
-}
 
 TestMachine::TestMachine(const std::string& extra, uint64_t capacity, uint32_t cluster) {
     dir = make_temp_dir();
@@ -65,10 +43,7 @@ void TestMachine::put(const std::string& rel, const std::string& data) const {
 }
 
 std::string TestMachine::get(const std::string& rel) const {
-    std::ifstream in(host(rel), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return read_file(host(rel));
 }
 
 bool TestMachine::exists(const std::string& rel) const {
