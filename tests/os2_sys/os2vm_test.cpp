@@ -516,6 +516,27 @@ TEST(Os2vmList, ControlBytesOfLabelsAreEscaped) {
     EXPECT_NE(r.out.find("label \\x1b[2J\\x1b]0;X\\x07"), std::string::npos) << r.out;
 }
 
+/* The reader's form of a settings file sends no control byte of it to the terminal. */
+TEST(Os2vmSettings, ControlBytesOfTheEnvironmentAreEscaped) {
+    std::string path = sys_temp_dir("setesc") + "/KRYX.SET";
+    std::string names = std::string("PATH\x1b[2J\0", 10) + std::string(1, '\0');
+    std::string values = std::string("C:\\\x07\0", 5) + std::string(1, '\0');
+    std::string bytes;
+    for (auto [type, data] : {std::pair<int, std::string>{21, names}, {22, values}}) {
+        bytes += static_cast<char>(type);
+        bytes += '\0';
+        bytes += static_cast<char>(data.size());
+        bytes += '\0';
+        bytes += data;
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+    RunResult r = os2vm({"settings", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x07'), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  PATH\\x1b[2J = C:\\\\x07\n"), std::string::npos) << r.out;
+}
+
 /* os2vm settings takes regular files only: a folder or a device is a clear error. */
 TEST(Os2vmSettings, NonFilesAreRefused) {
     for (const std::string& path : {sys_temp_dir("setdir"), std::string("/dev/zero")}) {

@@ -139,6 +139,22 @@ std::string text_quote(const std::string& s) {
     return out + "\"";
 }
 
+/* Text for a reader's terminal: control bytes as \xNN, so a settings file
+ * can never send escape sequences to it. */
+std::string controls_escaped(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c < 0x20 || c == 0x7F) {
+            char buf[8];
+            snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += (char)c;
+        }
+    }
+    return out;
+}
+
 std::string hex(const std::vector<uint8_t>& d) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
@@ -273,6 +289,6 @@ std::string settings_to_text(const SettingsFile& file) {
     }
     out += "environment:\n";
     for (const SettingsFileEnv& e : file.environment)
-        out += "  " + e.name + " = " + e.value + "\n";
+        out += "  " + controls_escaped(e.name) + " = " + controls_escaped(e.value) + "\n";
     return out;
 }
