@@ -509,11 +509,20 @@ TEST(Os2vmList, ControlBytesOfLabelsAreEscaped) {
     ASSERT_EQ(fat::fat_format(img, fat::fat_layout_144(), "PLAIN", 1), 0);
     patch_bytes(img, "PLAIN      ", std::string("\x1b[2J\x1b]0;X\x07  ", 11));
     ASSERT_EQ(os2vm({"insert", dir, "A:", img}).status, 0);
+    {
+        /* machine.toml may carry control characters too (as \u001b). */
+        os2::MachineConfig cfg;
+        std::string err;
+        ASSERT_TRUE(os2::machine_load(dir, cfg, err)) << err;
+        cfg.env.push_back({"COLOUR", "\x1b[31mred"});
+        ASSERT_TRUE(os2::machine_save(cfg, err)) << err;
+    }
     RunResult r = list_bounded(dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find('\x07'), std::string::npos);
     EXPECT_NE(r.out.find("label \\x1b[2J\\x1b]0;X\\x07"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("COLOUR=\\x1b[31mred"), std::string::npos) << r.out;
 }
 
 /* The reader's form of a settings file sends no control byte of it to the terminal. */

@@ -153,7 +153,7 @@ int cmd_list(int argc, char** argv) {
     setenv("OS2_MACHINE", cfg.dir.c_str(), 1);
     unsetenv("OS2_FAULTS");
     unsetenv("OS2_TRACE");
-    std::printf("machine %s\n", cfg.dir.c_str());
+    std::printf("machine %s\n", shown_controls(cfg.dir).c_str());
     std::printf("system: version %02d.%02d, boot drive %c:, country %d, display %s %dx%d\n",
                 cfg.version_major, cfg.version_minor, cfg.boot, cfg.country, cfg.display.c_str(),
                 cfg.cols, cfg.rows);
@@ -164,10 +164,10 @@ int cmd_list(int argc, char** argv) {
     if (cfg.modules.empty())
         std::printf(" none");
     for (const std::string& m : cfg.modules)
-        std::printf(" %s", m.c_str());
+        std::printf(" %s", shown_controls(m).c_str());
     std::printf("\nenvironment:\n");
     for (const auto& [name, value] : cfg.env)
-        std::printf("  %s=%s\n", name.c_str(), value.c_str());
+        std::printf("  %s=%s\n", shown_controls(name).c_str(), shown_controls(value).c_str());
     for (int d = 0; d < os2::MACHINE_DRIVES; d++) {
         const os2::DriveConfig& drive = cfg.drives[d];
         if (drive.kind == os2::DriveKind::None)
@@ -191,7 +191,7 @@ int cmd_list(int argc, char** argv) {
                 std::filesystem::is_directory(drive.disks[i], ec) ? "folder" : "image";
             std::printf("  %s disk %zu: %s (%s)\n",
                         static_cast<int>(i) == drive.inserted ? "*" : " ", i,
-                        drive.disks[i].c_str(), kind);
+                        shown_controls(drive.disks[i]).c_str(), kind);
             os2::machine_insert_disk(d, static_cast<int>(i));
             list_volume(letter);
         }

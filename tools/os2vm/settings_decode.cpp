@@ -6,6 +6,8 @@
  */
 #include "settings_decode.h"
 
+#include "shown_text.h"
+
 #include <cstdio>
 
 namespace {
@@ -137,22 +139,6 @@ std::string text_quote(const std::string& s) {
         }
     }
     return out + "\"";
-}
-
-/* Text for a reader's terminal: control bytes as \xNN, so a settings file
- * can never send escape sequences to it. */
-std::string controls_escaped(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c < 0x20 || c == 0x7F) {
-            char buf[8];
-            snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        } else {
-            out += (char)c;
-        }
-    }
-    return out;
 }
 
 std::string hex(const std::vector<uint8_t>& d) {
@@ -289,6 +275,6 @@ std::string settings_to_text(const SettingsFile& file) {
     }
     out += "environment:\n";
     for (const SettingsFileEnv& e : file.environment)
-        out += "  " + controls_escaped(e.name) + " = " + controls_escaped(e.value) + "\n";
+        out += "  " + shown_controls(e.name) + " = " + shown_controls(e.value) + "\n";
     return out;
 }

@@ -9,3 +9,7 @@
 #include <string>
 
 std::string shown_text(const std::string& os2_bytes);
+
+/* Text that already is UTF-8 (host paths, decoded settings) with only its
+ * control bytes written as \xHH. */
+std::string shown_controls(const std::string& text);
