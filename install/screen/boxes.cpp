@@ -6,6 +6,7 @@
  */
 #include "boxes.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "catalogue.h"
@@ -305,10 +306,16 @@ USHORT prompt_letters(const char* question, const char* letters, const USHORT* v
 
 } // namespace
 
-/* Reads one key, waiting. */
+/* Reads one key, waiting. A keyboard that fails keeps failing: asking
+ * again would never end, so the run ends with the user's screen back. */
 void read_key(KBDKEYINFO* key) {
     memset(key, 0, sizeof *key);
-    KbdCharIn(key, IO_WAIT, 0);
+    USHORT rc = KbdCharIn(key, IO_WAIT, 0);
+    if (rc != NO_ERROR) {
+        restore_user_screen();
+        fprintf(stderr, "install: the keyboard cannot be read (OS/2 error %u)\n", (unsigned)rc);
+        DosExit(EXIT_PROCESS, 1);
+    }
 }
 
 /* Shows a box over the screen, waits for its keys and removes it. */

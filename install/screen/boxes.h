@@ -64,7 +64,7 @@ inline bool key_is_extended(const KBDKEYINFO& k) {
     return k.chChar == 0 || k.chChar == 0xE0;
 }
 
-/* Reads one key, waiting. */
+/* Reads one key, waiting; a keyboard error ends the run with exit code 1. */
 void read_key(KBDKEYINFO* key);
 
 /*

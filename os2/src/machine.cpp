@@ -12,6 +12,8 @@
  */
 #include "machine.h"
 
+#include "proc/start_paths.h"
+
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -115,7 +117,13 @@ bool parse_system(LoadContext& ctx, const toml::table& sys, MachineConfig& out) 
         auto v = n->value_exact<std::string>();
         int major = 0, minor = 0;
         char tail = 0;
-        if (!v || v->size() != 5 || (*v)[2] != '.' ||
+        /* Exactly two digits, a point, two digits: sscanf alone would take
+         * "20.-1" or "20. 9". */
+        bool digits = v && v->size() == 5 && std::isdigit(static_cast<unsigned char>((*v)[0])) &&
+                      std::isdigit(static_cast<unsigned char>((*v)[1])) &&
+                      std::isdigit(static_cast<unsigned char>((*v)[3])) &&
+                      std::isdigit(static_cast<unsigned char>((*v)[4]));
+        if (!digits || (*v)[2] != '.' ||
             std::sscanf(v->c_str(), "%2d.%2d%c", &major, &minor, &tail) != 2 ||
             major < MACHINE_VERSION_MAJOR_MIN) {
             return ctx.fail(n->source(), "system.version", "not a version such as \"20.00\"");
@@ -285,12 +293,98 @@ bool parse_drive(LoadContext& ctx, const std::string& letter, const toml::node& 
             d.disks.push_back(resolve_path(out.dir, *p));
         }
     }
+    if (const toml::node* n = t->get("writable")) {
+        const toml::array* a = n->as_array();
+        if (a == nullptr) {
+            return ctx.fail(n->source(), key + ".writable", "not a list of disk paths");
+        }
+        for (const toml::node& e : *a) {
+            auto p = e.value_exact<std::string>();
+            std::string full = p ? resolve_path(out.dir, *p) : "";
+            if (!p || std::find(d.disks.begin(), d.disks.end(), full) == d.disks.end()) {
+                return ctx.fail(e.source(), key + ".writable", "not one of the drive's disks");
+            }
+            d.writable.push_back(full);
+        }
+    }
     int64_t inserted = d.disks.empty() ? -1 : 0;
     if (!get_int(ctx, *t, "inserted", key + ".inserted", -1,
                  static_cast<int64_t>(d.disks.size()) - 1, inserted)) {
         return false;
     }
     d.inserted = static_cast<int>(inserted);
+    return true;
+}
+
+/* A host folder with its links resolved ("" when it does not exist). */
+std::string real_folder(const std::string& p) {
+    char* real = realpath(p.c_str(), nullptr);
+    std::string r = real ? real : "";
+    std::free(real);
+    return r;
+}
+
+/* True when folder a is folder b or lies inside it (both resolved). */
+bool folder_within(const std::string& a, const std::string& b) {
+    return a == b || b == "/" || a.compare(0, b.size() + 1, b + "/") == 0;
+}
+
+/*
+ * The drives as a whole: a program may change everything below a drive's
+ * root, so no root may hold the machine folder (machine.toml would be
+ * open to it), and no two roots may overlap. The boot drive must be one
+ * of the machine's drives.
+ */
+bool check_drives(LoadContext& ctx, const toml::table& file, MachineConfig& out) {
+    /* Where the file sets a drive's key (drive letters in either case). */
+    auto where = [&](int i, const char* key) -> toml::source_region {
+        const toml::table* drives = file["drive"].as_table();
+        for (char c : {static_cast<char>('A' + i), static_cast<char>('a' + i)}) {
+            const toml::table* t = drives ? (*drives)[std::string(1, c)].as_table() : nullptr;
+            if (t != nullptr) {
+                const toml::node* n = t->get(key);
+                return n ? n->source() : t->source();
+            }
+        }
+        return toml::source_region{};
+    };
+    std::string machine_dir = real_folder(out.dir);
+    std::string roots[MACHINE_DRIVES];
+    for (int i = 0; i < MACHINE_DRIVES; i++) {
+        const DriveConfig& d = out.drives[i];
+        if (d.kind == DriveKind::None || d.kind == DriveKind::Floppy) {
+            continue;
+        }
+        std::string key = std::string("drive.") + static_cast<char>('A' + i) + ".root";
+        roots[i] = real_folder(d.root);
+        if (!machine_dir.empty() && folder_within(machine_dir, roots[i])) {
+            return ctx.fail(where(i, "root"), key,
+                            "holds the machine folder, which no drive may contain");
+        }
+        for (int j = 0; j < i; j++) {
+            if (roots[j].empty()) {
+                continue;
+            }
+            if (folder_within(roots[i], roots[j]) || folder_within(roots[j], roots[i])) {
+                return ctx.fail(where(i, "root"), key,
+                                std::string("overlaps the root of drive ") +
+                                    static_cast<char>('A' + j) + ":");
+            }
+        }
+    }
+    /* A machine without drives (only a screen, for programs that touch no
+     * file) has no boot drive to name. */
+    bool any_drive = false;
+    for (const DriveConfig& d : out.drives) {
+        any_drive = any_drive || d.kind != DriveKind::None;
+    }
+    bool letter = out.boot >= 'A' && out.boot <= 'Z';
+    if (any_drive && (!letter || out.drives[out.boot - 'A'].kind == DriveKind::None)) {
+        const toml::node* n = file.at_path("system.boot").node();
+        return ctx.fail(n ? n->source() : toml::source_region{}, "system.boot",
+                        std::string("names drive ") + out.boot +
+                            ":, which the machine does not have");
+    }
     return true;
 }
 
@@ -354,6 +448,9 @@ bool machine_load_file(const std::string& dir, const std::string& file, MachineC
             }
         }
     }
+    if (ok) {
+        ok = check_drives(ctx, root, out);
+    }
     if (!ok) {
         err = ctx.err;
         return false;
@@ -363,6 +460,7 @@ bool machine_load_file(const std::string& dir, const std::string& file, MachineC
 
 /* The process's machine, loaded from $OS2_MACHINE at the first call. */
 MachineConfig& machine() {
+    (void)os2_start_paths_checked();
     if (!g_loaded) {
         const char* dir = std::getenv("OS2_MACHINE");
         if (dir == nullptr || *dir == 0) {
@@ -372,6 +470,14 @@ MachineConfig& machine() {
         machine_use(dir);
     }
     return g_machine;
+}
+
+/* Whether programs may change the image of a changer disk. */
+bool drive_disk_writable(const DriveConfig& d, int index) {
+    if (index < 0 || index >= static_cast<int>(d.disks.size())) {
+        return false;
+    }
+    return std::find(d.writable.begin(), d.writable.end(), d.disks[index]) != d.writable.end();
 }
 
 /* True once a machine is loaded. */

@@ -43,7 +43,13 @@ struct DriveConfig {
     uint32_t cluster = 0;           /* allocation unit in bytes */
     std::vector<std::string> disks; /* floppy: absolute host paths (folders or images) */
     int inserted = -1;              /* floppy: index into disks, -1 = empty */
+    /* floppy: the images of disks that programs may change; every other
+     * image is write protected (two processes must not write one image) */
+    std::vector<std::string> writable;
 };
+
+/* True when programs may change the image of disk `index` of the drive. */
+bool drive_disk_writable(const DriveConfig& d, int index);
 
 struct MachineConfig {
     std::string dir;        /* absolute host path of the machine folder */
@@ -129,6 +135,16 @@ int machine_next_disk();
  */
 bool call_fault(const char* call, const char* name, uint16_t* code);
 void call_trace(const char* call, const std::string& args, uint16_t rc);
+
+/* call_fault for DosWrite: a rule with code `torn` answers true with
+ * *torn set; the write then puts down the first half of its bytes and
+ * calls fault_kill(). */
+bool call_fault_write(const char* name, uint16_t* code, bool* torn);
+
+/* Ends the process at once as a `kill` rule does (the trace notes `how`),
+ * after the hook of fault_before_kill has given the terminal back. */
+[[noreturn]] void fault_kill(const char* call, const char* name, const char* how);
+void fault_before_kill(void (*give_back)());
 
 /* True when $OS2_TRACE names a trace file: calls made very often may skip
  * formatting their arguments when it is false. */

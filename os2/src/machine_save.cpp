@@ -83,6 +83,13 @@ toml::table drive_table(const MachineConfig& cfg, const DriveConfig& d) {
         }
         t.insert("disks", disks);
         t.insert("inserted", d.inserted);
+        if (!d.writable.empty()) {
+            toml::array writable;
+            for (const std::string& p : d.writable) {
+                writable.push_back(relative_path(cfg.dir, p));
+            }
+            t.insert("writable", writable);
+        }
     }
     return t;
 }

@@ -134,6 +134,43 @@ TEST(FatOpen, RefusesWhatIsNoFatVolume) {
     EXPECT_EQ(FatImage::open(t / "missing.img", img), ERROR_OPEN_FAILED);
 }
 
+/* A boot sector whose FAT is far larger than its clusters need, or whose
+ * sizes run past the image, is no DOS disk; every layout we format opens. */
+TEST(FatOpen, SizesMustFitTheVolumeAndTheImage) {
+    TempDir t;
+    std::string path = t / "x.img";
+    std::unique_ptr<FatImage> img;
+    std::vector<FatLayout> good = {fat_layout_144(), fat_layout_12()};
+    for (uint32_t mb : {4u, 16u, 32u, 64u, 127u})
+        good.push_back(fat_layout_fat16(mb));
+    for (const FatLayout& l : good) {
+        ASSERT_EQ(fat_format(path, l, "", 1), NO_ERROR) << l.total_sectors;
+        EXPECT_EQ(FatImage::open(path, img), NO_ERROR) << l.total_sectors;
+    }
+    struct Case {
+        const char* what;
+        uint16_t total;     /* sectors the boot sector claims */
+        uint16_t spf;       /* sectors per FAT */
+        size_t image_bytes; /* size of the host file */
+    } cases[] = {
+        {"512-byte image claiming a diskette", 2880, 9, 512},
+        {"FAT of 65535 sectors for a diskette", 2880, 65535, 1474560},
+        {"FAT twice what the clusters need", 2880, 18, 1474560},
+        {"image one sector short", 2880, 9, 1474560 - 512},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(fat_format(path, fat_layout_144(), "", 1), NO_ERROR);
+        std::string bytes = read_host(path);
+        bytes[19] = (char)(c.total & 0xFF);
+        bytes[20] = (char)(c.total >> 8);
+        bytes[22] = (char)(c.spf & 0xFF);
+        bytes[23] = (char)(c.spf >> 8);
+        bytes.resize(c.image_bytes);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        EXPECT_EQ(FatImage::open(path, img), ERROR_NOT_DOS_DISK) << c.what;
+    }
+}
+
 TEST(FatNames, EightDotThreeRules) {
     struct Case {
         const char* name;

@@ -61,14 +61,17 @@ struct Machine {
         ASSERT_EQ(img->mkdir("EXTRA", stamp), NO_ERROR);
     }
 
-    /* machine.toml with C: and the floppy A: holding the given disks. */
-    void write_toml(int inserted) {
+    /* machine.toml with C: and the floppy A: holding the given disks; with
+     * writable, programs may change a.img. */
+    void write_toml(int inserted, bool writable = false) {
         std::ofstream t(dir + "/machine.toml");
         t << "[system]\nversion = \"20.00\"\nboot = \"C\"\n\n"
           << "[drive.C]\nkind = \"fixed\"\nroot = \"drives/C\"\ncapacity = 209715200\n"
           << "cluster = 2048\n\n"
           << "[drive.A]\nkind = \"floppy\"\ncapacity = 1457664\n"
           << "disks = [\"disks/a.img\", \"disks/folder\"]\ninserted = " << inserted << "\n";
+        if (writable)
+            t << "writable = [\"disks/a.img\"]\n";
         t.close();
         os2::machine_use(dir);
     }
@@ -145,7 +148,7 @@ TEST(FloppyImage, LabelSpaceAndFilesThroughTheCalls) {
 TEST(FloppyImage, WritesFillTheDiskAndSwapsChangeIt) {
     Machine m;
     m.make_image("a.img", "INSTALL");
-    m.write_toml(0);
+    m.write_toml(0, true);
 
     HFILE hf;
     USHORT action;
@@ -182,6 +185,85 @@ TEST(FloppyImage, WritesFillTheDiskAndSwapsChangeIt) {
     EXPECT_STREQ(info.vol.szVolLabel, "SYSTEM 2");
     os2::machine_insert_disk(0, -1);
     EXPECT_EQ(DosQFSInfo(1, FSIL_VOLSER, (PBYTE)&info, sizeof info), ERROR_NOT_READY);
+}
+
+/* Names an image may hold that no OS/2 name can be are left out of the
+ * searches, as the host-folder side leaves them out. */
+TEST(FloppyImage, NamesThatAreNoOs2NamesAreNotListed) {
+    Machine m;
+    m.make_image("a.img", "INSTALL");
+    std::string path = m.dir + "/disks/a.img";
+    const char* const stored[] = {"..\\..\\CONF",   "A/B     TXT", "STAR*   TXT",
+                                  "BEL\x07    TXT", "NUL:    TXT", "PIPE|   TXT"};
+    {
+        std::unique_ptr<fat::FatImage> img;
+        ASSERT_EQ(fat::FatImage::open(path, img), 0);
+        for (int i = 0; i < 6; i++) {
+            fat::FatEntry e;
+            ASSERT_EQ(img->create("BAD" + std::to_string(i) + ".TXT", 0, {}, e), NO_ERROR);
+        }
+    }
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (int i = 0; i < 6; i++) {
+        std::string raw = "BAD" + std::to_string(i) + "    TXT";
+        size_t at = bytes.find(raw);
+        ASSERT_NE(at, std::string::npos) << raw;
+        bytes.replace(at, 11, stored[i], 11);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    m.write_toml(0);
+
+    HDIR hdir = HDIR_CREATE;
+    FILEFINDBUF buf;
+    USHORT count = 1;
+    std::set<std::string> names;
+    USHORT rc = DosFindFirst("A:\\*", &hdir, 0x37, &buf, sizeof buf, &count, 0);
+    while (rc == NO_ERROR && count == 1) {
+        names.insert(buf.achName);
+        rc = DosFindNext(hdir, &buf, sizeof buf, &count);
+    }
+    DosFindClose(hdir);
+    EXPECT_EQ(names, (std::set<std::string>{"INSTALL.EXE", "KRYX.V!0", "README.TXT", "HIDDEN.SYS",
+                                            "EXTRA"}));
+}
+
+/* Two processes that each keep an image's FAT in memory would hand out the
+ * same clusters: an image programs may change is marked so in machine.toml,
+ * every other image in a floppy drive is write protected. */
+TEST(FloppyImage, ImagesAreWriteProtectedUnlessMarkedWritable) {
+    Machine m;
+    m.make_image("a.img", "INSTALL");
+    std::string before;
+    {
+        std::ifstream in(m.dir + "/disks/a.img", std::ios::binary);
+        before.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    m.write_toml(0);
+    HFILE hf;
+    USHORT action;
+    EXPECT_EQ(DosOpen("A:\\NEW.TXT", &hf, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW,
+                      OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, 0),
+              ERROR_WRITE_PROTECT);
+    EXPECT_EQ(DosOpen("A:\\README.TXT", &hf, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                      OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE, 0),
+              ERROR_WRITE_PROTECT);
+    EXPECT_EQ(DosDelete("A:\\README.TXT", 0), ERROR_WRITE_PROTECT);
+    EXPECT_EQ(DosMkDir("A:\\NEWDIR", 0), ERROR_WRITE_PROTECT);
+    USHORT rc;
+    EXPECT_EQ(read_all("A:\\README.TXT", &rc), "Read me first.\r\n");
+    std::string after;
+    {
+        std::ifstream in(m.dir + "/disks/a.img", std::ios::binary);
+        after.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_TRUE(after == before) << "the image is as it was";
+
+    m.write_toml(0, true);
+    ASSERT_EQ(DosMkDir("A:\\NEWDIR", 0), NO_ERROR);
 }
 
 TEST(FloppyImage, ReadOnlyImageIsWriteProtected) {

@@ -497,3 +497,37 @@ TEST(Mkdisks, FailuresNameTheirCause) {
     EXPECT_NE(err.find("usage"), std::string::npos);
     EXPECT_EQ(run(std::string("'") + MKDISKS + "' --product kryx --format 720 --out x", &err), 1);
 }
+
+/* A run into an --out folder replaces only what mkdisks wrote there; inputs
+ * that must be files are regular files, so a device never keeps it reading. */
+TEST(Mkdisks, OutputReplacesOnlyItsOwnFiles) {
+    TempDir t;
+    std::string err, out = t / "o";
+    ASSERT_EQ(mkdisks("--product kryx --format 1.44 --out '" + out + "'"), 0);
+    ASSERT_EQ(mkdisks("--product kryx --format 1.44 --out '" + out + "'", &err), 0) << err;
+
+    std::ofstream(out + "/kryx-2/NOTES.TXT") << "mine";
+    EXPECT_EQ(mkdisks("--product kryx --format 1.44 --out '" + out + "'", &err), 1);
+    EXPECT_NE(err.find("kryx-2 holds NOTES.TXT"), std::string::npos) << err;
+    EXPECT_EQ(slurp(out + "/kryx-2/NOTES.TXT"), "mine");
+    EXPECT_TRUE(fs::exists(out + "/kryx-1/.label")) << "nothing removed before the check";
+
+    fs::create_directories(t / "i/kryx-3.img");
+    EXPECT_EQ(mkdisks("--product kryx --format 1.44 --images --out '" + (t / "i") + "'", &err), 1);
+    EXPECT_NE(err.find("kryx-3.img exists"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(t / "i/kryx-1.img"));
+}
+
+TEST(Mkdisks, InstallerMustBeARegularFile) {
+    TempDir t;
+    std::string err;
+    for (const char* bad : {"/dev/zero", "/tmp"}) {
+        EXPECT_EQ(run(std::string("timeout 20 '") + MKDISKS +
+                          "' --product kryx --format 1.44 --out '" + (t / "o") + "' --installer " +
+                          bad,
+                      &err),
+                  1)
+            << bad;
+        EXPECT_NE(err.find("not a regular file"), std::string::npos) << bad << ": " << err;
+    }
+}

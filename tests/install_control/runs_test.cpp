@@ -267,6 +267,15 @@ TEST_F(Runs, SystemFailuresBeforeTheFirstScreen) {
 }
 
 /* The start-up steps run in their fixed order (seen in the layer's call trace). */
+/* A keyboard that answers an error ends the run instead of being asked without end. */
+TEST_F(Runs, KeyboardErrorEndsTheRun) {
+    diskette({"INSTALL.EXE", "KRYX.V!0"});
+    RunResult r = run_diskette("<Enter> <Enter>", {"OS2_FAULTS=KbdCharIn:1+=5"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("install: the keyboard cannot be read (OS/2 error 5)"), std::string::npos)
+        << r.err;
+}
+
 TEST_F(Runs, StartUpOrder) {
     diskette({"INSTALL.EXE", "KRYX.V!0"});
     std::string trace = machine_->dir() + "/../run.trace";

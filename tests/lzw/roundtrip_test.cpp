@@ -123,7 +123,8 @@ bool exists(const std::string& path) {
 /* Runs the lzw tool; returns its exit code and its standard error in *err. */
 int run_lzw(const std::string& args, const TempDir& dir, std::string* err = nullptr) {
     std::string errfile = dir.file("stderr.txt");
-    std::string cmd = std::string(LZW_TOOL) + " " + args + " 2>'" + errfile + "'";
+    /* A bounded run: a tool reading a device without end fails the case, not the suite. */
+    std::string cmd = "timeout 30 " + std::string(LZW_TOOL) + " " + args + " 2>'" + errfile + "'";
     int status = std::system(cmd.c_str());
     if (err) {
         auto e = read_file(errfile);
@@ -199,6 +200,9 @@ TEST(LzwTool, FailuresExitWithOneAndAMessage) {
         {"pack " + dir.file("in") + " /dev/full", "disk full"},
         {"pack " + dir.file("in") + " " + dir.file("keep") + " xy", "bad BYTE"},
         {"unpack " + dir.file("good") + " " + dir.file("nodir") + "/out", "cannot create"},
+        {"unpack /dev/zero " + dir.file("keep"), "not a regular file"},
+        {"pack /dev/zero " + dir.file("keep") + " x", "not a regular file"},
+        {"unpack " + dir.path + " " + dir.file("keep"), "not a regular file"},
         {"frobnicate a b", "usage"},
     };
     for (const auto& c : cases) {

@@ -124,6 +124,27 @@ TEST(FaultRulesDeathTest, KillEndsTheProcessBeforeTheCall) {
     EXPECT_FALSE(m.exists("drives/C/SECOND"));
 }
 
+/* Writes two pieces to C:\T.TXT under a rule that tears the second. */
+static void write_two_pieces() {
+    setenv("OS2_FAULTS", "DosWrite@*\\T.TXT:2=torn", 1);
+    fault_reload();
+    HFILE hf;
+    USHORT action;
+    USHORT n;
+    DosOpen("C:\\T.TXT", &hf, &action, 0, 0, FILE_OPEN, OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE,
+            0);
+    DosWrite(hf, "first.", 6, &n);
+    DosWrite(hf, "0123456789", 10, &n);
+    std::_Exit(0);
+}
+
+TEST(FaultRulesDeathTest, TornWriteLeavesHalfItsBytesAndEndsTheProcess) {
+    TestMachine m;
+    m.put("drives/C/T.TXT", "");
+    EXPECT_EXIT(write_two_pieces(), testing::ExitedWithCode(137), "");
+    EXPECT_EQ(m.get("drives/C/T.TXT"), "first.01234");
+}
+
 TEST(FaultRulesDeathTest, BadRulesEndWithExitCode1) {
     const char* bad[] = {"DosOpen",
                          "DosOpen:0=5",
@@ -135,7 +156,9 @@ TEST(FaultRulesDeathTest, BadRulesEndWithExitCode1) {
                          ":1=5",
                          "DosOpen@:1=5",
                          "DosOpen:1+5",
-                         "DosOpen:1=5,,DosRead:1=5"};
+                         "DosOpen:1=5,,DosRead:1=5",
+                         "DosOpn:1=5",
+                         "DosOpen:1=torn"};
     for (const char* rule : bad) {
         EXPECT_EXIT(
             {

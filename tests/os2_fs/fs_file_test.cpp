@@ -272,6 +272,8 @@ TEST(FsNames, DeleteMoveMkDirRmDir) {
     m.put("drives/C/B.TXT", "b");
     m.put("drives/C/DIR/IN.TXT", "i");
     m.put("drives/D/R.TXT", "r");
+    m.put("drives/C/LABELLED/.label", "OLD DISK\n"); /* empty as programs see it */
+    m.put("drives/C/HIDDEN/.git", "x");              /* a host file of someone else */
     struct Case {
         const char* what;
         USHORT rc;
@@ -294,6 +296,8 @@ TEST(FsNames, DeleteMoveMkDirRmDir) {
         {"rmdir a file", DosRmDir("C:\\b.txt", 0), ERROR_ACCESS_DENIED},
         {"rmdir missing", DosRmDir("C:\\NONE", 0), ERROR_PATH_NOT_FOUND},
         {"rmdir", DosRmDir("C:\\NEW", 0), NO_ERROR},
+        {"rmdir holding only .label", DosRmDir("C:\\LABELLED", 0), NO_ERROR},
+        {"rmdir holding other host files", DosRmDir("C:\\HIDDEN", 0), ERROR_ACCESS_DENIED},
         {"delete a dir", DosDelete("C:\\DIR2", 0), ERROR_ACCESS_DENIED},
         {"delete missing", DosDelete("C:\\NONE", 0), ERROR_FILE_NOT_FOUND},
         {"delete wildcard", DosDelete("C:\\*.TXT", 0), ERROR_INVALID_NAME},

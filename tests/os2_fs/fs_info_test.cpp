@@ -13,6 +13,7 @@
 #include <set>
 
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -62,6 +63,39 @@ TEST(FsInfo, LabelsAndAttachments) {
     BYTE small[4];
     USHORT cb = sizeof small;
     EXPECT_EQ(DosQFSAttach("C:", 0, FSAIL_QUERYNAME, small, &cb, 0), ERROR_BUFFER_OVERFLOW);
+}
+
+/* .label is read only as a regular file of the root itself, and only as
+ * far as a label goes: a link, a FIFO or a device shows no label. */
+TEST(FsInfo, LabelComesOnlyFromARegularFileInTheRoot) {
+    TestMachine m;
+    m.put("outside/host.txt", "HOST LINE\n");
+    std::string label = m.host("drives/C/.label");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"link to a host file",
+         [&] { ASSERT_EQ(symlink(m.host("outside/host.txt").c_str(), label.c_str()), 0); }},
+        {"link to a device", [&] { ASSERT_EQ(symlink("/dev/zero", label.c_str()), 0); }},
+        {"FIFO", [&] { ASSERT_EQ(mkfifo(label.c_str(), 0644), 0); }},
+        {"folder", [&] { ASSERT_EQ(mkdir(label.c_str(), 0755), 0); }},
+    };
+    FSINFO fi;
+    for (const Case& c : cases) {
+        unlink(label.c_str());
+        rmdir(label.c_str());
+        c.make();
+        machine_use(m.dir);
+        EXPECT_EQ(DosQFSInfo(3, 2, reinterpret_cast<PBYTE>(&fi), sizeof fi), ERROR_NO_VOLUME_LABEL)
+            << c.what;
+    }
+    rmdir(label.c_str());
+    /* A huge file gives its first line, read no further than a label's bytes. */
+    m.put("drives/C/.label", "BIG" + std::string(5 << 20, 'x'));
+    machine_use(m.dir);
+    ASSERT_EQ(DosQFSInfo(3, 2, reinterpret_cast<PBYTE>(&fi), sizeof fi), NO_ERROR);
+    EXPECT_STREQ(fi.vol.szVolLabel, "BIGxxxxxxxx");
 }
 
 TEST(FsInfo, FreeSpaceCountsWholeClusters) {

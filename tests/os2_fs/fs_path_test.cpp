@@ -144,6 +144,13 @@ TEST_F(FsPaths, SymbolicLinksNeverLeadOutOfTheDrive) {
               ERROR_PATH_NOT_FOUND);
     EXPECT_FALSE(m.exists("outside/NEW.TXT"));
     EXPECT_EQ(DosMkDir("C:\\OUT\\SUB", 0), ERROR_PATH_NOT_FOUND);
+    /* A name that is a link out of the drive is taken: creating it is denied. */
+    EXPECT_EQ(DosOpen("C:\\S.TXT", &hf, &action, 0, 0, FILE_CREATE,
+                      OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, 0),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DosMkDir("C:\\S.TXT", 0), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DosMove("C:\\IN.SYS", "C:\\S.TXT", 0), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(m.get("outside/SECRET.TXT"), "secret");
     std::vector<std::string> names = find_all("C:\\*", 0x37);
     EXPECT_EQ(std::count(names.begin(), names.end(), "OUT"), 0);
     EXPECT_EQ(std::count(names.begin(), names.end(), "S.TXT"), 0);
@@ -201,7 +208,7 @@ TEST(FsStart, InitialDirectoryFromEnvironment) {
     const Case cases[] = {
         {nullptr, nullptr, 3, ""},           {"C:\\kryx", nullptr, 3, "KRYX"},
         {nullptr, "A:\\INSTALL.EXE", 1, ""}, {nullptr, "C:\\KRYX\\SETUP.EXE", 3, "KRYX"},
-        {"D:\\", "A:\\INSTALL.EXE", 4, ""},  {"C:\\GONE", nullptr, 3, ""},
+        {"D:\\", "A:\\INSTALL.EXE", 4, ""},  {nullptr, "C:\\GONE\\X.EXE", 3, ""},
     };
     for (const Case& c : cases) {
         if (c.cwd) {
@@ -226,6 +233,28 @@ TEST(FsStart, InitialDirectoryFromEnvironment) {
     }
     unsetenv("OS2_CWD");
     unsetenv("OS2_PROGRAM");
+}
+
+/* Starts a file system on the machine with OS2_CWD set to cwd. */
+static void start_in(const std::string& dir, const char* cwd) {
+    setenv("OS2_CWD", cwd, 1);
+    machine_use(dir);
+    USHORT drive;
+    ULONG map;
+    DosQCurDisk(&drive, &map);
+    std::_Exit(0);
+}
+
+/* A start directory that is not there is an error, not a start at a root. */
+TEST(FsStartDeathTest, MissingStartDirectoryEndsTheRun) {
+    TestMachine m;
+    const char* bad[] = {"C:\\GONE", "KRYX", "Q:\\", "C:\\A*B"};
+    for (const char* cwd : bad) {
+        EXPECT_EXIT(start_in(m.dir, cwd), testing::ExitedWithCode(1),
+                    std::string("OS2_CWD=.*: (no such directory|not a directory)"))
+            << cwd;
+    }
+    unsetenv("OS2_CWD");
 }
 
 TEST(FsWildcards, OS2MatchingRules) {

@@ -18,6 +18,7 @@ struct Folder {
     std::string dir = make_temp_dir();
     Folder() {
         std::filesystem::create_directories(dir + "/drives/C");
+        std::filesystem::create_directories(dir + "/drives/B");
         std::filesystem::create_directories(dir + "/disks/a");
     }
     ~Folder() { remove_tree(dir); }
@@ -33,7 +34,7 @@ TEST(MachineLoad, ReadsEverySetting) {
            "[drive.d]\nkind = \"fixed\"\nroot = \"drives/C\"\ncapacity = 4096000\n\n"
            "[drive.B]\nkind = \"remote\"\nroot = \"" +
            f.dir +
-           "/drives/C\"\ncluster = 4096\n\n"
+           "/drives/B\"\ncluster = 4096\n\n"
            "[drive.A]\nkind = \"floppy\"\ndisks = [\"disks/a\", \"disks/gone\"]\ninserted = 1\n");
     MachineConfig m;
     std::string err;
@@ -90,6 +91,8 @@ struct BadCase {
 TEST(MachineLoad, BadInputNamesFileLineAndKey) {
     const BadCase cases[] = {
         {"[system]\nversion = \"2.0\"\n", ":2: system.version:"},
+        {"[system]\nversion = \"20.-1\"\n", ":2: system.version:"},
+        {"[system]\nversion = \"20. 9\"\n", ":2: system.version:"},
         {"[system]\n\nboot = \"CD\"\n", ":3: system.boot:"},
         {"[system]\ndisplay = \"XGA\"\n", ":2: system.display:"},
         {"[system]\ncodepages = [850, \"x\"]\n", ":2: system.codepages:"},
@@ -105,6 +108,21 @@ TEST(MachineLoad, BadInputNamesFileLineAndKey) {
         {"[drive.C]\nkind = \"fixed\"\n", ":1: drive.C.root: missing"},
         {"[drive.A]\nkind = \"floppy\"\ndisks = [\"disks/a\"]\ninserted = 1\n",
          ":4: drive.A.inserted:"},
+        {"[drive.A]\nkind = \"floppy\"\ndisks = [\"disks/a.img\"]\nwritable = [\"disks/b.img\"]\n",
+         ":4: drive.A.writable: not one of the drive's disks"},
+        {"[drive.A]\nkind = \"floppy\"\ndisks = [\"disks/a.img\"]\nwritable = \"disks/a.img\"\n",
+         ":4: drive.A.writable:"},
+        {"[drive.C]\nkind = \"fixed\"\nroot = \".\"\n", ":3: drive.C.root: holds the machine"},
+        {"[drive.C]\nkind = \"fixed\"\nroot = \"..\"\n", ":3: drive.C.root: holds the machine"},
+        {"[drive.C]\nkind = \"fixed\"\nroot = \"drives/C\"\n[drive.D]\nkind = \"remote\"\n"
+         "root = \"drives/C/\"\n",
+         ":6: drive.D.root: overlaps the root of drive C:"},
+        {"[drive.C]\nkind = \"fixed\"\nroot = \"drives/C\"\n[drive.D]\nkind = \"remote\"\n"
+         "root = \"drives\"\n",
+         ":6: drive.D.root: overlaps the root of drive C:"},
+        {"[system]\nboot = \"E\"\n[drive.C]\nkind = \"fixed\"\nroot = \"drives/C\"\n",
+         ":2: system.boot: names drive E:"},
+        {"[drive.D]\nkind = \"fixed\"\nroot = \"drives/C\"\n", ":0: system.boot: names drive C:"},
         {"[env]\nPATH = 3\n", ":2: env.PATH:"},
         {"[system\nversion = 1\n", ":1: syntax:"},
     };
@@ -152,6 +170,7 @@ TEST(MachineSave, RoundTripKeepsSettingsAndRelativePaths) {
     std::string err;
     ASSERT_TRUE(machine_load(t.dir, m, err)) << err;
     m.drives[0].inserted = 1;
+    m.drives[0].writable = {m.drives[0].disks[1]};
     m.env.push_back({"QUOTE", "a \"b\" \\c"});
     ASSERT_TRUE(machine_save(m, err)) << err;
     std::string text = t.get("machine.toml");
@@ -161,6 +180,9 @@ TEST(MachineSave, RoundTripKeepsSettingsAndRelativePaths) {
     ASSERT_TRUE(machine_load(t.dir, back, err)) << err;
     EXPECT_EQ(back.drives[0].inserted, 1);
     EXPECT_EQ(back.drives[0].disks, m.drives[0].disks);
+    EXPECT_EQ(back.drives[0].writable, m.drives[0].writable);
+    EXPECT_FALSE(drive_disk_writable(back.drives[0], 0));
+    EXPECT_TRUE(drive_disk_writable(back.drives[0], 1));
     EXPECT_EQ(back.drives[2].root, m.drives[2].root);
     EXPECT_EQ(back.env, m.env);
     EXPECT_FALSE(t.exists(".machine.toml.new"));

@@ -3,6 +3,7 @@
  * files, short buffers. */
 #include "os2.h"
 
+#include "fault/fault_rules.h"
 #include "msg/msg_bound.h"
 #include "msg/msgfile.h"
 #include "msg/sysmsg.h"
@@ -139,6 +140,42 @@ TEST_F(DosGetMessageTest, DamagedFileOnDiskIsABadFormat) {
     put(dir + "/drives/C/OS2/BROKEN.MSG", "this is not a message file at all");
     EXPECT_EQ(get("BROKEN.MSG", 0, t), ERROR_MR_INV_MSGF_FORMAT);
     EXPECT_EQ(get("C:\\OS2\\BROKEN.MSG", 0, t), ERROR_MR_INV_MSGF_FORMAT);
+}
+
+/* The call's own file reads are not the program's: they meet no fault rule
+ * and leave no trace line; a DosGetMessage rule matches the file found. */
+TEST_F(DosGetMessageTest, InnerLookupsNeitherCountNorTrace) {
+    std::string err, t;
+    ASSERT_TRUE(write_system_message_files(dir + "/drives/C/OS2/SYSTEM", err)) << err;
+    std::string trace = dir + "/trace.txt";
+    setenv("OS2_TRACE", trace.c_str(), 1);
+    os2::trace_reload();
+    struct Case {
+        const char* rules;
+        USHORT rc;
+    } cases[] = {
+        {"DosOpen:1+=5,DosRead:1+=30,DosClose:1+=6", NO_ERROR},
+        {"DosGetMessage@C:\\OS2\\SYSTEM\\OSO001.MSG:1=318", ERROR_MR_UN_ACC_MSGF},
+        {"DosGetMessage@*\\OSO001.MSG:1=318", ERROR_MR_UN_ACC_MSGF},
+        {"DosGetMessage@C:\\OS2\\OSO001.MSG:1=318", NO_ERROR},
+    };
+    for (const Case& c : cases) {
+        setenv("OS2_FAULTS", c.rules, 1);
+        os2::fault_reload();
+        EXPECT_EQ(get("OSO001.MSG", 2, t), c.rc) << c.rules;
+    }
+    unsetenv("OS2_FAULTS");
+    os2::fault_reload();
+    unsetenv("OS2_TRACE");
+    os2::trace_reload();
+    std::ifstream in(trace);
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line)) {
+        lines++;
+        EXPECT_EQ(line.rfind("DosGetMessage ", 0), 0u) << line;
+    }
+    EXPECT_EQ(lines, 4);
 }
 
 } // namespace

@@ -145,13 +145,13 @@ TEST(Os2vmNew, OptionsReachMachineTomlAndConfigSys) {
          25,
          80,
          {"LIBPATH=.;C:\\OS2\\DLL;C:\\;"}},
-        {{"--version", "20.10", "--display", "mono", "--rows", "50", "--cols", "132"},
+        {{"--version", "20.10", "--display", "mono", "--rows", "124", "--cols", "132"},
          20,
          10,
          1,
          {850, 437},
          "MONO",
-         50,
+         124,
          132,
          {"DEVINFO=SCR,EGA,C:\\OS2\\VIOTBL.DCP"}},
         {{"--country", "47"},
@@ -228,6 +228,7 @@ TEST(Os2vmNew, BadOptionsAndExistingFoldersFail) {
         {"new", base + "/m", "--codepage", "1252"},
         {"new", base + "/m", "--display", "XGA"},
         {"new", base + "/m", "--rows"},
+        {"new", base + "/m", "--rows", "125"},
         {"new", base + "/m", "--frobnicate", "1"},
     };
     for (const auto& args : bad) {
@@ -366,6 +367,14 @@ TEST(Os2vmRun, ProgramOnADiskImageRunsFromMemory) {
     std::string image = sys_temp_dir("image") + "/disk.img";
     ASSERT_EQ(fat::fat_format(image, fat::fat_layout_fat16(64), "INSTALL", 1234), NO_ERROR);
     ASSERT_EQ(os2vm({"insert", dir, "A:", image}).status, 0);
+    {
+        /* The test writes the programs onto the image: it is marked writable. */
+        os2::MachineConfig cfg;
+        std::string err;
+        ASSERT_TRUE(os2::machine_load(dir, cfg, err)) << err;
+        cfg.drives[0].writable = cfg.drives[0].disks;
+        ASSERT_TRUE(os2::machine_save(cfg, err)) << err;
+    }
     os2::machine_use(dir);
     put_through_layer(SYS_PROBE_BIN, "A:\\PROBE.EXE");
     put_through_layer(dir + "/drives/C/CONFIG.SYS", "A:\\TEXT.EXE");
@@ -434,4 +443,114 @@ TEST(Os2vmList, ShowsSettingsDrivesFilesAndChanger) {
     EXPECT_NE(marked, std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  disk 0:"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find(".label"), std::string::npos);
+}
+
+namespace {
+
+/* Replaces every occurrence of `from` in a host file by `to` (same length). */
+void patch_bytes(const std::string& path, const std::string& from, const std::string& to) {
+    std::string bytes = sys_read_file(path);
+    ASSERT_EQ(from.size(), to.size());
+    size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    for (; at != std::string::npos; at = bytes.find(from, at + to.size()))
+        bytes.replace(at, from.size(), to);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+/* os2vm list bounded in time: a walk without end fails the case, not the suite. */
+RunResult list_bounded(const std::string& dir) {
+    return sys_run({"/usr/bin/timeout", "20", OS2VM_BIN, "list", dir});
+}
+
+} // namespace
+
+/* A tree that leads back into itself is listed once, whether through host
+ * links or through an image directory that names its own cluster. */
+TEST(Os2vmList, CyclesAreListedOnce) {
+    std::string dir = new_machine();
+    fs::create_symlink(".", dir + "/drives/C/BACK1");
+    fs::create_symlink("..", dir + "/drives/C/OS2/UP");
+
+    std::string img = sys_temp_dir("listloop") + "/loop.img";
+    ASSERT_EQ(fat::fat_format(img, fat::fat_layout_144(), "LOOPS", 1), 0);
+    {
+        std::unique_ptr<fat::FatImage> fi;
+        ASSERT_EQ(fat::FatImage::open(img, fi), 0);
+        ASSERT_EQ(fi->mkdir("LOOP", {}), 0);
+        ASSERT_EQ(fi->mkdir("LOOP\\SELF", {}), 0);
+        fat::FatEntry loop, self;
+        ASSERT_EQ(fi->stat("LOOP", loop), 0);
+        ASSERT_EQ(fi->stat("LOOP\\SELF", self), 0);
+        ASSERT_NE(loop.cluster, self.cluster);
+        /* SELF's entry is made to name LOOP's cluster. */
+        std::string raw = "SELF       ";
+        std::string bytes = sys_read_file(img);
+        size_t at = bytes.find(raw);
+        ASSERT_NE(at, std::string::npos);
+        bytes[at + 26] = static_cast<char>(loop.cluster & 0xFF);
+        bytes[at + 27] = static_cast<char>(loop.cluster >> 8);
+        std::ofstream(img, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    ASSERT_EQ(os2vm({"insert", dir, "A:", img}).status, 0);
+
+    RunResult r = list_bounded(dir);
+    ASSERT_EQ(r.status, 0) << r.err << r.out.substr(0, 2000);
+    EXPECT_NE(r.out.find("BACK1\\ (listed already)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("UP\\ (listed already)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("SELF\\ (listed already)"), std::string::npos) << r.out;
+    EXPECT_LT(r.out.size(), 20000u);
+}
+
+/* Labels and names from a disk reach the terminal with their control bytes escaped. */
+TEST(Os2vmList, ControlBytesOfLabelsAreEscaped) {
+    std::string dir = new_machine();
+    std::string img = sys_temp_dir("listesc") + "/esc.img";
+    ASSERT_EQ(fat::fat_format(img, fat::fat_layout_144(), "PLAIN", 1), 0);
+    patch_bytes(img, "PLAIN      ", std::string("\x1b[2J\x1b]0;X\x07  ", 11));
+    ASSERT_EQ(os2vm({"insert", dir, "A:", img}).status, 0);
+    {
+        /* machine.toml may carry control characters too (as \u001b). */
+        os2::MachineConfig cfg;
+        std::string err;
+        ASSERT_TRUE(os2::machine_load(dir, cfg, err)) << err;
+        cfg.env.push_back({"COLOUR", "\x1b[31mred"});
+        ASSERT_TRUE(os2::machine_save(cfg, err)) << err;
+    }
+    RunResult r = list_bounded(dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x07'), std::string::npos);
+    EXPECT_NE(r.out.find("label \\x1b[2J\\x1b]0;X\\x07"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("COLOUR=\\x1b[31mred"), std::string::npos) << r.out;
+}
+
+/* The reader's form of a settings file sends no control byte of it to the terminal. */
+TEST(Os2vmSettings, ControlBytesOfTheEnvironmentAreEscaped) {
+    std::string path = sys_temp_dir("setesc") + "/KRYX.SET";
+    std::string names = std::string("PATH\x1b[2J\0", 10) + std::string(1, '\0');
+    std::string values = std::string("C:\\\x07\0", 5) + std::string(1, '\0');
+    std::string bytes;
+    for (auto [type, data] : {std::pair<int, std::string>{21, names}, {22, values}}) {
+        bytes += static_cast<char>(type);
+        bytes += '\0';
+        bytes += static_cast<char>(data.size());
+        bytes += '\0';
+        bytes += data;
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+    RunResult r = os2vm({"settings", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x07'), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  PATH\\x1b[2J = C:\\\\x07\n"), std::string::npos) << r.out;
+}
+
+/* os2vm settings takes regular files only: a folder or a device is a clear error. */
+TEST(Os2vmSettings, NonFilesAreRefused) {
+    for (const std::string& path : {sys_temp_dir("setdir"), std::string("/dev/zero")}) {
+        RunResult r = sys_run({"/usr/bin/timeout", "20", OS2VM_BIN, "settings", path});
+        EXPECT_EQ(r.status, 1) << path;
+        EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << path << ": " << r.err;
+    }
 }

@@ -92,7 +92,7 @@ TEST(HeadlessRun, MessagesNameTheProgramThatRuns) {
     };
     for (const Case& c : cases) {
         Probe p;
-        RunResult r = p.run("", c.os2_program);
+        RunResult r = p.run("# no keys\n", c.os2_program);
         EXPECT_EQ(r.exit_code, 125) << r.err;
         EXPECT_EQ(r.err, std::string(c.name) + ": the key script has no more keys\n")
             << (c.os2_program ? c.os2_program : "(unset)");
@@ -116,6 +116,51 @@ TEST(HeadlessRun, MissingScriptFileIsAnError) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("cannot read the key script"), std::string::npos);
+}
+
+/* Test hooks that would let a run go on without what the test meant are
+ * refused before the program writes anything. */
+TEST(HeadlessRun, HooksThatCannotWorkStopTheRunAtStart) {
+    TempDir dir;
+    write_file(dir.file("empty"), "");
+    write_file(dir.file("keys"), "<Enter>");
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> env;
+        std::string says;
+    } cases[] = {
+        {{{"OS2_KEYS", dir.path}}, "is not a regular file"},
+        {{{"OS2_KEYS", "/dev/zero"}}, "is not a regular file"},
+        {{{"OS2_KEYS", dir.file("empty")}}, "is empty"},
+        {{{"OS2_KEYS", dir.file("keys")}, {"OS2_SCREENS", dir.file("no/such/dir/s")}},
+         "the screen transcript " + dir.file("no/such/dir/s") + " cannot be written"},
+        {{{"OS2_KEYS", dir.file("keys")}, {"OS2_SCREENS", dir.path}}, "is a folder"},
+        {{{"OS2_KEYS", dir.file("keys")}, {"OS2_FAULTS", "DosOpn:1=5"}},
+         "DosOpn:1=5: no OS/2 call of that name"},
+        {{{"OS2_KEYS", dir.file("keys")}, {"OS2_FAULTS", "DosRead:1=torn"}},
+         "only DosWrite can be torn"},
+        {{{"OS2_KEYS", dir.file("keys")}, {"OS2_PROGRAM", "C:\\" + std::string(260, 'P')}},
+         "longer than an OS/2 path may be"},
+        {{{"OS2_KEYS", dir.file("keys")}, {"OS2_CWD", "C:\\" + std::string(257, 'D')}},
+         "longer than an OS/2 path may be"},
+    };
+    for (Case& c : cases) {
+        c.env.push_back({"OS2_MACHINE", dir.path});
+        RunResult r = run_program({"/usr/bin/timeout", "20", VIO_PROBE}, c.env, dir.path);
+        EXPECT_EQ(r.exit_code, 1) << c.says;
+        EXPECT_EQ(r.out, "") << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.says << ": " << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    }
+}
+
+/* Without a key script and with standard input at its end, the first wait
+ * ends the run as a script out of keys does, instead of spinning. */
+TEST(HeadlessRun, EndOfInputEndsATerminalRunWith125) {
+    TempDir dir;
+    RunResult r = run_program({"/usr/bin/timeout", "20", VIO_PROBE},
+                              {{"OS2_MACHINE", dir.path}, {"TERM", "xterm"}}, dir.path);
+    EXPECT_EQ(r.exit_code, 125) << r.err;
+    EXPECT_EQ(r.err, "vio_probe: the key script has no more keys\n");
 }
 
 } // namespace

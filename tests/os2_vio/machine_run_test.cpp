@@ -44,8 +44,9 @@ TEST(MachineRun, MonoDisplayAnswersMonochrome) {
 }
 
 TEST(MachineRun, DiskEventsReachTheDrive) {
-    Machine m("rows = 12\ncols = 40\n", "[drive.A]\nkind = \"floppy\"\ncapacity = 1457664\n"
-                                        "disks = [\"disks/one\", \"disks/two\"]\ninserted = 0\n");
+    Machine m("boot = \"A\"\nrows = 12\ncols = 40\n",
+              "[drive.A]\nkind = \"floppy\"\ncapacity = 1457664\n"
+              "disks = [\"disks/one\", \"disks/two\"]\ninserted = 0\n");
     for (const char* d : {"one", "two"}) {
         std::filesystem::create_directories(m.dir.file("disks/") + d);
         write_file(m.dir.file("disks/") + d + "/.label", std::string("DISK_") + d + "\n");

@@ -16,8 +16,12 @@ namespace {
 const char* alt_on = "\x1b[?1049h";
 const char* alt_off = "\x1b[?1049l";
 
-PtyChild start_probe(const TempDir& dir) {
-    return pty_spawn({VIO_PROBE}, {{"TERM", "xterm-256color"}, {"OS2_MACHINE", dir.path}}, 25, 80);
+PtyChild start_probe(const TempDir& dir, const char* faults = nullptr) {
+    std::vector<std::pair<std::string, std::string>> env = {{"TERM", "xterm-256color"},
+                                                            {"OS2_MACHINE", dir.path}};
+    if (faults)
+        env.push_back({"OS2_FAULTS", faults});
+    return pty_spawn({VIO_PROBE}, env, 25, 80);
 }
 
 TEST(TerminalPty, TypedCharacterSendsOnlyThatCell) {
@@ -44,6 +48,7 @@ TEST(TerminalPty, TerminalIsGivenBackOnEveryWayOut) {
         int sig_to_send;
         int exit_code; /* -1: ends by signal */
         int end_signal;
+        const char* faults = nullptr;
     } cases[] = {
         {"Enter", "\r", 0, 0, 0},
         {"Esc", "\x1b", 0, 1, 0},
@@ -52,15 +57,17 @@ TEST(TerminalPty, TerminalIsGivenBackOnEveryWayOut) {
         {"crash", "\x1b[20~", 0, -1, SIGSEGV},
         {"SIGTERM", nullptr, SIGTERM, -1, SIGTERM},
         {"SIGHUP", nullptr, SIGHUP, -1, SIGHUP},
+        /* A power failure leaves the machine's files as they are, not the terminal. */
+        {"kill rule", nullptr, 0, 137, 0, "KbdCharIn:1=kill"},
     };
     for (const Case& k : cases) {
         TempDir dir;
-        PtyChild c = start_probe(dir);
+        PtyChild c = start_probe(dir, k.faults);
         std::string out = pty_read(c, "adapter");
         ASSERT_NE(out.find(alt_on), std::string::npos) << k.what;
         if (k.keys)
             pty_type(c, k.keys);
-        else
+        else if (k.sig_to_send)
             kill(c.pid, k.sig_to_send);
         out += pty_read(c, "", 300, 10000);
         int st = pty_wait(c);
@@ -168,7 +175,7 @@ namespace {
 TEST(TerminalPty, CtrlF4SwapsTheDiskAndIsRecordedAsAnInsert) {
     TempDir dir;
     write_file(dir.file("machine.toml"),
-               "[system]\n[drive.A]\nkind = \"floppy\"\ncapacity = 1457664\n"
+               "[system]\nboot = \"A\"\n[drive.A]\nkind = \"floppy\"\ncapacity = 1457664\n"
                "disks = [\"disks/one\", \"disks/two\"]\ninserted = 0\n");
     for (const char* d : {"one", "two"}) {
         std::filesystem::create_directories(dir.file("disks/") + d);

@@ -107,7 +107,9 @@ void SettingsTest::SetUp() {
     dir = tmpl;
     kryx = dir + "/drives/C/KRYX";
     settings_make_machine(dir);
-    setenv("OS2_KEYS", "/dev/null", 1); /* headless screen, no keys */
+    /* Headless screen, no keys: a script that holds only a comment. */
+    std::ofstream(dir + "/no.keys") << "# no keys\n";
+    setenv("OS2_KEYS", (dir + "/no.keys").c_str(), 1);
     os2::machine_use(dir);
     cb.ModeInfo.cb = sizeof cb.ModeInfo;
     VioGetMode(&cb.ModeInfo, 0);

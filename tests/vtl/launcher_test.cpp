@@ -29,8 +29,12 @@ TEST(Launcher, CallsBothEntriesInOrderWithTheCommandLine) {
          {"vtl", "C:\\WORK\\SALES.PRS"},
          "266 2 " + tag_hex + " 0 vtl C:\\WORK\\SALES.PRS"},
         {"program path and several words",
-         {"C:\\VISTREL\\VTL.EXE", "/P", "two words", ""},
-         "266 4 " + tag_hex + " 0 C:\\VISTREL\\VTL.EXE /P two words "},
+         {"C:\\VISTREL\\VTL.EXE", "/P", "one", ""},
+         "266 4 " + tag_hex + " 0 C:\\VISTREL\\VTL.EXE /P one "},
+        /* Blanks and line breaks inside a word keep it one word on one line. */
+        {"words with blanks, breaks and controls",
+         {"vtl", "two words", "a\nb\r", "tab\there", "C:\\x\\y"},
+         "266 5 " + tag_hex + " 0 vtl two\\x20words a\\x0ab\\x0d tab\\x09here C:\\x5cx\\y"},
     };
     for (const CallCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -59,19 +63,21 @@ TEST(Launcher, AppendsToTheLog) {
                                                 tag_hex + " 0 vtl second\n");
 }
 
-/* Without a usable log the library does nothing and the launcher still ends with 0. */
-TEST(Launcher, EndsWithZeroWhenTheLibraryRecordsNothing) {
+/* Without KV2CORE_LOG the library records nothing; a log that cannot be
+ * written stops the run before the launcher calls anything. */
+TEST(Launcher, AnUnusableLogIsAnErrorAtStart) {
     struct Case {
         const char* what;
         bool set;
         std::string value;
+        int exit_code;
     };
     TempDir tmp;
     const Case cases[] = {
-        {"variable unset", false, ""},
-        {"variable empty", true, ""},
-        {"folder of the log missing", true, tmp / "missing/calls.log"},
-        {"log is a folder", true, tmp.path},
+        {"variable unset", false, "", 0},
+        {"variable empty", true, "", 1},
+        {"folder of the log missing", true, tmp / "missing/calls.log", 1},
+        {"log is a folder", true, tmp.path, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -79,8 +85,15 @@ TEST(Launcher, EndsWithZeroWhenTheLibraryRecordsNothing) {
         if (c.set)
             env.push_back({"KV2CORE_LOG", c.value});
         RunResult r = run_program(VTL_BIN, {"vtl", "word"}, env, tmp.path);
-        EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.exit_code, c.exit_code);
+        if (c.exit_code == 0) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.err.rfind("kv2core: KV2CORE_LOG=" + c.value + " cannot be written: ", 0),
+                      0u)
+                << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        }
         EXPECT_TRUE(std::filesystem::is_empty(tmp.path)) << "the run left files behind";
     }
 }

@@ -53,12 +53,27 @@ USHORT host_write(void* ctx, const void* buf, USHORT size, USHORT* written) {
     return NO_ERROR;
 }
 
-bool host_read_file(const std::string& path, std::vector<unsigned char>& data, std::string& err) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+int host_open_input(const std::string& path, std::string& err) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         err = path + ": cannot open: " + std::strerror(errno);
-        return false;
+        return -1;
     }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        err = path + ": cannot read: not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    /* Back to blocking reads: O_NONBLOCK only kept the open of a FIFO from waiting. */
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool host_read_file(const std::string& path, std::vector<unsigned char>& data, std::string& err) {
+    int fd = host_open_input(path, err);
+    if (fd < 0)
+        return false;
     data.clear();
     unsigned char chunk[65536];
     for (;;) {

@@ -26,7 +26,11 @@ struct HostPair {
 USHORT host_read(void* ctx, void* buf, USHORT size, USHORT* got);
 USHORT host_write(void* ctx, const void* buf, USHORT size, USHORT* written);
 
-/* Reads the whole of `path` into data; false with a message in err. */
+/* Opens `path` for reading when it is a regular file (a device or a FIFO
+ * would never end or never answer); -1 with a message in err otherwise. */
+int host_open_input(const std::string& path, std::string& err);
+
+/* Reads the whole of `path` (a regular file) into data; false with a message in err. */
 bool host_read_file(const std::string& path, std::vector<unsigned char>& data, std::string& err);
 
 /*

@@ -106,16 +106,16 @@ int pack(int argc, char** argv) {
 /* lzw unpack IN OUT */
 int unpack(const std::string& in, const std::string& out) {
     HostPair files;
-    files.source.fd = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string err;
+    files.source.fd = host_open_input(in, err);
     if (files.source.fd < 0)
-        return fail(in + ": cannot open: " + std::strerror(errno));
+        return fail(err);
     if (::lseek(files.source.fd, 1, SEEK_SET) != 1) {
         int e = errno;
         ::close(files.source.fd);
         return fail(in + ": cannot read: " + std::strerror(e));
     }
     HostOutput output;
-    std::string err;
     if (!output.open(out, err)) {
         ::close(files.source.fd);
         return fail(err);

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,12 +41,33 @@ static int64_t set_time() {
     return (int64_t)mktime(&tm);
 }
 
-/* Reads a whole host file. */
-static bool read_file(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+/* The largest source file a disk set takes: far more than any diskette. */
+static const uintmax_t MAX_SOURCE_BYTES = 64u << 20;
+
+/* Reads a whole host file; only a regular file of a sane size is read, so
+ * a device or a FIFO named by mistake fails at once instead of never ending. */
+static bool read_file(const std::string& path, std::vector<uint8_t>& out,
+                      std::string* why = nullptr) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        if (why)
+            *why = std::strerror(errno);
         return false;
+    }
+    if (!S_ISREG(st.st_mode) || (uintmax_t)st.st_size > MAX_SOURCE_BYTES) {
+        if (why)
+            *why = S_ISREG(st.st_mode) ? "larger than 64 MB" : "not a regular file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (why)
+            *why = std::strerror(errno);
+        return false;
+    }
     out.assign(std::istreambuf_iterator<char>(in), {});
+    if (in.bad() && why)
+        *why = "read error";
     return !in.bad();
 }
 
@@ -81,9 +103,14 @@ static bool read_source(const LayoutFile& f, const SourcePaths& p, std::vector<u
     std::string path;
     if (f.source == "installer") {
         path = p.installer.empty() ? p.bin + "/install" : p.installer;
+        struct stat ist;
         if (access(path.c_str(), R_OK) != 0) {
             err = "the installer " + path +
                   " does not exist: build it (build/bin/install) or give --installer PATH";
+            return false;
+        }
+        if (stat(path.c_str(), &ist) != 0 || !S_ISREG(ist.st_mode)) {
+            err = "the installer " + path + " is not a regular file: give --installer PATH";
             return false;
         }
     } else if (kind == "gen") {
@@ -106,11 +133,17 @@ static bool read_source(const LayoutFile& f, const SourcePaths& p, std::vector<u
     }
     struct stat st;
     *exec = stat(path.c_str(), &st) == 0 && (st.st_mode & S_IXUSR) != 0;
+    std::string why;
+    if (!read_file(path, out, &why)) {
+        err =
+            f.installed + ": its source " + path + " cannot be read (" + why + "); build it first";
+        return false;
+    }
     if (f.strip && read_stripped(path, out))
         return true;
-    if (!read_file(path, out)) {
-        err = f.installed + ": its source " + path + " cannot be read (" + std::strerror(errno) +
-              "); build it first";
+    if (!read_file(path, out, &why)) {
+        err =
+            f.installed + ": its source " + path + " cannot be read (" + why + "); build it first";
         return false;
     }
     return true;
@@ -271,12 +304,71 @@ static bool write_image(const SetDisk& disk, const DiskFormat& fmt, const std::s
     return true;
 }
 
+/*
+ * Checks that writing the set replaces nothing but what mkdisks writes: an
+ * existing disk folder may hold only .label and names the set stores; an
+ * existing image path must be a regular file. Anything else (a user's file
+ * left in kryx-1, a folder where an image goes) stops the run before a
+ * file is touched.
+ */
+static bool check_targets(const std::vector<SetDisk>& set, const std::string& product,
+                          const std::string& out_dir, bool images, std::string& err) {
+    std::error_code ec;
+    if (fs::exists(out_dir, ec) && !fs::is_directory(out_dir, ec)) {
+        err = out_dir + ": not a folder";
+        return false;
+    }
+    std::set<std::string> ours = {".label"};
+    for (const SetDisk& d : set)
+        for (const SetFile& f : d.files)
+            ours.insert(f.layout->stored);
+    for (size_t i = 0; i < set.size(); i++) {
+        std::string base = out_dir + "/" + product + "-" + std::to_string(i + 1);
+        std::string target = images ? base + ".img" : base;
+        fs::file_status st = fs::symlink_status(target, ec);
+        if (!fs::exists(st))
+            continue;
+        if (images) {
+            if (!fs::is_regular_file(st)) {
+                err = target + " exists and is not an image mkdisks wrote: remove it or give "
+                               "another --out folder";
+                return false;
+            }
+            continue;
+        }
+        if (!fs::is_directory(st)) {
+            err = target + " exists and is not a disk folder: remove it or give another --out "
+                           "folder";
+            return false;
+        }
+        for (const fs::directory_entry& e : fs::directory_iterator(target, ec)) {
+            std::string name = e.path().filename().string();
+            if (!ours.count(name) || !e.is_regular_file(ec) || e.is_symlink(ec)) {
+                err = target + " holds " + name +
+                      ", which mkdisks did not write: remove it or give another --out folder";
+                return false;
+            }
+        }
+        if (ec) {
+            err = target + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
 /* Writes the set as folders or images. */
 bool disk_set_write(const std::vector<SetDisk>& set, const std::string& product,
                     const DiskFormat& fmt, const std::string& out_dir, bool images,
                     std::string& err) {
+    if (!check_targets(set, product, out_dir, images, err))
+        return false;
     std::error_code ec;
     fs::create_directories(out_dir, ec);
+    if (ec) {
+        err = out_dir + ": " + ec.message();
+        return false;
+    }
     for (size_t i = 0; i < set.size(); i++) {
         std::string base = out_dir + "/" + product + "-" + std::to_string(i + 1);
         bool ok;

@@ -7,8 +7,10 @@
  */
 #include "commands.h"
 
+#include "fs/fs_state.h"
 #include "machine.h"
 #include "os2.h"
+#include "shown_text.h"
 
 #include <strings.h>
 
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,16 +75,38 @@ std::vector<ListEntry> list_entries(const std::string& dir) {
     return out;
 }
 
-/* Prints the entries of an OS/2 directory and, indented, its subdirectories. */
-void list_tree(const std::string& dir, int depth) {
+/* What an OS/2 directory is on its volume ("" when that cannot be told). */
+std::string dir_identity(const std::string& dir) {
+    os2::fs_begin();
+    os2::FsPath p;
+    std::shared_ptr<os2::Volume> vol;
+    if (os2::fs_resolve(dir.c_str(), p) != NO_ERROR || os2::fs_volume(p.drive, vol) != NO_ERROR)
+        return "";
+    return vol->dir_id(p.path);
+}
+
+/*
+ * Prints the entries of an OS/2 directory and, indented, its
+ * subdirectories. A directory already listed on this walk (a link back to
+ * a folder above, an image directory naming its own cluster) is named but
+ * not entered again, so a cycle ends.
+ */
+void list_tree(const std::string& dir, int depth, std::set<std::string>& visited) {
     int indent = 4 + 2 * depth;
     int width = 40 - indent > 12 ? 40 - indent : 12;
     for (const ListEntry& e : list_entries(dir)) {
+        std::string name = shown_text(e.name);
         if (e.dir) {
-            std::printf("%*s%s\\\n", indent, "", e.name.c_str());
-            list_tree(dir + "\\" + e.name, depth + 1);
+            std::string sub = dir + "\\" + e.name;
+            std::string id = dir_identity(sub);
+            if (!id.empty() && !visited.insert(id).second) {
+                std::printf("%*s%s\\ (listed already)\n", indent, "", name.c_str());
+                continue;
+            }
+            std::printf("%*s%s\\\n", indent, "", name.c_str());
+            list_tree(sub, depth + 1, visited);
         } else {
-            std::printf("%*s%-*s %10lu\n", indent, "", width, e.name.c_str(), e.size);
+            std::printf("%*s%-*s %10lu\n", indent, "", width, name.c_str(), e.size);
         }
     }
 }
@@ -100,12 +125,14 @@ void list_volume(char letter) {
     FSINFO fi;
     rc = DosQFSInfo(num, FSIL_VOLSER, reinterpret_cast<PBYTE>(&fi), sizeof fi);
     if (rc == NO_ERROR && fi.vol.cch > 0)
-        std::printf("    label %.*s\n", fi.vol.cch, fi.vol.szVolLabel);
+        std::printf("    label %s\n",
+                    shown_text(std::string(fi.vol.szVolLabel, fi.vol.cch)).c_str());
     else
         std::printf("    no label\n");
     std::string root(1, letter);
     root += ":";
-    list_tree(root, 0);
+    std::set<std::string> visited{dir_identity(root + "\\")};
+    list_tree(root, 0, visited);
 }
 
 } // namespace
@@ -126,7 +153,7 @@ int cmd_list(int argc, char** argv) {
     setenv("OS2_MACHINE", cfg.dir.c_str(), 1);
     unsetenv("OS2_FAULTS");
     unsetenv("OS2_TRACE");
-    std::printf("machine %s\n", cfg.dir.c_str());
+    std::printf("machine %s\n", shown_controls(cfg.dir).c_str());
     std::printf("system: version %02d.%02d, boot drive %c:, country %d, display %s %dx%d\n",
                 cfg.version_major, cfg.version_minor, cfg.boot, cfg.country, cfg.display.c_str(),
                 cfg.cols, cfg.rows);
@@ -137,10 +164,10 @@ int cmd_list(int argc, char** argv) {
     if (cfg.modules.empty())
         std::printf(" none");
     for (const std::string& m : cfg.modules)
-        std::printf(" %s", m.c_str());
+        std::printf(" %s", shown_controls(m).c_str());
     std::printf("\nenvironment:\n");
     for (const auto& [name, value] : cfg.env)
-        std::printf("  %s=%s\n", name.c_str(), value.c_str());
+        std::printf("  %s=%s\n", shown_controls(name).c_str(), shown_controls(value).c_str());
     for (int d = 0; d < os2::MACHINE_DRIVES; d++) {
         const os2::DriveConfig& drive = cfg.drives[d];
         if (drive.kind == os2::DriveKind::None)
@@ -164,7 +191,7 @@ int cmd_list(int argc, char** argv) {
                 std::filesystem::is_directory(drive.disks[i], ec) ? "folder" : "image";
             std::printf("  %s disk %zu: %s (%s)\n",
                         static_cast<int>(i) == drive.inserted ? "*" : " ", i,
-                        drive.disks[i].c_str(), kind);
+                        shown_controls(drive.disks[i]).c_str(), kind);
             os2::machine_insert_disk(d, static_cast<int>(i));
             list_volume(letter);
         }

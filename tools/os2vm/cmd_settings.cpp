@@ -12,6 +12,12 @@
 
 #include "settings_decode.h"
 
+#include <sys/stat.h>
+
+namespace {
+const off_t MAX_SETTINGS_BYTES = 16 << 20;
+}
+
 int cmd_settings(int argc, char** argv) {
     const char* path = nullptr;
     bool json = false;
@@ -31,6 +37,17 @@ int cmd_settings(int argc, char** argv) {
         fprintf(stderr, "usage: os2vm settings FILE [--json]\n");
         return 1;
     }
+    /* A settings file is small: a folder, a device or anything huge is no settings file. */
+    struct stat st;
+    if (stat(path, &st) != 0) {
+        fprintf(stderr, "os2vm settings: cannot read %s: %s\n", path, strerror(errno));
+        return 1;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size > MAX_SETTINGS_BYTES) {
+        fprintf(stderr, "os2vm settings: %s is not a settings file (%s)\n", path,
+                S_ISREG(st.st_mode) ? "larger than 16 MB" : "not a regular file");
+        return 1;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         fprintf(stderr, "os2vm settings: cannot read %s: %s\n", path, strerror(errno));
@@ -38,6 +55,10 @@ int cmd_settings(int argc, char** argv) {
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        fprintf(stderr, "os2vm settings: cannot read %s\n", path);
+        return 1;
+    }
     SettingsFile file = settings_decode(bytes);
     std::string out = json ? settings_to_json(file) : settings_to_text(file);
     fwrite(out.data(), 1, out.size(), stdout);

@@ -227,8 +227,8 @@ bool new_machine_options(int argc, char** argv, std::string& dir, NewMachine& m,
             }
             m.display = d;
         } else if (a == "--rows") {
-            if (!new_number(v, 12, 100, n)) {
-                err = std::string("--rows: '") + v + "' is not a row count (12 to 100)";
+            if (!new_number(v, 12, 124, n)) {
+                err = std::string("--rows: '") + v + "' is not a row count (12 to 124)";
                 return false;
             }
             m.rows = n;

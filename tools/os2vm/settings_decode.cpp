@@ -6,6 +6,8 @@
  */
 #include "settings_decode.h"
 
+#include "shown_text.h"
+
 #include <cstdio>
 
 namespace {
@@ -273,6 +275,6 @@ std::string settings_to_text(const SettingsFile& file) {
     }
     out += "environment:\n";
     for (const SettingsFileEnv& e : file.environment)
-        out += "  " + e.name + " = " + e.value + "\n";
+        out += "  " + shown_controls(e.name) + " = " + shown_controls(e.value) + "\n";
     return out;
 }

@@ -35,11 +35,12 @@ FatImage::~FatImage() {
         close(fd_);
 }
 
-/* Opens the image at host_path, write protected when the host file is. */
+/* Opens the image at host_path, write protected when the host file is or
+ * when the caller wants it so. */
 uint16_t FatImage::open(const std::string& host_path, std::unique_ptr<FatImage>& out,
-                        std::string* err) {
+                        std::string* err, bool writable) {
     std::unique_ptr<FatImage> img(new FatImage());
-    uint16_t rc = img->load(host_path, err);
+    uint16_t rc = img->load(host_path, writable, err);
     if (rc != NO_ERROR)
         return rc;
     out = std::move(img);
@@ -47,7 +48,7 @@ uint16_t FatImage::open(const std::string& host_path, std::unique_ptr<FatImage>&
 }
 
 /* Opens the host file and reads the layout from its boot sector. */
-uint16_t FatImage::load(const std::string& host_path, std::string* err) {
+uint16_t FatImage::load(const std::string& host_path, bool writable, std::string* err) {
     struct stat st;
     if (::stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         set_err(err, host_path + ": " + (errno ? std::strerror(errno) : "not a file"));
@@ -55,7 +56,7 @@ uint16_t FatImage::load(const std::string& host_path, std::string* err) {
     }
     /* Root may write any file, so the permission bits decide, as they do for a
      * diskette's write-protect tab; a read-only mount refuses O_RDWR. */
-    if ((st.st_mode & 0222) != 0)
+    if (writable && (st.st_mode & 0222) != 0)
         fd_ = ::open(host_path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd_ < 0) {
         fd_ = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -102,6 +103,21 @@ uint16_t FatImage::load(const std::string& host_path, std::string* err) {
     uint64_t fat_entries = fat16_ ? (uint64_t)spf * bps / 2 : (uint64_t)spf * bps * 2 / 3;
     if (fat_entries < clusters + 2u) {
         set_err(err, host_path + ": the FAT is too small for the volume");
+        return ERROR_NOT_DOS_DISK;
+    }
+    /* A FAT far larger than the clusters it describes, or a volume larger
+     * than the host file, is no disk a formatter wrote: taking it would
+     * read a huge FAT into memory or let one write grow the host file
+     * without bound. Formatters size the FAT for all the volume's sectors
+     * as clusters, rounded up to a whole sector and one spare. */
+    uint64_t most_clusters = total / spc + 2u;
+    uint64_t fat_needed = (most_clusters * (fat16_ ? 4 : 3) / 2 + bps - 1) / bps;
+    if (spf > fat_needed + 1) {
+        set_err(err, host_path + ": the FAT is larger than the volume needs");
+        return ERROR_NOT_DOS_DISK;
+    }
+    if ((uint64_t)total * bps > (uint64_t)st.st_size) {
+        set_err(err, host_path + ": the boot sector's sizes run past the end of the image");
         return ERROR_NOT_DOS_DISK;
     }
 

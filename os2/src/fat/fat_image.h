@@ -115,10 +115,10 @@ class FatImage {
      * Opens the image at host_path. Returns 0 and the image in out; 110 when
      * the host file cannot be opened, 26 when it holds no FAT12/FAT16 layout.
      * A host file without write permission (or on a read-only mount) opens
-     * write protected.
+     * write protected, and so does every image opened with writable false.
      */
     static uint16_t open(const std::string& host_path, std::unique_ptr<FatImage>& out,
-                         std::string* err = nullptr);
+                         std::string* err = nullptr, bool writable = true);
 
     bool write_protected() const { return read_only_; }
     bool is_fat16() const { return fat16_; }
@@ -172,7 +172,7 @@ class FatImage {
 
   private:
     FatImage() = default;
-    uint16_t load(const std::string& host_path, std::string* err);
+    uint16_t load(const std::string& host_path, bool writable, std::string* err);
 
     /* FAT table (fat_table.cpp). */
     uint32_t fat_get(uint32_t cluster) const;

@@ -14,7 +14,9 @@
 #include "fs/volume.h"
 
 #include <ctime>
+#include <cstring>
 #include <map>
+#include <tuple>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -99,6 +101,22 @@ class FatVolFile : public VolFile {
     bool write_;
 };
 
+/* True for a stored name an OS/2 program may be handed: an image may hold
+ * any bytes ("..\\..\\CO", "A/B.TXT", "STAR*.TXT", control bytes), and a
+ * name a program could not open again, or that leads elsewhere when
+ * joined to a path, is left out as the host folders leave such names out. */
+bool os2_name_ok(const std::string& name) {
+    if (name.empty() || name[0] == '.') {
+        return false;
+    }
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F || std::strchr("\"*/:<>?\\|", c) != nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class FatVolume : public Volume {
   public:
     FatVolume(std::shared_ptr<fat::FatImage> img, std::string host_path, ino_t ino, dev_t dev)
@@ -112,7 +130,7 @@ class FatVolume : public Volume {
         if (rc != NO_ERROR)
             return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
         for (const fat::FatEntry& e : entries)
-            if (e.name != "." && e.name != "..")
+            if (os2_name_ok(e.name))
                 out.push_back(to_vol(e));
         return NO_ERROR;
     }
@@ -219,6 +237,14 @@ class FatVolume : public Volume {
         return rc != NO_ERROR ? rc : ERROR_EAS_NOT_SUPPORTED;
     }
 
+    /* A directory on an image is its first cluster (0 for the root). */
+    std::string dir_id(const std::string& dir) override {
+        fat::FatEntry e;
+        if (img_->stat(dir, e) != 0 || !e.is_dir())
+            return "";
+        return std::to_string(e.cluster);
+    }
+
     std::string label() override { return img_->label(); }
     uint32_t serial() override { return img_->serial(); }
     uint64_t capacity() override { return (uint64_t)img_->cluster_count() * img_->cluster_bytes(); }
@@ -241,26 +267,28 @@ class FatVolume : public Volume {
     dev_t dev_;
 };
 
-/* The images open in this process, by host device and inode. */
+/* The images open in this process, by host device, inode and whether
+ * programs may change them. */
 std::mutex open_images_lock;
-std::map<std::pair<dev_t, ino_t>, std::weak_ptr<fat::FatImage>> open_images;
+std::map<std::tuple<dev_t, ino_t, bool>, std::weak_ptr<fat::FatImage>> open_images;
 
 } // namespace
 
 /* A FAT12/FAT16 image file as a volume. */
-std::unique_ptr<Volume> open_image_volume(const std::string& host_path, std::string& err) {
+std::unique_ptr<Volume> open_image_volume(const std::string& host_path, std::string& err,
+                                          bool writable) {
     struct stat st;
     if (::stat(host_path.c_str(), &st) != 0) {
         err = host_path + ": no such image";
         return nullptr;
     }
     std::lock_guard<std::mutex> hold(open_images_lock);
-    auto key = std::make_pair(st.st_dev, st.st_ino);
+    auto key = std::make_tuple(st.st_dev, st.st_ino, writable);
     std::shared_ptr<fat::FatImage> shared = open_images[key].lock();
     if (!shared) {
         std::unique_ptr<fat::FatImage> img;
         std::string why;
-        if (fat::FatImage::open(host_path, img, &why) != 0) {
+        if (fat::FatImage::open(host_path, img, &why, writable) != 0) {
             open_images.erase(key);
             err = why.empty() ? host_path + ": no FAT12 or FAT16 image" : why;
             return nullptr;

@@ -5,11 +5,15 @@
  * the pattern runs to the rule's last colon, so drive names and paths need
  * no escaping. Each rule counts the calls it matches from 1; the N-th (and
  * with "+" every later one) returns CODE without doing anything, or with
- * CODE "kill" ends the process before the call.
+ * CODE "kill" ends the process before the call; CODE "torn" (DosWrite
+ * only) lets the write put down half its bytes and then ends the process.
+ * A rule naming no call of the layer is refused: a fault test must never
+ * pass because nothing was injected.
  */
 #include "fault/fault_rules.h"
 
 #include "machine.h"
+#include "os2.h"
 
 #include <cctype>
 #include <cstdio>
@@ -29,12 +33,31 @@ struct FaultRule {
     unsigned long nth = 0;
     bool and_later = false;
     bool kill = false;
+    bool torn = false;
     uint16_t code = 0;
     unsigned long seen = 0;
 };
 
 std::vector<FaultRule> g_rules;
 bool g_parsed = false;
+void (*g_before_kill)() = nullptr;
+
+/* The calls the layer provides (from its headers, by the build). */
+const char* const call_names[] = {
+#include "os2_call_names.inc"
+};
+
+/* Call names compared without regard to case. */
+bool same_call(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i]; i++) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return i == a.size() && b[i] == 0;
+}
 
 /* Reports a bad rule and ends the process. */
 [[noreturn]] void bad_rule(size_t number, const std::string& rule, const char* what) {
@@ -69,6 +92,13 @@ FaultRule parse_rule(size_t number, const std::string& text) {
             bad_rule(number, text, "not a call name");
         }
     }
+    bool known = false;
+    for (const char* name : call_names) {
+        known = known || same_call(r.call, name);
+    }
+    if (!known) {
+        bad_rule(number, text, "no OS/2 call of that name");
+    }
     size_t i = 0;
     while (i < right.size() && std::isdigit(static_cast<unsigned char>(right[i]))) {
         i++;
@@ -92,9 +122,16 @@ FaultRule parse_rule(size_t number, const std::string& text) {
         r.kill = true;
         return r;
     }
+    if (code == "torn") {
+        if (!same_call(r.call, "DosWrite")) {
+            bad_rule(number, text, "only DosWrite can be torn");
+        }
+        r.torn = true;
+        return r;
+    }
     if (code.empty() || code.size() > 5 ||
         code.find_first_not_of("0123456789") != std::string::npos) {
-        bad_rule(number, text, "the code is neither a number nor \"kill\"");
+        bad_rule(number, text, "the code is neither a number nor \"kill\" nor \"torn\"");
     }
     unsigned long v = std::strtoul(code.c_str(), nullptr, 10);
     if (v == 0 || v > 65535) {
@@ -129,18 +166,6 @@ void parse_rules() {
     }
 }
 
-/* Call names compared without regard to case. */
-bool same_call(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; i++) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return i == a.size() && b[i] == 0;
-}
-
 } // namespace
 
 /* Pattern match for the rules (see fault_rules.h). */
@@ -170,13 +195,37 @@ bool fault_match(const char* pattern, const char* name) {
     return *pattern == 0;
 }
 
+/* The rules are checked before main, so that a bad one stops the run
+ * before the program does anything. The rules in force are read at the
+ * first call, so a process may still set $OS2_FAULTS before it. */
+static bool check_rules_at_start() {
+    parse_rules();
+    g_parsed = false;
+    return true;
+}
+static const bool rules_checked_at_start = check_rules_at_start();
+
 /* Reads the rules again. */
 void fault_reload() {
     parse_rules();
 }
 
-/* Applies the rules to one call (see machine.h). */
-bool call_fault(const char* call, const char* name, uint16_t* code) {
+/* Ends the process as a power failure would: only the terminal is given back. */
+[[noreturn]] void fault_kill(const char* call, const char* name, const char* how) {
+    trace_write(call, name ? name : "", how);
+    if (g_before_kill) {
+        g_before_kill();
+    }
+    _exit(137);
+}
+
+void fault_before_kill(void (*give_back)()) {
+    g_before_kill = give_back;
+}
+
+/* The rules applied to one call; *torn (when given) set for a torn write. */
+static bool apply_rules(const char* call, const char* name, uint16_t* code, bool* torn) {
+    (void)rules_checked_at_start;
     if (!g_parsed) {
         parse_rules();
         /* The trace opens before the first call does anything. */
@@ -195,13 +244,30 @@ bool call_fault(const char* call, const char* name, uint16_t* code) {
             continue;
         }
         if (r.kill) {
-            trace_write(call, name ? name : "", "kill");
-            _exit(137);
+            fault_kill(call, name, "kill");
+        }
+        if (r.torn) {
+            if (torn == nullptr) {
+                fault_kill(call, name, "torn");
+            }
+            *torn = true;
+            *code = NO_ERROR;
+            return true;
         }
         *code = r.code;
         hit = true;
     }
     return hit;
+}
+
+/* Applies the rules to one call (see machine.h). */
+bool call_fault(const char* call, const char* name, uint16_t* code) {
+    return apply_rules(call, name, code, nullptr);
+}
+
+bool call_fault_write(const char* name, uint16_t* code, bool* torn) {
+    *torn = false;
+    return apply_rules("DosWrite", name, code, torn);
 }
 
 } // namespace os2

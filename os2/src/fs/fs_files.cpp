@@ -391,7 +391,8 @@ static uint16_t write_file(FsHandle& h, const char* data, USHORT cb, USHORT* don
 USHORT DosWrite(HFILE hf, const void* pBuf, USHORT cbBuf, PUSHORT pcbBytesWritten) {
     FsHandle* h = fs_handle(hf);
     uint16_t code;
-    if (call_fault("DosWrite", handle_name(h), &code)) {
+    bool torn = false;
+    if (call_fault_write(handle_name(h), &code, &torn) && !torn) {
         return rw_done("DosWrite", hf, cbBuf, 0, code);
     }
     uint16_t rc = NO_ERROR;
@@ -401,7 +402,12 @@ USHORT DosWrite(HFILE hf, const void* pBuf, USHORT cbBuf, PUSHORT pcbBytesWritte
     } else if (pBuf == nullptr && cbBuf > 0) {
         rc = ERROR_INVALID_PARAMETER;
     } else {
-        rc = write_file(*h, static_cast<const char*>(pBuf), cbBuf, &done);
+        /* A torn write: the power fails halfway through. */
+        USHORT len = torn ? static_cast<USHORT>(cbBuf / 2) : cbBuf;
+        rc = write_file(*h, static_cast<const char*>(pBuf), len, &done);
+    }
+    if (torn) {
+        fault_kill("DosWrite", handle_name(h), "torn");
     }
     if (pcbBytesWritten) {
         *pcbBytesWritten = done;

@@ -6,11 +6,14 @@
  */
 #include "fs/fs_state.h"
 
+#include "proc/program_name.h"
+
 #include "fs/fs_find.h"
 #include "fs/host_names.h"
 #include "machine.h"
 #include "os2.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -90,17 +93,31 @@ void initial_directory() {
             start = p.substr(0, sep + 1);
         }
     }
-    if (start.size() < 2 || start[1] != ':') {
+    bool asked = cwd != nullptr && *cwd;
+    if (!asked && (start.size() < 2 || start[1] != ':')) {
         return;
     }
     FsPath fp;
-    if (fs_resolve(start.c_str(), fp) != 0 || !fs_drive_exists(fp.drive)) {
+    bool resolved = start.size() >= 2 && start[1] == ':' &&
+                    fs_resolve(start.c_str(), fp) == NO_ERROR && fs_drive_exists(fp.drive);
+    std::shared_ptr<Volume> vol;
+    VolEntry e;
+    bool is_dir = resolved && fs_volume(fp.drive, vol) == NO_ERROR &&
+                  vol->stat(fp.path, e) == NO_ERROR && e.is_dir();
+    if (!is_dir && asked) {
+        /* A start directory asked for and not there: starting anywhere else
+         * would run the program in a place nobody chose. */
+        std::fprintf(stderr, "%s: OS2_CWD=%s: %s\n", program_name().c_str(), cwd,
+                     resolved ? "no such directory on the machine"
+                              : "not a directory of the machine's drives");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (!resolved) {
         return;
     }
     g.current = fp.drive;
-    std::shared_ptr<Volume> vol;
-    VolEntry e;
-    if (fs_volume(fp.drive, vol) == 0 && vol->stat(fp.path, e) == 0 && e.is_dir()) {
+    if (is_dir) {
         g.drives[fp.drive].cwd = stored_case(fp.drive, fp.path);
     }
 }
@@ -307,7 +324,7 @@ uint16_t fs_volume(int drive, std::shared_ptr<Volume>& vol, int* disk) {
                     d.vol = open_host_volume(path, cfg.capacity, cfg.cluster, err);
                     d.error = d.vol ? NO_ERROR : ERROR_NOT_READY;
                 } else if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-                    d.vol = open_image_volume(path, err);
+                    d.vol = open_image_volume(path, err, drive_disk_writable(cfg, cfg.inserted));
                     d.error = d.vol ? NO_ERROR : ERROR_NOT_DOS_DISK;
                 }
                 if (d.vol) {

@@ -22,7 +22,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -32,6 +31,8 @@ namespace os2 {
 namespace {
 
 const char ATTR_XATTR[] = "user.os2.attr";
+/* The most bytes of .label read: 11 characters of up to 3 UTF-8 bytes, CR LF. */
+const size_t LABEL_BYTES = 11 * 3 + 2;
 const char EA_PREFIX[] = "user.os2.ea.";
 
 /* The OS/2 code for a host error. */
@@ -151,6 +152,7 @@ class HostVolume : public Volume {
     uint16_t set_attr(const std::string& path, uint8_t attr) override;
     uint16_t ea_list(const std::string& path, std::vector<VolEa>& out) override;
     uint16_t ea_set(const std::string& path, const VolEa& ea) override;
+    std::string dir_id(const std::string& dir) override;
     std::string label() override;
     uint32_t serial() override { return 0; }
     uint64_t capacity() override { return capacity_; }
@@ -279,7 +281,11 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
             std::string r = real ? real : "";
             std::free(real);
             if (r.empty() || !inside(r)) {
-                /* A link out of the drive, or a dangling one: nothing there. */
+                /* A link out of the drive, or a dangling one: nothing there.
+                 * A name to be created there cannot be: it is taken. */
+                if (last && leaf_missing) {
+                    return ERROR_ACCESS_DENIED;
+                }
                 return last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
             }
             next = r;
@@ -480,14 +486,22 @@ uint16_t HostVolume::rmdir(const std::string& path) {
     if (d == nullptr) {
         return ERROR_ACCESS_DENIED;
     }
-    bool empty = true;
+    bool empty = true, has_label = false;
     while (struct dirent* e = readdir(d)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+        if (std::strcmp(e->d_name, ".label") == 0) {
+            has_label = true;
+        } else if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
             empty = false;
         }
     }
     closedir(d);
-    if (!empty || ::rmdir(host.c_str()) != 0) {
+    if (!empty) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (has_label && ::unlink((host + "/.label").c_str()) != 0) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (::rmdir(host.c_str()) != 0) {
         return ERROR_ACCESS_DENIED;
     }
     return NO_ERROR;
@@ -661,12 +675,40 @@ uint16_t HostVolume::ea_set(const std::string& path, const VolEa& ea) {
     return NO_ERROR;
 }
 
-/* The first line of .label. */
-std::string HostVolume::label() {
-    std::ifstream in(root_ + "/.label");
-    std::string line;
-    if (!in || !std::getline(in, line)) {
+/* A host folder is its device and inode, links resolved. */
+std::string HostVolume::dir_id(const std::string& dir) {
+    std::string host;
+    struct stat st;
+    if (resolve(dir, host) != 0 || ::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         return "";
+    }
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+/*
+ * The first line of .label. Only a regular file in the root itself is read
+ * (no link is followed, a FIFO does not block) and only the bytes a label
+ * line can have: 11 characters of up to 3 UTF-8 bytes and its line end.
+ */
+std::string HostVolume::label() {
+    int fd = ::open((root_ + "/.label").c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return "";
+    }
+    struct stat st;
+    char buf[LABEL_BYTES];
+    ssize_t n = 0;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        n = pread(fd, buf, sizeof buf, 0);
+    }
+    close(fd);
+    if (n <= 0) {
+        return "";
+    }
+    std::string line(buf, static_cast<size_t>(n));
+    size_t end = line.find('\n');
+    if (end != std::string::npos) {
+        line.resize(end);
     }
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
         line.pop_back();

@@ -107,6 +107,12 @@ class Volume {
     /* Sets one attribute; an empty value removes it. 0, 2, 3, 19, 112, 282. */
     virtual uint16_t ea_set(const std::string& path, const VolEa& ea) = 0;
 
+    /* What a directory is, the same however it is reached (through a link,
+     * or an entry that names the cluster of a directory above it), so that
+     * a walk of the tree can tell when it comes round again. "" when the
+     * path is no directory. */
+    virtual std::string dir_id(const std::string& dir) = 0;
+
     /* The volume label, "" when there is none. */
     virtual std::string label() = 0;
     /* The volume serial number (0 when the volume has none). */
@@ -135,10 +141,12 @@ std::unique_ptr<Volume> open_host_volume(const std::string& root, uint64_t capac
 
 /*
  * A FAT12/FAT16 image file as a volume (read and write; write protected
- * when the host file is read-only). Capacity, cluster size, label and serial
- * come from the image. Returns null with err set when the file holds no
- * FAT layout (the drive then answers 26, not a DOS disk).
+ * when the host file is read-only or writable is false). Capacity, cluster
+ * size, label and serial come from the image. Returns null with err set
+ * when the file holds no FAT layout (the drive then answers 26, not a DOS
+ * disk).
  */
-std::unique_ptr<Volume> open_image_volume(const std::string& host_path, std::string& err);
+std::unique_ptr<Volume> open_image_volume(const std::string& host_path, std::string& err,
+                                          bool writable = true);
 
 } // namespace os2

@@ -3,16 +3,19 @@
  * the insertion strings. A plain file name is looked for first among the
  * message files bound into the program, then on disk in the program's
  * directory and along DPATH; a name with a drive or directory is read
- * from there only. Files on disk are read through the layer's own file
- * calls, so fault rules and the trace see those reads too.
+ * from there only. Files on disk are read straight from their volumes:
+ * the fault rules and the trace see the one DosGetMessage call, matched
+ * against the file it found, and none of its own lookups.
  */
 #include "os2.h"
 
+#include "fs/fs_state.h"
 #include "machine.h"
 #include "msg/msg_bound.h"
 #include "msg/msgfile.h"
 
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -21,32 +24,39 @@
 /* Message files larger than this are not ours. */
 static const size_t msg_max_file = 4u << 20;
 
-/* Reads a whole message file through DosOpen/DosRead. 0, 2 when it does
- * not exist, 318 when it cannot be read. */
-static USHORT msg_read_disk(const std::string& path, std::string& data) {
-    HFILE h = 0;
-    USHORT action = 0;
-    USHORT rc = DosOpen(path.c_str(), &h, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
-                        OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE, 0);
-    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_OPEN_FAILED || rc == ERROR_PATH_NOT_FOUND ||
-        rc == ERROR_INVALID_DRIVE || rc == ERROR_NOT_READY)
+/* Reads a whole message file straight from its volume: a call's own
+ * lookups are not the program's calls, so they neither meet the fault
+ * rules nor appear in the trace. *full is the path found ("C:\\OS2\\X.MSG").
+ * 0, 2 when it does not exist, 318 when it cannot be read. */
+static USHORT msg_read_disk(const std::string& path, std::string& data, std::string* full) {
+    os2::fs_begin();
+    os2::FsPath p;
+    std::shared_ptr<os2::Volume> vol;
+    std::unique_ptr<os2::VolFile> file;
+    USHORT rc = os2::fs_resolve(path.c_str(), p);
+    if (rc == NO_ERROR && p.path.empty())
+        rc = ERROR_FILE_NOT_FOUND;
+    if (rc == NO_ERROR)
+        rc = os2::fs_volume(p.drive, vol);
+    if (rc == NO_ERROR)
+        rc = vol->open(p.path, false, file);
+    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND || rc == ERROR_INVALID_DRIVE ||
+        rc == ERROR_NOT_READY || rc == ERROR_INVALID_NAME || rc == ERROR_FILENAME_EXCED_RANGE)
         return ERROR_FILE_NOT_FOUND;
     if (rc != NO_ERROR)
         return ERROR_MR_UN_ACC_MSGF;
+    *full = p.full;
     data.clear();
     char buf[16384];
-    for (;;) {
-        USHORT got = 0;
-        rc = DosRead(h, buf, sizeof buf, &got);
-        if (rc != NO_ERROR || data.size() + got > msg_max_file) {
-            DosClose(h);
+    for (uint64_t off = 0;;) {
+        uint32_t got = 0;
+        if (file->read(off, buf, sizeof buf, &got) != NO_ERROR || data.size() + got > msg_max_file)
             return ERROR_MR_UN_ACC_MSGF;
-        }
         if (got == 0)
             break;
         data.append(buf, got);
+        off += got;
     }
-    DosClose(h);
     return NO_ERROR;
 }
 
@@ -84,8 +94,9 @@ static std::string msg_join(const std::string& dir, const char* name) {
 }
 
 /* Finds the stored text; 0, 317 (no such number), 2 (no such file), 318 (the
- * file cannot be read), 319 (it is not a message file). */
-static USHORT msg_find(const char* file, unsigned n, std::string& text) {
+ * file cannot be read), 319 (it is not a message file). *found is the file
+ * the text came from: the path on disk, or the name of a bound file. */
+static USHORT msg_find(const char* file, unsigned n, std::string& text, std::string* found) {
     const uint8_t* t = nullptr;
     size_t len = 0;
     bool plain = std::strpbrk(file, "\\/:") == nullptr;
@@ -94,6 +105,7 @@ static USHORT msg_find(const char* file, unsigned n, std::string& text) {
         size_t size = 0;
         if (const uint8_t* data = msg_bound_find(file, &size)) {
             bound_file = true;
+            *found = file;
             if (msgfile_lookup(data, size, n, &t, &len) == 0) {
                 text.assign(reinterpret_cast<const char*>(t), len);
                 return NO_ERROR;
@@ -109,7 +121,7 @@ static USHORT msg_find(const char* file, unsigned n, std::string& text) {
     }
     for (const std::string& p : paths) {
         std::string data;
-        USHORT rc = msg_read_disk(p, data);
+        USHORT rc = msg_read_disk(p, data, found);
         if (rc == ERROR_FILE_NOT_FOUND)
             continue;
         if (rc != NO_ERROR)
@@ -149,13 +161,11 @@ USHORT DosGetMessage(PCHAR* ppchVTable, USHORT usVCount, PCHAR pchBuf, USHORT cb
                      USHORT usMsgNum, PCSZ pszFileName, PUSHORT pcbMsg) {
     std::string args = std::to_string(usVCount) + "," + std::to_string(cbBuf) + "," +
                        std::to_string(usMsgNum) + "," + (pszFileName ? pszFileName : "(null)");
-    uint16_t code = NO_ERROR;
-    if (os2::call_fault("DosGetMessage", pszFileName, &code)) {
-        os2::call_trace("DosGetMessage", args, code);
-        return code;
-    }
     USHORT rc = NO_ERROR;
     std::string text;
+    /* Rules match the file the call resolved to, as for the file calls;
+     * until one is found, the name as given. */
+    std::string found = pszFileName ? pszFileName : "";
     if (usVCount > 9)
         rc = ERROR_MR_INV_IVCOUNT;
     else if (!pchBuf || !pcbMsg || !pszFileName)
@@ -163,7 +173,14 @@ USHORT DosGetMessage(PCHAR* ppchVTable, USHORT usVCount, PCHAR pchBuf, USHORT cb
     else if (!*pszFileName)
         rc = ERROR_FILE_NOT_FOUND;
     else
-        rc = msg_find(pszFileName, usMsgNum, text);
+        rc = msg_find(pszFileName, usMsgNum, text, &found);
+    uint16_t code = NO_ERROR;
+    if (os2::call_fault("DosGetMessage", pszFileName ? found.c_str() : nullptr, &code)) {
+        if (pcbMsg)
+            *pcbMsg = 0;
+        os2::call_trace("DosGetMessage", args, code);
+        return code;
+    }
     if (rc == NO_ERROR) {
         text = msg_insert(text, ppchVTable, usVCount);
         size_t n = text.size() < cbBuf ? text.size() : cbBuf;

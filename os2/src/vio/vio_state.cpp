@@ -23,6 +23,8 @@
 #include <fstream>
 #include <sstream>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 VioState& vio_state() {
     static VioState st;
@@ -71,6 +73,43 @@ USHORT vio_adapter_for(const std::string& display) {
 static bool keys_loaded = false;
 static std::vector<KeyEvent> keys_events;
 
+/* The largest key script read: far beyond any run's keys. */
+static const off_t KEY_SCRIPT_MAX = 16 << 20;
+
+/* $OS2_SCREENS must be a file this process can append to (it is created
+ * at the first screen): a transcript that cannot be written would leave a
+ * test comparing nothing. Ends the process with code 1 otherwise. */
+static void check_transcript() {
+    const char* path = std::getenv("OS2_SCREENS");
+    if (!path)
+        return;
+    std::string p = path;
+    struct stat st;
+    const char* wrong = nullptr;
+    if (p.empty()) {
+        wrong = "is empty";
+    } else if (::stat(path, &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            wrong = "is a folder";
+        else if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode))
+            wrong = "is not a regular file";
+        else if (access(path, W_OK) != 0)
+            wrong = std::strerror(errno);
+    } else if (errno != ENOENT) {
+        wrong = std::strerror(errno);
+    } else {
+        size_t slash = p.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+        if (access(dir.c_str(), W_OK | X_OK) != 0)
+            wrong = std::strerror(errno);
+    }
+    if (wrong) {
+        std::fprintf(stderr, "%s: the screen transcript %s cannot be written: %s\n",
+                     program_name().c_str(), path, wrong);
+        std::exit(1);
+    }
+}
+
 /* Reads and parses $OS2_KEYS; a bad script ends the process with code 1. */
 static void load_key_script() {
     if (keys_loaded)
@@ -79,6 +118,22 @@ static void load_key_script() {
     const char* path = std::getenv("OS2_KEYS");
     if (!path)
         return;
+    /* A test that meant to type keys must not run on without them: a
+     * folder, a device, a FIFO or an empty file is refused before main. */
+    struct stat st;
+    if (::stat(path, &st) != 0) {
+        std::fprintf(stderr, "%s: cannot read the key script %s: %s\n", program_name().c_str(),
+                     path, std::strerror(errno));
+        std::exit(1);
+    }
+    const char* wrong = !S_ISREG(st.st_mode)          ? "is not a regular file"
+                        : st.st_size == 0             ? "is empty"
+                        : st.st_size > KEY_SCRIPT_MAX ? "is larger than 16 MB"
+                                                      : nullptr;
+    if (wrong) {
+        std::fprintf(stderr, "%s: the key script %s %s\n", program_name().c_str(), path, wrong);
+        std::exit(1);
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "%s: cannot read the key script %s: %s\n", program_name().c_str(),
@@ -87,6 +142,7 @@ static void load_key_script() {
     }
     std::ostringstream text;
     text << in.rdbuf();
+    check_transcript();
     KeyScriptError err;
     if (!keyscript_parse(text.str(), keys_events, err)) {
         std::fprintf(stderr, "%s:%d:%d: key script: expected %s\n", path, err.line, err.column,

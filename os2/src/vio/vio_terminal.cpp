@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <langinfo.h>
+#include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -109,6 +110,8 @@ class TerminalBackend : public VioBackend {
     bool map_key(int r, wint_t wc, KbdKey* out);
     void record(const KeyEvent& ev);
     void swap_disk();
+    bool input_ended();
+    [[noreturn]] void end_of_input();
 
     VioState& st_;
     std::vector<uint32_t> shown_; /* cells as the terminal shows them (char | attr << 8) */
@@ -119,6 +122,7 @@ class TerminalBackend : public VioBackend {
     FILE* record_ = nullptr;
     int cursor_vis_ = -1;
     bool finished_ = false;
+    int err_streak_ = 0; /* failed waits in a row with the input ready */
 };
 
 TerminalBackend::TerminalBackend(VioState& st, const std::string& record_path) : st_(st) {
@@ -139,6 +143,9 @@ TerminalBackend::TerminalBackend(VioState& st, const std::string& record_path) :
     add_restore_cap("rmkx");
     add_restore_cap("rmcup");
     term_active = 1;
+    /* A `kill` fault rule ends the process without clean-up, but the
+     * user's terminal is still given back. */
+    os2::fault_before_kill(term_restore_raw);
     for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         signal(sig, term_on_signal);
     raw();
@@ -364,8 +371,11 @@ bool TerminalBackend::read_key(KBDKEYINFO* key, bool wait) {
         if (r == ERR) {
             if (!wait)
                 return false;
+            if (input_ended())
+                end_of_input();
             continue;
         }
+        err_streak_ = 0;
         if (r == KEY_CODE_YES && wc == KEY_RESIZE) {
             if (fits()) {
                 clearok(stdscr, TRUE);
@@ -391,6 +401,33 @@ bool TerminalBackend::read_key(KBDKEYINFO* key, bool wait) {
         key->fbStatus = 0x40;
         return true;
     }
+}
+
+/*
+ * True when a waiting read failed because standard input is at its end
+ * (a closed terminal, </dev/null, a finished pipe) rather than because a
+ * signal broke the wait: the input then reports a hang-up, or reads as
+ * ready again and again while no key comes.
+ */
+bool TerminalBackend::input_ended() {
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, 0) < 0)
+        return false;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
+        return true;
+    if ((p.revents & POLLIN) == 0) {
+        err_streak_ = 0;
+        return false;
+    }
+    return ++err_streak_ >= 3;
+}
+
+/* Ends the run as a key script that has run out does, the terminal given back first. */
+void TerminalBackend::end_of_input() {
+    finish();
+    std::fprintf(stderr, "%s: the key script has no more keys\n", program_name().c_str());
+    std::fflush(stderr);
+    std::exit(125);
 }
 
 void TerminalBackend::flush_keys() {
