@@ -7,6 +7,7 @@
  * sit in the copy slots of cb, so every failure leaves no target behind.
  */
 #include "copy.h"
+#include "templates.h"
 
 #include <strings.h>
 
@@ -191,6 +192,7 @@ void copy_stored(const char* source, const char* dir, const FILEFINDBUF* entry) 
         DosClose(cb.CopyDstHandle);
         cb.CopyDstOpen = 0;
         abort_copy(ABORT_BOTH); /* only empties the slots now */
+        note_installed_file(name);
         return;
     }
 }
@@ -201,6 +203,7 @@ void copy_plain(const char* source, const char* dir, const FILEFINDBUF* entry) {
     copy_path_join(src, sizeof src, source, entry->achName);
     copy_path_join(dst, sizeof dst, dir, entry->achName);
     copy_file_retrying(src, dst, entry, 1);
+    note_installed_file(entry->achName);
 }
 
 } // namespace
