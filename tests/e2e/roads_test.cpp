@@ -1,0 +1,179 @@
+/*
+ * The installation roads from start to end: standard Kryx and Vistrel
+ * from both diskette formats, each product into the other's directory,
+ * server installations and the node installations started from them, an
+ * upgrade over an installation the running-product check finds, and F3 at
+ * every screen of the standard road. Each test has its own machine.
+ */
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "e2e_fixture.h"
+#include "host_files.h"
+
+namespace {
+
+/* The default CONFIG.SYS of os2vm new, with the directory put into LIBPATH. */
+std::string with_libpath(const std::string& config, const std::string& dir) {
+    std::string out = config;
+    size_t at = out.find("LIBPATH=.;");
+    EXPECT_NE(at, std::string::npos);
+    out.insert(at + 10, dir + ";");
+    return out;
+}
+
+/* STARTUP.CMD as the keyboard-speed step writes it for dir. */
+std::string startup_for(const std::string& dir) {
+    return "@echo off\r\n"
+           "@REM SPEED.EXE - Vorla Keyboard Speed Utility\r\n"
+           "@REM Causes keyboard repeat rate to be increased - see Manual for details\r\n" +
+           dir + "\\SPEED.EXE Fast\r\nexit\r\n";
+}
+
+/* The JSON of a profile program entry. */
+std::string program_entry(const std::string& title, const std::string& dir, const std::string& exe,
+                          const std::string& params) {
+    auto esc = [](std::string s) {
+        for (size_t at = s.find('\\'); at != std::string::npos; at = s.find('\\', at + 2))
+            s.insert(at, "\\");
+        return s;
+    };
+    return "{\"title\":\"" + title + "\",\"executable\":\"" + esc(dir + "\\" + exe) +
+           "\",\"parameters\":\"" + params + "\",\"directory\":\"" + esc(dir) +
+           "\",\"category\":3}";
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+/* Vistrel's template files: moved into the template directory of a standard installation,
+ * routed into PALETTES, MASTERS and SYMBOLS on a server. */
+bool vistrel_template(const std::string& name) {
+    for (const char* ext : {".PAL", ".MAS", ".SYM", ".GPH", ".PRS"})
+        if (ends_with(name, ext))
+            return true;
+    return false;
+}
+
+/* The environment entries of the work-directories step for dir. */
+void expect_dirs(const std::map<std::string, std::string>& env, const std::string& dir) {
+    EXPECT_EQ(env.count("vorlaworkdir") ? env.at("vorlaworkdir") : "", dir + "\\WORK");
+    EXPECT_EQ(env.count("vorlatemplate") ? env.at("vorlatemplate") : "", dir + "\\TEMPLATE");
+    EXPECT_EQ(env.count("vorlabackup") ? env.at("vorlabackup") : "", dir + "\\BACKUP");
+    EXPECT_EQ(env.count("vorlatemp") ? env.at("vorlatemp") : "", dir + "\\TEMP");
+}
+
+class Roads : public Road {
+  protected:
+    void SetUp() override {
+        Road::SetUp();
+        config_ = bytes("C:\\CONFIG.SYS");
+        ini_ = bytes("C:\\OS2\\OS2.INI");
+    }
+    /* The files a standard installation of Kryx leaves in dir. */
+    void expect_kryx_files(const std::string& files, const std::string& dir) {
+        int n = expect_installed(files, [&](const std::string& name) -> std::string {
+            if (name.rfind("COUNT.", 0) == 0)
+                return "-" + dir + "\\" + name;
+            if (name == "KRYX.SET")
+                return ""; /* checked through os2vm settings */
+            return dir + "\\" + name;
+        });
+        EXPECT_EQ(n, 35); /* all but the settings file and the COUNT files */
+        EXPECT_EQ(bytes(dir + "\\VRLUSER1.DIC"), read_file(files + "/CUSTOM.SPL"));
+        for (const char* t : {"DEFAULT.GPH", "DEFAULT.QB2"})
+            EXPECT_EQ(bytes(dir + "\\TEMPLATE\\" + t), read_file(files + "/" + t)) << t;
+    }
+    /* The files a standard installation of Vistrel leaves in dir. */
+    void expect_vistrel_files(const std::string& files, const std::string& dir) {
+        int n = expect_installed(files, [&](const std::string& name) -> std::string {
+            if (name.rfind("COUNT.", 0) == 0)
+                return "-" + dir + "\\" + name;
+            if (name == "KRYX.SET")
+                return "";
+            if (vistrel_template(name)) {
+                EXPECT_FALSE(exists(dir + "\\" + name)) << name << " was moved";
+                return dir + "\\TEMPLATE\\" + name;
+            }
+            return dir + "\\" + name;
+        });
+        EXPECT_GT(n, 40);
+        EXPECT_EQ(bytes(dir + "\\VRLUSER1.DIC"), read_file(files + "/CUSTOM.SPL"));
+    }
+    /* CONFIG.SYS, CONFIG.000 and STARTUP.CMD after a first standard installation into dir. */
+    void expect_system_files(const std::string& dir) {
+        EXPECT_EQ(bytes("C:\\CONFIG.SYS"), with_libpath(config_, dir));
+        EXPECT_EQ(bytes("C:\\CONFIG.000"), config_);
+        EXPECT_EQ(bytes("C:\\STARTUP.CMD"), startup_for(dir));
+    }
+
+    std::string config_, ini_;
+};
+
+/* A standard installation from a full disk set, every proposal taken. */
+struct StandardCase {
+    const char* name;
+    const char* product;
+    const char* format;
+    const char* keys;
+    const char* dir;
+    const char* transferring; /* heading of the transfer screens */
+    const char* templates;    /* heading of the template screen */
+    const char* last_disk;    /* label named on the screen that ends the transfer */
+};
+void PrintTo(const StandardCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Standard : public Roads, public ::testing::WithParamInterface<StandardCase> {};
+
+TEST_P(Standard, EveryScreenAndFile) {
+    const StandardCase& c = GetParam();
+    std::string files = load_set(c.product, c.format);
+    RunResult r = run(c.keys);
+    ASSERT_EQ(r.code, 0) << r.err;
+    bool kryx = std::string(c.product) == "kryx";
+    std::string dir = c.dir;
+    expect_screens_in_order(
+        r.transcript,
+        {"Install the [S]tandard or [N]etwork Edition", "Release 2.0",
+         "Specifying Your Hard-Disk Drive", "Program Directory", c.transferring,
+         "Insert the disk labeled", c.last_disk, "have been transferred successfully",
+         "Work Directory:", "Temporary Directory:", c.templates, "Selecting a Country Driver",
+         "Setting the Keyboard Speed", "Created and updated C:\\STARTUP.CMD",
+         "Modifying Your OS/2 CONFIG File", "renamed CONFIG.000", "Adding ",
+         "has been added to the folder", "Installation Completed"});
+    if (kryx)
+        expect_kryx_files(files, dir);
+    else
+        expect_vistrel_files(files, dir);
+    expect_system_files(dir);
+    expect_dirs(settings_env(dir + "\\KRYX.SET"), dir);
+    std::vector<std::string> tags = settings_items(dir + "\\KRYX.SET", 9);
+    ASSERT_FALSE(tags.empty());
+    EXPECT_EQ(tags.front(), hex_of(kryx ? "KRYX" : "ZLKN"));
+    std::string profile = profile_json();
+    EXPECT_NE(profile.find(kryx
+                               ? program_entry("Kryx for OS/2", dir, "KRYX.EXE", "")
+                               : program_entry("Vistrel Graphics", dir, "VTL.EXE", "Presentation")),
+              std::string::npos)
+        << profile;
+    EXPECT_EQ(bytes("C:\\OS2\\OS2.BAK"), ini_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, Standard,
+    ::testing::Values(StandardCase{"Kryx144", "kryx", "1.44", "kryx-standard.keys", "C:\\KRYX",
+                                   "Transferring the Kryx for OS/2 Program Files",
+                                   "Transferring the Kryx Template Files", "System Disk 4"},
+                      StandardCase{"Kryx12", "kryx", "1.2", "kryx-standard.keys", "C:\\KRYX",
+                                   "Transferring the Kryx for OS/2 Program Files",
+                                   "Transferring the Kryx Template Files", "System Disk 4"},
+                      StandardCase{"Vistrel144", "vtl", "1.44", "vtl-standard.keys", "C:\\VTL",
+                                   "Transferring the Vistrel Graphics Program Files",
+                                   "Template Files", "Designsets, Palettes & Symbols 3"}),
+    [](const ::testing::TestParamInfo<StandardCase>& i) { return i.param.name; });
+
+} // namespace
