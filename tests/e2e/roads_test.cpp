@@ -7,6 +7,8 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <ostream>
 
 #include "e2e_fixture.h"
@@ -42,6 +44,10 @@ std::string program_entry(const std::string& title, const std::string& dir, cons
     return "{\"title\":\"" + title + "\",\"executable\":\"" + esc(dir + "\\" + exe) +
            "\",\"parameters\":\"" + params + "\",\"directory\":\"" + esc(dir) +
            "\",\"category\":3}";
+}
+
+bool exists_host(const std::string& path) {
+    return std::filesystem::exists(path);
 }
 
 bool ends_with(const std::string& s, const std::string& tail) {
@@ -175,5 +181,91 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Transferring the Vistrel Graphics Program Files",
                                    "Template Files", "Designsets, Palettes & Symbols 3"}),
     [](const ::testing::TestParamInfo<StandardCase>& i) { return i.param.name; });
+
+/* One product installed into the program directory of the other's standard installation,
+ * which the running-product check proposes: the settings file keeps its directories and
+ * gains the second product's entries. */
+struct BesideCase {
+    const char* name;
+    const char* first;
+    const char* first_keys;
+    const char* second;
+    const char* second_keys;
+    const char* dir;
+    const char* first_entry;  /* profile entry of the first product */
+    const char* second_entry; /* and of the second */
+};
+void PrintTo(const BesideCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Beside : public Roads, public ::testing::WithParamInterface<BesideCase> {};
+
+TEST_P(Beside, SecondProductJoinsTheFirst) {
+    const BesideCase& c = GetParam();
+    std::string dir = c.dir;
+    std::string first_files = load_set(c.first);
+    RunResult r1 = run(c.first_keys);
+    ASSERT_EQ(r1.code, 0) << r1.err;
+    std::string second_files = load_set(c.second);
+    RunResult r2 = run(c.second_keys);
+    ASSERT_EQ(r2.code, 0) << r2.err;
+    bool kryx_second = std::string(c.second) == "kryx";
+
+    expect_screens_in_order(
+        r2.transcript,
+        {"Release 2.0", "Program Directory", dir, "has files in it", "Insert the disk labeled",
+         "have been transferred successfully", "Template Files", "Selecting a Country Driver",
+         "includes all the information", "has been added to the folder", "Installation Completed"});
+    /* The directories stay those of the first installation: no work-directory screens, and
+     * STARTUP.CMD already starts the speed utility. */
+    EXPECT_EQ(r2.transcript.find("Work Directory:"), std::string::npos);
+    EXPECT_EQ(r2.transcript.find("Setting the Keyboard Speed"), std::string::npos);
+
+    if (kryx_second)
+        expect_kryx_files(second_files, dir);
+    else
+        expect_vistrel_files(second_files, dir);
+    /* The first product's own program files are still there as installed. */
+    for (const char* own :
+         {"KRYX.EXE", "KRYXCHK.DLL", "KV2SOLV.DLL", "VTL.EXE", "VTLCHK.DLL", "KV2VTL.DLL"}) {
+        std::string from = std::string(kryx_second ? second_files : first_files) + "/" + own;
+        if (!exists_host(from))
+            from = (kryx_second ? first_files : second_files) + "/" + own;
+        EXPECT_EQ(bytes(dir + "\\" + own), read_file(from)) << own;
+    }
+
+    std::string set = dir + "\\KRYX.SET";
+    expect_dirs(settings_env(set), dir);
+    std::vector<std::string> tags = settings_items(set, 9);
+    for (const char* tag : {"KRYX", "ZLKN"})
+        EXPECT_EQ(std::count(tags.begin(), tags.end(), hex_of(tag)), 1) << tag;
+    std::vector<std::string> products = settings_items(set, 6);
+    EXPECT_EQ(std::count(products.begin(), products.end(), hex_of("KRYX")), 1);
+    EXPECT_EQ(std::count(products.begin(), products.end(), hex_of("ZLKN")), 1);
+
+    /* System files: one LIBPATH entry, CONFIG.000 of the first run, one SPEED line. */
+    expect_system_files(dir);
+    std::string profile = profile_json();
+    EXPECT_NE(profile.find(c.first_entry), std::string::npos) << profile;
+    EXPECT_NE(profile.find(c.second_entry), std::string::npos) << profile;
+}
+
+const std::string kryx_in_vtl = program_entry("Kryx for OS/2", "C:\\VTL", "KRYX.EXE", "");
+const std::string vtl_in_vtl =
+    program_entry("Vistrel Graphics", "C:\\VTL", "VTL.EXE", "Presentation");
+const std::string kryx_in_kryx = program_entry("Kryx for OS/2", "C:\\KRYX", "KRYX.EXE", "");
+const std::string vtl_in_kryx =
+    program_entry("Vistrel Graphics", "C:\\KRYX", "VTL.EXE", "Presentation");
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, Beside,
+    ::testing::Values(BesideCase{"KryxBesideVistrel", "vtl", "vtl-standard.keys", "kryx",
+                                 "kryx-beside-vtl.keys", "C:\\VTL", vtl_in_vtl.c_str(),
+                                 kryx_in_vtl.c_str()},
+                      BesideCase{"VistrelBesideKryx", "kryx", "kryx-standard.keys", "vtl",
+                                 "vtl-beside-kryx.keys", "C:\\KRYX", kryx_in_kryx.c_str(),
+                                 vtl_in_kryx.c_str()}),
+    [](const ::testing::TestParamInfo<BesideCase>& i) { return i.param.name; });
 
 } // namespace
