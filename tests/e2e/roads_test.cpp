@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
+#include <set>
 
 #include "e2e_fixture.h"
 #include "host_files.h"
@@ -42,7 +43,7 @@ std::string program_entry(const std::string& title, const std::string& dir, cons
         return s;
     };
     return "{\"title\":\"" + title + "\",\"executable\":\"" + esc(dir + "\\" + exe) +
-           "\",\"parameters\":\"" + params + "\",\"directory\":\"" + esc(dir) +
+           "\",\"parameters\":\"" + esc(params) + "\",\"directory\":\"" + esc(dir) +
            "\",\"category\":3}";
 }
 
@@ -267,5 +268,164 @@ INSTANTIATE_TEST_SUITE_P(
                                  "vtl-beside-kryx.keys", "C:\\KRYX", kryx_in_kryx.c_str(),
                                  vtl_in_kryx.c_str()}),
     [](const ::testing::TestParamInfo<BesideCase>& i) { return i.param.name; });
+
+/* Server installations on the network drive D:, one product or both in one directory, and
+ * the node installation started from the directory they made. */
+struct ServerCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> servers; /* product, key script */
+    const char* server_dir;
+    const char* node_keys;
+    const char* personal;
+    std::vector<const char*> personal_files; /* copied from the server directory */
+    std::vector<const char*> templates;      /* copied into the personal TEMPLATE */
+    std::vector<const char*> tags;           /* application tags of the personal settings */
+    std::vector<std::pair<const char*, const char*>> programs; /* profile: title, file */
+    std::vector<const char*> node_screens;
+};
+void PrintTo(const ServerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Server : public Roads, public ::testing::WithParamInterface<ServerCase> {
+  protected:
+    /* The server's files of one product's set in dir: templates of Vistrel routed into
+     * PALETTES, MASTERS and SYMBOLS, the compressed main program file left out. */
+    void expect_server_files(const std::string& files, const std::string& dir,
+                             const std::set<std::string>& skip) {
+        int n = expect_installed(files, [&](const std::string& name) -> std::string {
+            if (skip.count(name))
+                return "";
+            if (name == "KRYX.V20" || name == "VTL.V20")
+                return "-" + dir + "\\" + name;
+            for (auto [ext, sub] : {std::pair{".PAL", "PALETTES"}, std::pair{".MAS", "MASTERS"},
+                                    std::pair{".SYM", "SYMBOLS"}})
+                if (ends_with(name, ext)) {
+                    EXPECT_FALSE(exists(dir + "\\" + name)) << name << " is routed";
+                    return dir + "\\" + sub + "\\" + name;
+                }
+            return dir + "\\" + name;
+        });
+        EXPECT_GT(n, 0);
+        EXPECT_EQ(bytes(dir + "\\VRLUSER1.DIC"), read_file(files + "/CUSTOM.SPL"));
+    }
+};
+
+TEST_P(Server, ServerThenNode) {
+    const ServerCase& c = GetParam();
+    std::string dir = c.server_dir, personal = c.personal;
+    std::set<std::string> written; /* names a later server run overwrites */
+    std::vector<std::string> sets;
+    for (auto [product, keys] : c.servers) {
+        sets.push_back(load_set(product));
+        RunResult r = run(keys);
+        ASSERT_EQ(r.code, 0) << product << ": " << r.err;
+        expect_screens_in_order(r.transcript,
+                                {"[N]etwork Edition", "Server Install Program",
+                                 "Server's Hard-Disk Drive", dir, "Insert the disk labeled",
+                                 "have been transferred successfully", "Selecting a Country Driver",
+                                 "on the server"});
+        /* A server installation asks nothing of the workstation. */
+        EXPECT_EQ(r.transcript.find("Work Directory:"), std::string::npos);
+        EXPECT_EQ(r.transcript.find("Keyboard Speed"), std::string::npos);
+    }
+    /* The last set's files are all as on its disks, an earlier set's where not overwritten;
+     * the settings file of the first set is kept (a directory's KRYX.SET is never replaced). */
+    for (size_t i = sets.size(); i-- > 0;) {
+        std::set<std::string> skip = written;
+        if (i > 0)
+            skip.insert("KRYX.SET");
+        else
+            skip.erase("KRYX.SET");
+        expect_server_files(sets[i], dir, skip);
+        for (const auto& e : std::filesystem::directory_iterator(sets[i]))
+            written.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(bytes("C:\\CONFIG.SYS"), config_);
+    EXPECT_EQ(bytes("C:\\OS2\\OS2.INI"), ini_);
+    EXPECT_FALSE(exists("C:\\STARTUP.CMD"));
+
+    /* The node, started from the server directory. */
+    std::map<std::string, std::string> server_before;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(machine_.host(dir)))
+        if (e.is_regular_file())
+            server_before[e.path().string()] = read_file(e.path().string());
+    RunResult r = run(c.node_keys, dir, dir + "\\INSTALL.EXE");
+    ASSERT_EQ(r.code, 0) << r.err;
+    expect_screens_in_order(r.transcript, {c.node_screens.begin(), c.node_screens.end()});
+    EXPECT_EQ(r.transcript.find("Selecting a Country Driver"), std::string::npos);
+    for (const char* name : c.personal_files)
+        EXPECT_EQ(bytes(personal + "\\" + name), bytes(dir + "\\" + name)) << name;
+    for (const char* name : c.templates)
+        EXPECT_EQ(bytes(personal + "\\TEMPLATE\\" + name), bytes(dir + "\\" + name)) << name;
+    /* The program files stay on the server, unchanged. */
+    EXPECT_FALSE(exists(personal + "\\KRYX.EXE"));
+    EXPECT_FALSE(exists(personal + "\\VTL.EXE"));
+    for (const auto& [path, content] : server_before)
+        EXPECT_TRUE(read_file(path) == content) << path << " changed";
+
+    std::string set = personal + "\\KRYX.SET";
+    expect_dirs(settings_env(set), personal);
+    std::vector<std::string> tags = settings_items(set, 9);
+    for (const char* tag : c.tags)
+        EXPECT_EQ(std::count(tags.begin(), tags.end(), hex_of(tag)), 1) << tag;
+    EXPECT_EQ(bytes("C:\\CONFIG.SYS"),
+              with_libpath(config_, dir) + "set vorlapersonal=" + personal + "\r\n");
+    EXPECT_EQ(bytes("C:\\CONFIG.000"), config_);
+    EXPECT_EQ(bytes("C:\\STARTUP.CMD"), startup_for(personal));
+    std::string profile = profile_json();
+    for (auto [title, file] : c.programs) {
+        std::string params = "-p" + personal;
+        if (std::string(file) == "VTL.EXE")
+            params += " Presentation";
+        EXPECT_NE(profile.find(program_entry(title, dir, file, params)), std::string::npos)
+            << title << ": " << profile;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, Server,
+    ::testing::Values(ServerCase{"KryxNode8",
+                                 {{"kryx", "kryx-server.keys"}},
+                                 "D:\\VORLA\\KRYX",
+                                 "node.keys",
+                                 "C:\\KRYX",
+                                 {"SPEED.EXE", "KRYX.DSX", "SAMPLES.DSX"},
+                                 {"DEFAULT.GPH", "DEFAULT.QB2"},
+                                 {"KRYX"},
+                                 {{"Kryx for OS/2", "KRYX.EXE"}},
+                                 {"Node Install Program", "Kryx for OS/2 Personal Directory",
+                                  "have been transferred successfully", "Work Directory:",
+                                  "Setting the Keyboard Speed", "Modifying Your OS/2 CONFIG File",
+                                  "has been added to the folder", "Install has finished"}},
+                      ServerCase{"VistrelNode4",
+                                 {{"vtl", "vtl-server.keys"}},
+                                 "D:\\VORLA\\VTL",
+                                 "node.keys",
+                                 "C:\\VTL",
+                                 {"SPEED.EXE", "VTL.DSX", "VRLUSER1.DIC"},
+                                 {"DEFAULT.GPH", "DEFAULT.PRS"},
+                                 {"ZLKN"},
+                                 {{"Vistrel Graphics", "VTL.EXE"}},
+                                 {"Node Install Program", "Vistrel Graphics Personal Directory",
+                                  "have been transferred successfully", "Work Directory:",
+                                  "Setting the Keyboard Speed", "Modifying Your OS/2 CONFIG File",
+                                  "has been added to the folder", "Install has finished"}},
+                      ServerCase{
+                          "BothNode10",
+                          {{"kryx", "kryx-server.keys"}, {"vtl", "vtl-server-beside-kryx.keys"}},
+                          "D:\\VORLA\\KRYX",
+                          "node-both.keys",
+                          "C:\\KRYX",
+                          {"SPEED.EXE", "KRYX.DSX", "SAMPLES.DSX", "VTL.DSX", "VRLUSER1.DIC"},
+                          {"DEFAULT.GPH", "DEFAULT.QB2", "DEFAULT.PRS"},
+                          {"KRYX", "ZLKN"},
+                          {{"Kryx for OS/2", "KRYX.EXE"}, {"Vistrel Graphics", "VTL.EXE"}},
+                          {"Node Install Program", "Select the node edition",
+                           "Kryx and Vistrel Personal Directory",
+                           "have been transferred successfully", "Work Directory:",
+                           "Setting the Keyboard Speed", "Modifying Your OS/2 CONFIG File",
+                           "has been added to the folder", "Install has finished"}}),
+    [](const ::testing::TestParamInfo<ServerCase>& i) { return i.param.name; });
 
 } // namespace
