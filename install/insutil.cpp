@@ -481,9 +481,11 @@ USHORT update_settings() {
         add_spreadsheet_entries();
         break;
     default:
-        if (ExistingProducts & EXISTING_SHEET)
-            add_graphics_entries();
+        /* The products the user already has join the file; never one that is not there
+         * (an upgrade finds its own product and must not gain the other's entries). */
         if (ExistingProducts & EXISTING_GRAPHICS)
+            add_graphics_entries();
+        if (ExistingProducts & EXISTING_SHEET)
             add_spreadsheet_entries();
         break;
     }

@@ -262,12 +262,58 @@ const std::string vtl_in_kryx =
 INSTANTIATE_TEST_SUITE_P(
     Roads, Beside,
     ::testing::Values(BesideCase{"KryxBesideVistrel", "vtl", "vtl-standard.keys", "kryx",
-                                 "kryx-beside-vtl.keys", "C:\\VTL", vtl_in_vtl.c_str(),
+                                 "kryx-existing-dir.keys", "C:\\VTL", vtl_in_vtl.c_str(),
                                  kryx_in_vtl.c_str()},
                       BesideCase{"VistrelBesideKryx", "kryx", "kryx-standard.keys", "vtl",
-                                 "vtl-beside-kryx.keys", "C:\\KRYX", kryx_in_kryx.c_str(),
+                                 "vtl-existing-dir.keys", "C:\\KRYX", kryx_in_kryx.c_str(),
                                  vtl_in_kryx.c_str()}),
     [](const ::testing::TestParamInfo<BesideCase>& i) { return i.param.name; });
+
+/* Kryx again over an installation in C:\SHEET with its own work directory: the running-
+ * product check finds it, the directory is proposed, the directories of its settings file
+ * stay (KeepDirs), the user's files and system files are kept and only the program files
+ * are renewed. */
+TEST_F(Roads, UpgradeOverTheInstallationFound) {
+    std::string files = load_set("kryx");
+    RunResult r1 = run("kryx-first-sheet.keys");
+    ASSERT_EQ(r1.code, 0) << r1.err;
+    std::string dir = "C:\\SHEET";
+    ASSERT_EQ(settings_env(dir + "\\KRYX.SET").at("vorlaworkdir"), "C:\\SHEET\\DATA");
+    std::string settings_before = settings_json(dir + "\\KRYX.SET");
+    std::string config = bytes("C:\\CONFIG.SYS"), startup = bytes("C:\\STARTUP.CMD");
+    machine_.put("C:\\SHEET\\DATA\\MYBOOK.QB2", "the user's own work");
+    /* An older program file, as a release before this one left it. */
+    machine_.put("C:\\SHEET\\KRYX.EXE", "an older program");
+
+    RunResult r = run("kryx-existing-dir.keys");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<Screen> screens = parse_screens(r.transcript);
+    bool proposed = false;
+    for (const Screen& s : screens)
+        if (s.text().find("Type a name for your Kryx program directory") != std::string::npos &&
+            s.text().find("C:\\SHEET") != std::string::npos)
+            proposed = true;
+    EXPECT_TRUE(proposed) << "the directory found is proposed";
+    expect_screens_in_order(
+        r.transcript, {"Program Directory", "C:\\SHEET, has files in it", "Insert the disk labeled",
+                       "have been transferred successfully", "Transferring the Kryx Template Files",
+                       "Selecting a Country Driver", "includes all the information",
+                       "has been added to the folder", "Installation Completed"});
+    EXPECT_EQ(r.transcript.find("Work Directory:"), std::string::npos);
+    EXPECT_EQ(r.transcript.find("Setting the Keyboard Speed"), std::string::npos);
+
+    expect_kryx_files(files, dir);
+    EXPECT_EQ(bytes("C:\\SHEET\\DATA\\MYBOOK.QB2"), "the user's own work");
+    /* The settings file holds what it held: its directories, and only Kryx. */
+    EXPECT_EQ(settings_json(dir + "\\KRYX.SET"), settings_before);
+    std::vector<std::string> tags = settings_items(dir + "\\KRYX.SET", 9);
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), hex_of("ZLKN")), 0);
+    EXPECT_EQ(bytes("C:\\CONFIG.SYS"), config);
+    EXPECT_EQ(bytes("C:\\CONFIG.000"), config_);
+    EXPECT_EQ(bytes("C:\\STARTUP.CMD"), startup);
+    EXPECT_NE(profile_json().find(program_entry("Kryx for OS/2", dir, "KRYX.EXE", "")),
+              std::string::npos);
+}
 
 /* Server installations on the network drive D:, one product or both in one directory, and
  * the node installation started from the directory they made. */

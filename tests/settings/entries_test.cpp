@@ -306,8 +306,12 @@ TEST_F(Entries, UpdateAddsByInstallTypeAndWritesTheProgramDirectorysFile) {
         {9, 0, true, {"ZLKN", "KRYX", "NOTE", "FPIC", "SLVR", "BSLV"}},
         {2, 0, false, {"KRYX", "ZLKN"}},
         {6, 0, false, {"KRYX", "ZLKN"}},
-        {1, 1, false, {"KRYX", "ZLKN"}},
-        {15, 2, true, {"ZLKN", "KRYX", "NOTE", "FPIC", "SLVR", "BSLV"}},
+        /* The other product installed elsewhere joins the file. */
+        {1, 2, false, {"KRYX", "ZLKN"}},
+        {15, 1, true, {"ZLKN", "KRYX", "NOTE", "FPIC", "SLVR", "BSLV"}},
+        /* An upgrade finds only its own product: the file gains nothing. */
+        {1, 1, false, {"KRYX"}},
+        {15, 2, true, {"ZLKN"}},
         {1, 0, false, {"KRYX"}},
     };
     for (const Case& c : cases) {
