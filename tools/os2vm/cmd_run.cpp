@@ -217,18 +217,12 @@ int cmd_run(int argc, char** argv) {
         return 1;
     }
     std::string image_data;
-    /* A program file that an OS/2 program copied has no execute bit either (a node
-     * installation starts from the server's copy of INSTALL.EXE): the content decides, as
-     * for a session the layer starts. */
-    struct stat st;
-    bool runs_from_memory = on_image || (stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                                         access(host.c_str(), X_OK) != 0);
-    if (runs_from_memory) {
+    if (on_image) {
         if (!run_read_os2_file(cfg.dir, program, image_data, err)) {
             std::fprintf(stderr, "os2vm run: %s\n", err.c_str());
             return 1;
         }
-        /* A file without an execute bit: a host program is an ELF file. */
+        /* A file on an image has no execute bit: a host program is an ELF file. */
         if (image_data.compare(0, 4,
                                "\x7f"
                                "ELF") != 0) {
@@ -236,10 +230,11 @@ int cmd_run(int argc, char** argv) {
                          program.c_str());
             return 1;
         }
-        if (on_image)
-            host = program + " on the disk image";
+        host = program + " on the disk image";
     } else {
-        if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        struct stat st;
+        if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            access(host.c_str(), X_OK) != 0) {
             std::fprintf(stderr, "os2vm run: %s (%s) is not a program this host can run\n",
                          program.c_str(), host.c_str());
             return 1;
@@ -260,7 +255,7 @@ int cmd_run(int argc, char** argv) {
     args.push_back(nullptr);
     auto start = [&]() {
         std::fflush(nullptr);
-        if (runs_from_memory)
+        if (on_image)
             run_exec_memory(image_data, args.data());
         else
             execv(host.c_str(), args.data());
