@@ -135,6 +135,8 @@ int run_with_changes(const std::string& dir, bool json, Start start) {
         return code != 0 ? code : 1;
     }
     std::fflush(nullptr);
+    /* The program's last line may lack its line end (a wait line that its screen covered). */
+    std::fputc('\n', stdout);
     changes_report(before, after, json);
     std::fflush(stdout);
     return code;
