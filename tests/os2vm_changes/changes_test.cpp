@@ -203,9 +203,16 @@ TEST(RunChanges, QuittingTheInstallerAtOnceChangesNothing) {
 TEST(RunChanges, AStandardInstallationReportsExactlyWhatItDid) {
     TestMachine m("--version 20.10");
     std::string disks = m.dir() + "/../set-standard";
-    RunResult made = run_program(
-        {MKDISKS_BIN, "--product", "kryx", "--format", "1.44", "--out", disks}, {}, "", m.dir());
+    /* The set is made around a stand-in (a sanitizer build of the installer
+     * does not fit a diskette), which the test build's installer replaces. */
+    write_file(m.dir() + "/../stand-in-standard", "stand-in");
+    RunResult made = run_program({MKDISKS_BIN, "--product", "kryx", "--format", "1.44", "--out",
+                                  disks, "--installer", m.dir() + "/../stand-in-standard"},
+                                 {}, "", m.dir());
     ASSERT_EQ(made.code, 0) << made.err;
+    std::filesystem::copy_file(INSTALL_BIN, disks + "/kryx-1/INSTALL.EXE",
+                               std::filesystem::copy_options::overwrite_existing);
+    chmod((disks + "/kryx-1/INSTALL.EXE").c_str(), 0755);
     /* The changer holds the disks in set order; the first one is in the drive. */
     for (int i = 1; i <= 5; i++)
         m.insert(disks + "/kryx-" + std::to_string(i));
@@ -214,6 +221,7 @@ TEST(RunChanges, AStandardInstallationReportsExactlyWhatItDid) {
         run_program({OS2VM_BIN, "run", m.dir(), "--changes", "--cwd", "A:\\", "A:\\INSTALL.EXE"},
                     {"OS2_KEYS=" KEYS_DIR "/kryx-standard.keys"}, "", m.dir());
     std::filesystem::remove_all(disks);
+    std::filesystem::remove(m.dir() + "/../stand-in-standard");
     ASSERT_EQ(r.code, 0) << r.err;
     std::set<std::string> created = plain_paths(r.out, '+');
     std::set<std::string> others;
