@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
-# Builds everything, makes a fresh demo machine in demo/ with the Kryx disk
-# set in drive A: (Ctrl+F4 puts in the next disk) and runs the installer in
-# this terminal from A:\INSTALL.EXE.
+# Builds everything and makes a fresh demo machine in demo/: OS/2 2.1 with a
+# boot drive C: that holds CONFIG.SYS, STARTUP.CMD and a user profile, both
+# products' 1.44 MB disk sets in demo/disks, the Kryx set in drive A:'s
+# changer with its first disk in the drive. Then it runs the installer from
+# A:\INSTALL.EXE: in this terminal when there is one (Ctrl+F4 puts in the
+# next disk), otherwise headless from dist/keys/kryx-standard.keys (a
+# standard installation, every proposal taken). At the end it shows what
+# the installation changed on the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 rm -rf demo
-build/bin/os2vm new demo/machine
+build/bin/os2vm new demo/machine --version 20.10
+printf '@ECHO OFF\r\nREM Commands run at every start of OS/2\r\nSTART /MIN /N "Clock" PMCLOCK.EXE\r\n' \
+  > demo/machine/drives/C/STARTUP.CMD
 build/bin/mkdisks --product kryx --format 1.44 --out demo/disks
+build/bin/mkdisks --product vtl --format 1.44 --out demo/disks
 for disk in demo/disks/kryx-*; do
   build/bin/os2vm insert demo/machine A: "$disk"
 done
 build/bin/os2vm insert demo/machine A: demo/disks/kryx-1
-build/bin/os2vm list demo/machine
-if [ ! -t 0 ] || [ ! -t 1 ]; then
-  echo "demo: not a terminal; run the installer yourself with"
-  echo "  build/bin/os2vm run demo/machine --cwd 'A:\\' 'A:\\INSTALL.EXE'"
-  exit 0
+if [ -t 0 ] && [ -t 1 ]; then
+  exec build/bin/os2vm run demo/machine --changes --cwd 'A:\' 'A:\INSTALL.EXE'
 fi
-exec build/bin/os2vm run demo/machine --cwd 'A:\' 'A:\INSTALL.EXE'
+echo "demo: not a terminal: the installer runs headless from dist/keys/kryx-standard.keys"
+echo "demo: its screens go to demo/screens.txt"
+OS2_KEYS=dist/keys/kryx-standard.keys OS2_SCREENS=demo/screens.txt \
+  exec build/bin/os2vm run demo/machine --changes --cwd 'A:\' 'A:\INSTALL.EXE'

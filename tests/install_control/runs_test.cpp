@@ -43,21 +43,6 @@ std::string syslevel(const std::string& level, bool good_header = true) {
     return f;
 }
 
-/*
- * The notice of a run that reached the drive screen with install type
- * code and went on with the proposed drive and directory (the keys of
- * past_target) to the file transfer.
- */
-std::string reached_drive_screen(int code) {
-    return "install: this build has no file transfer yet (install type " + std::to_string(code) +
-           ")";
-}
-
-/* keys, then Enter on the drive screen and on the program directory screen. */
-std::string past_target(const std::string& keys) {
-    return keys + " <Enter> <Enter>";
-}
-
 /* Rows joined with single spaces and runs of blanks and frame lines squeezed out. */
 std::string flat(const std::string& text) {
     std::string out;
@@ -141,6 +126,133 @@ bool nothing_drawn(const RunResult& r) {
     return true;
 }
 
+/* The product names a screen writes for "~f" and "~t" under an install type. */
+struct ProductNames {
+    const char* full;
+    const char* brief;
+};
+
+ProductNames product_names_of(int code) {
+    switch (code) {
+    case 4:
+    case 15:
+    case 16:
+        return {"Vistrel Graphics", "Vistrel"};
+    case 10:
+        return {"Kryx for OS/2 and Vistrel Graphics", "Kryx and Vistrel"};
+    default:
+        return {"Kryx for OS/2", "Kryx"};
+    }
+}
+
+/*
+ * A catalogue text as the screen shows it: the product names written in,
+ * "~l" a line break and the other mark-up ("~w", "~n", "~b") gone.
+ */
+std::string as_shown(const std::string& text, const ProductNames& names) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] != '~' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        char mark = text[++i];
+        if (mark == 'f')
+            out += names.full;
+        else if (mark == 't')
+            out += names.brief;
+        else if (mark == 'l')
+            out += '\n';
+    }
+    return out;
+}
+
+/* The drive screen's catalogue texts (stored lines joined with single spaces). */
+const char DRIVE_HEADING[] = "~wSpecifying Your Hard-Disk Drive~n";
+const char SERVER_DRIVE_HEADING[] = "~wSpecifying the Server's Hard-Disk Drive~n";
+const char DRIVE_BODY[] =
+    "Install needs to know the hard-disk drive on which to create the ~t program directory. "
+    "The drives on your system are listed below with the space available on each. "
+    "~l~lHighlighted drives have enough space for ~f. If ~t is already installed on your "
+    "system, choose the drive that holds the existing installation.";
+const char SHEET_SERVER_DRIVE_BODY[] =
+    "Install needs to know the network server drive on which to create the ~t program "
+    "directory. The drives are listed below with the space available on each. ~l~lHighlighted "
+    "drives have enough space for ~f.";
+const char GRAPHICS_SERVER_DRIVE_BODY[] =
+    "Install needs to know the network server drive on which to create the ~t program "
+    "directory. The drives are listed below with the space available on each. ~l~lHighlighted "
+    "drives have enough space for ~f and its templates.";
+const char NODE_DRIVE_BODY[] =
+    "Install needs to know the hard-disk drive on which to create your personal directory for "
+    "~f. The drives on your workstation are listed below with the space available on each. "
+    "~l~lHighlighted drives have enough space for your personal files.";
+const char BOTH_NODE_DRIVE_BODY[] =
+    "Install needs to know the hard-disk drive on which to create your personal directory for "
+    "~f. The drives on your workstation are listed below with the space available on each. "
+    "~l~lHighlighted drives have enough space for the personal files of both products.";
+const char DRIVE_PROMPT[] = "Type a drive letter for the ~t program directory: ";
+const char NODE_DRIVE_PROMPT[] = "Type a drive letter for your personal directory: ";
+
+/* Heading, body and prompt of the drive screen for each install type that reaches it. */
+struct DriveScreenTexts {
+    int code;
+    const char* heading;
+    const char* body;
+    const char* prompt;
+};
+const DriveScreenTexts DRIVE_SCREENS[] = {
+    {1, DRIVE_HEADING, DRIVE_BODY, DRIVE_PROMPT},
+    {15, DRIVE_HEADING, DRIVE_BODY, DRIVE_PROMPT},
+    {3, SERVER_DRIVE_HEADING, SHEET_SERVER_DRIVE_BODY, DRIVE_PROMPT},
+    {16, SERVER_DRIVE_HEADING, GRAPHICS_SERVER_DRIVE_BODY, DRIVE_PROMPT},
+    {8, DRIVE_HEADING, NODE_DRIVE_BODY, NODE_DRIVE_PROMPT},
+    {4, DRIVE_HEADING, NODE_DRIVE_BODY, NODE_DRIVE_PROMPT},
+    {10, DRIVE_HEADING, BOTH_NODE_DRIVE_BODY, NODE_DRIVE_PROMPT},
+};
+
+/* True when the screen shows a text of the catalogue with the product names of an install type. */
+bool screen_shows(const Screen& s, const char* text, int code) {
+    return flat(s.text()).find(flat(as_shown(text, product_names_of(code)))) != std::string::npos;
+}
+
+/*
+ * The run stopped, out of keys (exit code 125), at the drive screen of
+ * install type code: its last screen shows that type's heading, body and
+ * prompt, and the body of no other type's drive screen.
+ */
+::testing::AssertionResult shows_drive_screen_of(const RunResult& r, int code) {
+    if (r.code != 125)
+        return ::testing::AssertionFailure() << "the run ended with exit code " << r.code
+                                             << ", not waiting for a key on a screen\n"
+                                             << r.err;
+    std::vector<Screen> screens = parse_screens(r.transcript);
+    if (screens.empty())
+        return ::testing::AssertionFailure() << "no screen in the transcript";
+    const Screen& last = screens.back();
+    bool known = false;
+    for (const DriveScreenTexts& t : DRIVE_SCREENS) {
+        if (t.code != code) {
+            if (screen_shows(last, t.body, t.code))
+                return ::testing::AssertionFailure()
+                       << "the last screen is the drive screen of install type " << t.code
+                       << ", not " << code << "\n"
+                       << last.text();
+            continue;
+        }
+        known = true;
+        for (const char* text : {t.heading, t.body, t.prompt})
+            if (!screen_shows(last, text, code))
+                return ::testing::AssertionFailure()
+                       << "the last screen is not the drive screen of install type " << code
+                       << ": it lacks \"" << as_shown(text, product_names_of(code)) << "\"\n"
+                       << last.text();
+    }
+    if (!known)
+        return ::testing::AssertionFailure() << "install type " << code << " has no drive screen";
+    return ::testing::AssertionSuccess();
+}
+
 class Runs : public ::testing::Test {
   protected:
     void SetUp() override { use_machine(""); }
@@ -214,10 +326,9 @@ TEST_F(Runs, ProgramPathWithoutDirectory) {
 
 TEST_F(Runs, DirectoryComparisonIgnoresCase) {
     hard_disk("KRYX", {"INSTALL.EXE", "KRYX.EXE"});
-    RunResult r =
-        run("C:\\KRYX\\INSTALL.EXE", "c:\\kryx", "<Enter> <Enter> <Esc> \"\\\\HOME\" <Enter>");
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find(reached_drive_screen(8)), std::string::npos) << r.out << r.err;
+    RunResult r = run("C:\\KRYX\\INSTALL.EXE", "c:\\kryx", "<Enter>");
+    EXPECT_EQ(r.code, 125);
+    EXPECT_TRUE(shows_drive_screen_of(r, 8)) << r.out;
 }
 
 TEST_F(Runs, RunningDesktopStopsBeforeAnyScreen) {
@@ -279,9 +390,9 @@ TEST_F(Runs, KeyboardErrorEndsTheRun) {
 TEST_F(Runs, StartUpOrder) {
     diskette({"INSTALL.EXE", "KRYX.V!0"});
     std::string trace = machine_->dir() + "/../run.trace";
-    RunResult r = run_diskette(past_target("<Enter> <Enter>"),
-                               {"OS2_TRACE=" + trace, "OS2_FAULTS=DosSetMaxFH:1=8"});
-    ASSERT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+    RunResult r =
+        run_diskette("<Enter> <Enter>", {"OS2_TRACE=" + trace, "OS2_FAULTS=DosSetMaxFH:1=8"});
+    ASSERT_TRUE(shows_drive_screen_of(r, 1));
     std::vector<std::string> lines;
     std::istringstream in(read_file(trace));
     for (std::string l; std::getline(in, l);)
@@ -346,7 +457,7 @@ TEST_F(Runs, FailuresBeforeTheCataloguesLoad) {
     }
     RunResult r = run_diskette("<Enter> <Enter>", {"OS2_FAULTS=DosGetMessage@INSWAIT.MSG:1=2"});
     EXPECT_EQ(r.out, "") << "no stray line feed";
-    EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+    EXPECT_TRUE(shows_drive_screen_of(r, 1));
 }
 
 /* Start-up failures after the screen was read end after the error box for their code. */
@@ -386,8 +497,8 @@ TEST_F(Runs, FailedDriveQueryDuringTheClassificationIsRetried) {
     diskette({"INSTALL.EXE", "KRYX.V!0"});
     /* Enter under the error box, Enter to retry, then the edition and introduction. */
     RunResult r = run_diskette("<Enter> <Enter> <Enter> <Enter>", {"OS2_FAULTS=DosQFSInfo:1=21"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+    EXPECT_EQ(r.code, 125);
+    EXPECT_TRUE(shows_drive_screen_of(r, 1));
     EXPECT_TRUE(box_shows(r, "Disk access problem -- you can retry the operation if you wish"));
     EXPECT_TRUE(shows(r, EDITION_KRYX));
 }
@@ -401,8 +512,8 @@ TEST_F(Runs, InstalledCopySettingsFileInUse) {
         const char* keys;
         int code;
     } cases[] = {
-        /* report, retry, edition, introduction, drive, directory, the files found there */
-        {"<Enter> <Enter> <Enter> <Enter> <Enter> <Enter> <Enter>", 1},
+        /* report, retry, edition, introduction; then the drive screen waits */
+        {"<Enter> <Enter> <Enter> <Enter>", 125},
         {"<Enter> <F3>", 1},
     };
     for (const Case& c : cases) {
@@ -422,7 +533,7 @@ TEST_F(Runs, InstalledCopySettingsFileInUse) {
                                  "being used by another process"))
             << r.transcript;
         EXPECT_TRUE(box_shows(r, "Disk access problem -- you can retry the operation"));
-        bool went_on = r.err.find(reached_drive_screen(1)) != std::string::npos;
+        bool went_on = shows_drive_screen_of(r, 1);
         EXPECT_EQ(went_on, std::string(c.keys).find("<F3>") == std::string::npos) << r.err;
     }
 }
@@ -498,14 +609,14 @@ TEST_F(Runs, ClassificationOfEveryStartingPlace) {
         RunResult r;
         if (c.dir == nullptr) {
             diskette(c.files);
-            r = run_diskette(past_target(c.keys));
+            r = run_diskette(c.keys);
         } else {
             hard_disk(c.dir, c.files);
             r = run(std::string("C:\\") + c.dir + "\\INSTALL.EXE", std::string("C:\\") + c.dir,
-                    past_target(c.keys));
+                    c.keys);
         }
-        EXPECT_EQ(r.code, 1);
-        EXPECT_NE(r.err.find(reached_drive_screen(c.code)), std::string::npos) << r.err;
+        EXPECT_EQ(r.code, 125);
+        EXPECT_TRUE(shows_drive_screen_of(r, c.code));
         std::vector<Screen> screens = parse_screens(r.transcript);
         ASSERT_GE(screens.size(), 2u);
         for (const char* text : c.first_screen)
@@ -513,8 +624,6 @@ TEST_F(Runs, ClassificationOfEveryStartingPlace) {
                                                                              << screens[0].text();
         for (const char* text : c.later_screens)
             EXPECT_TRUE(shows(r, text)) << text;
-        /* The run ends on the user's screen, put back. */
-        EXPECT_EQ(flat(screens.back().text()), "");
     }
 }
 
@@ -564,9 +673,9 @@ TEST_F(Runs, EditionScreenKeys) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        RunResult r = run_diskette(past_target(c.keys));
-        EXPECT_EQ(r.code, 1);
-        EXPECT_NE(r.err.find(reached_drive_screen(c.code)), std::string::npos) << r.err;
+        RunResult r = run_diskette(c.keys);
+        EXPECT_EQ(r.code, 125);
+        EXPECT_TRUE(shows_drive_screen_of(r, c.code));
     }
 }
 
@@ -594,9 +703,9 @@ TEST_F(Runs, NodeProductChoices) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        RunResult r = run("C:\\SERVER\\INSTALL.EXE", "C:\\SERVER", past_target(c.keys));
-        EXPECT_EQ(r.code, 1);
-        EXPECT_NE(r.err.find(reached_drive_screen(c.code)), std::string::npos) << r.err;
+        RunResult r = run("C:\\SERVER\\INSTALL.EXE", "C:\\SERVER", c.keys);
+        EXPECT_EQ(r.code, 125);
+        EXPECT_TRUE(shows_drive_screen_of(r, c.code));
         EXPECT_TRUE(shows(r, "1: Kryx for OS/2 node edition"));
     }
 }
@@ -628,10 +737,9 @@ TEST_F(Runs, ServiceLevelWarnings) {
             machine_->put("C:\\OS2\\INSTALL\\SYSLEVEL.OS2", c.file);
         diskette({"INSTALL.EXE", "KRYX.V!0"});
         /* S, the warning (when there is one), the introduction. */
-        RunResult r =
-            run_diskette(past_target(c.shown ? "<Enter> <Enter> <Enter>" : "<Enter> <Enter>"));
-        EXPECT_EQ(r.code, 1);
-        EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+        RunResult r = run_diskette(c.shown ? "<Enter> <Enter> <Enter>" : "<Enter> <Enter>");
+        EXPECT_EQ(r.code, 125);
+        EXPECT_TRUE(shows_drive_screen_of(r, 1));
         for (const char* text : {LEVEL_LOW_TEXT, LEVEL_UNKNOWN_TEXT})
             EXPECT_EQ(box_shows(r, text), c.shown == text) << text;
     }
@@ -641,16 +749,16 @@ TEST_F(Runs, ServiceLevelFileAlongDpath) {
     /* A file on DPATH is read before the one in \OS2\INSTALL. */
     machine_->put("C:\\OS2\\SYSLEVEL.OS2", syslevel("06054"));
     diskette({"INSTALL.EXE", "KRYX.V!0"});
-    RunResult r = run_diskette(past_target("<Enter> <Enter> <Enter>"));
-    EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+    RunResult r = run_diskette("<Enter> <Enter> <Enter>");
+    EXPECT_TRUE(shows_drive_screen_of(r, 1));
     EXPECT_TRUE(box_shows(r, LEVEL_LOW_TEXT));
 }
 
 TEST_F(Runs, NodeIntroductionChecksTheServiceLevel) {
     machine_->put("C:\\OS2\\INSTALL\\SYSLEVEL.OS2", syslevel("06000"));
     hard_disk("SERVER", {"INSTALL.EXE", "KRYX.EXE"});
-    RunResult r = run("C:\\SERVER\\INSTALL.EXE", "C:\\SERVER", past_target("<Enter> <Enter>"));
-    EXPECT_NE(r.err.find(reached_drive_screen(8)), std::string::npos) << r.err;
+    RunResult r = run("C:\\SERVER\\INSTALL.EXE", "C:\\SERVER", "<Enter> <Enter>");
+    EXPECT_TRUE(shows_drive_screen_of(r, 8));
     std::vector<Screen> screens = parse_screens(r.transcript);
     ASSERT_GE(screens.size(), 2u);
     /* The warning stands over the node introduction, which is already drawn. */
@@ -688,8 +796,8 @@ TEST_F(Runs, CodePage932Frame) {
         SetUp();
         machine_->set_toml_line("codepages =", c.codepages);
         diskette({"INSTALL.EXE", "KRYX.V!0"});
-        RunResult r = run_diskette(past_target("<Enter> <Enter>"));
-        EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+        RunResult r = run_diskette("<Enter> <Enter>");
+        EXPECT_TRUE(shows_drive_screen_of(r, 1));
         std::vector<Screen> screens = parse_screens(r.transcript);
         ASSERT_FALSE(screens.empty());
         EXPECT_EQ(screens[0].rows[0].substr(0, 3), c.corner) << screens[0].text();
@@ -731,8 +839,8 @@ TEST_F(Runs, ScreenHeights) {
         SCOPED_TRACE(c.rows);
         use_machine("--rows " + std::to_string(c.rows));
         diskette({"INSTALL.EXE", "KRYX.V!0"});
-        RunResult r = run_diskette(past_target("<Enter> <Enter>"));
-        EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+        RunResult r = run_diskette("<Enter> <Enter>");
+        EXPECT_TRUE(shows_drive_screen_of(r, 1));
         std::vector<Screen> screens = parse_screens(r.transcript);
         ASSERT_GE(screens.size(), 1u);
         ASSERT_EQ(screens[0].rows.size(), (size_t)c.rows);
@@ -817,8 +925,8 @@ TEST_F(Runs, QuitFromEveryScreen) {
 
 TEST_F(Runs, StayingAfterF3GoesOn) {
     diskette({"INSTALL.EXE", "KRYX.V!0"});
-    RunResult r = run_diskette(past_target("<Enter> <F3> <Enter> <Enter>"));
-    EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+    RunResult r = run_diskette("<Enter> <F3> <Enter> <Enter>");
+    EXPECT_TRUE(shows_drive_screen_of(r, 1));
 }
 
 /* F1 on each selection screen shows that screen's help (names filled in); Enter goes back. */
@@ -872,13 +980,13 @@ TEST_F(Runs, HelpOnTheSelectionScreens) {
         RunResult r;
         if (c.dir == nullptr) {
             diskette(c.files);
-            r = run_diskette(past_target(c.keys));
+            r = run_diskette(c.keys);
         } else {
             hard_disk(c.dir, c.files);
             r = run(std::string("C:\\") + c.dir + "\\INSTALL.EXE", std::string("C:\\") + c.dir,
-                    past_target(c.keys));
+                    c.keys);
         }
-        EXPECT_NE(r.err.find(reached_drive_screen(c.code)), std::string::npos) << r.err;
+        EXPECT_TRUE(shows_drive_screen_of(r, c.code));
         EXPECT_TRUE(box_shows(r, c.help));
         std::vector<Screen> screens = parse_screens(r.transcript);
         /* The screen under the box comes back unchanged. */
@@ -916,15 +1024,16 @@ TEST_F(Runs, DiskSetThroughOs2vmRun) {
     };
     for (size_t i = 0; i < commands.size(); i++) {
         SCOPED_TRACE(commands[i].size());
-        RunResult r = run_program(commands[i], {}, past_target("<Enter> <Enter>"), base);
-        EXPECT_EQ(r.code, 1);
+        RunResult r = run_program(commands[i], {}, "<Enter> <Enter>", base);
         if (i == 2) {
+            EXPECT_EQ(r.code, 1);
             EXPECT_EQ(r.out,
                       std::string(WAIT_LINE) + "\nYou must run Install from the directory:\nA:\\");
             continue;
         }
+        EXPECT_EQ(r.code, 125);
         EXPECT_EQ(r.out, WAIT_LINE);
-        EXPECT_NE(r.err.find(reached_drive_screen(1)), std::string::npos) << r.err;
+        EXPECT_TRUE(shows_drive_screen_of(r, 1));
         EXPECT_TRUE(shows(r, EDITION_KRYX));
         EXPECT_TRUE(shows(r, HEADING_KRYX));
     }
@@ -960,10 +1069,9 @@ TEST_F(Runs, StartFromTheFirstDiskOfEveryMadeSet) {
             ASSERT_EQ(made.code, 0) << made.err;
             machine_->insert(disks + "/" + c.product + "-1.img");
             RunResult r = run_diskette("<Enter> <Enter>");
-            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.code, 125);
             EXPECT_EQ(r.out, WAIT_LINE);
-            EXPECT_NE(r.err.find(reached_drive_screen(c.standard_code)), std::string::npos)
-                << r.err;
+            EXPECT_TRUE(shows_drive_screen_of(r, c.standard_code));
             EXPECT_TRUE(shows(r, c.edition));
             EXPECT_TRUE(shows(r, c.heading));
         }

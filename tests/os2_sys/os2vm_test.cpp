@@ -395,6 +395,18 @@ TEST(Os2vmRun, ProgramOnADiskImageRunsFromMemory) {
     EXPECT_NE(r.err.find("cannot read A:\\MISSING.EXE"), std::string::npos) << r.err;
 }
 
+/* A program that an OS/2 program copied (a server's INSTALL.EXE) has lost its
+ * execute bit: it is told by its content and still runs. */
+TEST(Os2vmRun, ProgramWithoutItsExecuteBitRunsByItsContent) {
+    std::string dir = new_machine();
+    fs::copy_file(SYS_PROBE_BIN, dir + "/drives/C/PROBE.EXE");
+    chmod((dir + "/drives/C/PROBE.EXE").c_str(), 0644);
+    RunResult r = os2vm({"run", dir, "C:\\PROBE.EXE", "MONO"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(("\n" + r.out).find("\nprogram=C:\\PROBE.EXE\n"), std::string::npos) << r.out;
+    EXPECT_NE(("\n" + r.out).find("\narg=MONO\n"), std::string::npos) << r.out;
+}
+
 TEST(Os2vmRun, ProgramsThatCannotRunFailClearly) {
     std::string dir = new_machine();
     std::ofstream(dir + "/drives/C/TEXT.EXE") << "just text\n";

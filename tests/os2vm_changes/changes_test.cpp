@@ -84,7 +84,7 @@ TEST(RunChanges, ReportsCreatedChangedRemovedAndKeepsTheExitCode) {
                "exit 7\n");
     RunResult r = run_changes(m, {"--changes"}, "C:\\RUN.SH");
     EXPECT_EQ(r.code, 7) << r.err;
-    EXPECT_EQ(r.out, "~ C:\\CONFIG.SYS\n"
+    EXPECT_EQ(r.out, "\n~ C:\\CONFIG.SYS\n"
                      "+ C:\\KRYX\\\n"
                      "+ C:\\KRYX\\KRYX.EXE 7\n"
                      "- C:\\OLD\\GONE.TMP\n"
@@ -111,7 +111,7 @@ TEST(RunChanges, SeesEveryKindOfChange) {
         put_script(m, "RUN.SH", c.script);
         RunResult r = run_changes(m, {"--changes"}, "C:\\RUN.SH");
         EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(r.out, "~ C:\\KEEP.TXT\n0 created, 1 changed, 0 removed\n");
+        EXPECT_EQ(r.out, "\n~ C:\\KEEP.TXT\n0 created, 1 changed, 0 removed\n");
     }
 }
 
@@ -123,7 +123,7 @@ TEST(RunChanges, TheLayersOwnFilesAndUntouchedFilesAreNotReported) {
                "mkdir -p \"$d/OS2/X\"; rmdir \"$d/OS2/X\"\n");
     RunResult r = run_changes(m, {"--changes"}, "C:\\RUN.SH");
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "0 created, 0 changed, 0 removed\n");
+    EXPECT_EQ(r.out, "\n0 created, 0 changed, 0 removed\n");
 }
 
 TEST(RunChanges, JsonParsesAndMatchesThePlainForm) {
@@ -139,7 +139,7 @@ TEST(RunChanges, JsonParsesAndMatchesThePlainForm) {
     ASSERT_EQ(plain.code, 0) << plain.err;
     ASSERT_EQ(json.code, 0) << json.err;
     ASSERT_EQ(json.out.back(), '\n');
-    EXPECT_EQ(json.out.find('\n'), json.out.size() - 1) << "one line";
+    EXPECT_EQ(json.out.find('\n', 1), json.out.size() - 1) << "one line after the line end";
     EXPECT_NE(json.out.find("{\"path\":\"C:\\\\KRYX\\\\A \\\"Q\\\".TXT\",\"dir\":false,\"size\":3,"
                             "\"time\":\""),
               std::string::npos)
@@ -163,7 +163,7 @@ TEST(RunChanges, ChangesOnAChangersDiskImageAreSeen) {
                "\"$d/../h.txt\" ::H.TXT\n");
     RunResult r = run_changes(m, {"--changes"}, "C:\\RUN.SH");
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "+ A:\\H.TXT (disk 0) 5\n1 created, 0 changed, 0 removed\n");
+    EXPECT_EQ(r.out, "\n+ A:\\H.TXT (disk 0) 5\n1 created, 0 changed, 0 removed\n");
 }
 
 TEST(RunChanges, BadOptionsAreRefused) {
@@ -192,6 +192,57 @@ TEST(RunChanges, QuittingTheInstallerAtOnceChangesNothing) {
     std::filesystem::remove_all(disks);
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_NE(r.out.find("0 created, 0 changed, 0 removed\n"), std::string::npos) << r.out;
+}
+
+/*
+ * A whole standard installation reports exactly what it did: the program
+ * directory and everything in it, the backups it made, CONFIG.SYS and the
+ * user profile changed, STARTUP.CMD made (the machine has none), and
+ * nothing else on any drive.
+ */
+TEST(RunChanges, AStandardInstallationReportsExactlyWhatItDid) {
+    TestMachine m("--version 20.10");
+    std::string disks = m.dir() + "/../set-standard";
+    /* The set is made around a stand-in (a sanitizer build of the installer
+     * does not fit a diskette), which the test build's installer replaces. */
+    write_file(m.dir() + "/../stand-in-standard", "stand-in");
+    RunResult made = run_program({MKDISKS_BIN, "--product", "kryx", "--format", "1.44", "--out",
+                                  disks, "--installer", m.dir() + "/../stand-in-standard"},
+                                 {}, "", m.dir());
+    ASSERT_EQ(made.code, 0) << made.err;
+    std::filesystem::copy_file(INSTALL_BIN, disks + "/kryx-1/INSTALL.EXE",
+                               std::filesystem::copy_options::overwrite_existing);
+    chmod((disks + "/kryx-1/INSTALL.EXE").c_str(), 0755);
+    /* The changer holds the disks in set order; the first one is in the drive. */
+    for (int i = 1; i <= 5; i++)
+        m.insert(disks + "/kryx-" + std::to_string(i));
+    m.insert(disks + "/kryx-1");
+    RunResult r =
+        run_program({OS2VM_BIN, "run", m.dir(), "--changes", "--cwd", "A:\\", "A:\\INSTALL.EXE"},
+                    {"OS2_KEYS=" KEYS_DIR "/kryx-standard.keys"}, "", m.dir());
+    std::filesystem::remove_all(disks);
+    std::filesystem::remove(m.dir() + "/../stand-in-standard");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::set<std::string> created = plain_paths(r.out, '+');
+    std::set<std::string> others;
+    size_t in_program_dir = 0;
+    for (const std::string& p : created) {
+        if (p.rfind("C:\\KRYX\\", 0) == 0)
+            in_program_dir++;
+        else
+            others.insert(p);
+    }
+    EXPECT_EQ(others, (std::set<std::string>{"C:\\CONFIG.000", "C:\\KRYX", "C:\\OS2\\OS2.BAK",
+                                             "C:\\OS2\\OS2SYS.BAK", "C:\\STARTUP.CMD"}));
+    EXPECT_EQ(plain_paths(r.out, '~'),
+              (std::set<std::string>{"C:\\CONFIG.SYS", "C:\\OS2\\OS2.INI"}));
+    EXPECT_TRUE(plain_paths(r.out, '-').empty());
+    /* Every file and folder below the program directory is in the report. */
+    size_t on_disk = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(m.host("C:\\KRYX")))
+        on_disk += e.path().filename().string()[0] != '.';
+    EXPECT_EQ(in_program_dir, on_disk);
+    EXPECT_GT(on_disk, 40u);
 }
 
 } // namespace

@@ -4,13 +4,17 @@
  * listed and highlighted, the keys of the drive screen, the upgrade
  * figure, the answers of the directory field, the directory creation, the
  * warning for files already there, the earlier settings file that moves
- * the install type on, and the hand-over program.
+ * the install type on, and the hand-over program. A run that gets past
+ * the directory screen goes into the transfer: from a start disk it
+ * copies that disk and stops, out of keys, at the prompt for the next
+ * disk; a node stops once its personal files are copied.
  */
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -25,11 +29,15 @@ namespace {
 const char DRIVE_PROMPT[] = "Type a drive letter for";
 const char DIR_HEADING[] = "Program Directory";
 
-/* The notice of a run that reached the file transfer with install type code. */
-std::string reached_transfer(int code) {
-    return "install: this build has no file transfer yet (install type " + std::to_string(code) +
-           ")";
-}
+/* The transfer headings of the two products' groups. */
+const char SHEET_TRANSFER[] = "Transferring the Kryx for OS/2 Program Files";
+const char GRAPHICS_TRANSFER[] = "Transferring the Vistrel Graphics Program Files";
+/* The prompt for the disk after the start disk, in each product's set. */
+const char SHEET_NEXT_DISK[] = "Insert the disk labeled System Disk 1 in drive A:";
+const char GRAPHICS_NEXT_DISK[] = "Insert the disk labeled System 1 in drive A:";
+/* What the screen shows once a node's personal files are copied from the server directory. */
+const char FROM_HARD_DISK[] = "Install has transferred the files from a hard disk.";
+const char ALL_TRANSFERRED[] = "All files have been transferred successfully.";
 
 /* The characters of a transcript row, one UTF-8 sequence each. */
 std::vector<std::string> cells(const std::string& row) {
@@ -72,6 +80,40 @@ std::string squeeze(const std::string& text) {
         if (c != ' ' || (!out.empty() && out.back() != ' '))
             out += c;
     return out;
+}
+
+/* The words of a screen, frame and box sides left out, read across its lines. */
+std::string screen_words(const Screen& s) {
+    const std::string bar = "\u2502";
+    std::string all;
+    for (std::string row : s.rows) {
+        for (size_t p = row.find(bar); p != std::string::npos; p = row.find(bar, p))
+            row.replace(p, bar.size(), " ");
+        all += row + " ";
+    }
+    return squeeze(all);
+}
+
+/* The words of the last screen of a run ("" without screens). */
+std::string last_screen_words(const RunResult& r) {
+    std::vector<Screen> screens = parse_screens(r.transcript);
+    return screens.empty() ? "" : screen_words(screens.back());
+}
+
+/* True when some screen of the run shows a transfer heading. */
+bool reached_transfer(const RunResult& r) {
+    return r.transcript.find("Transferring the ") != std::string::npos;
+}
+
+/*
+ * A run that copied the start disk and stopped, out of keys, at the
+ * prompt for the set's next disk under the product's transfer heading.
+ */
+void expect_next_disk_prompt(const RunResult& r, const char* heading, const char* prompt) {
+    EXPECT_EQ(r.code, 125) << r.err;
+    std::string last = last_screen_words(r);
+    EXPECT_NE(last.find(heading), std::string::npos) << last;
+    EXPECT_NE(last.find(prompt), std::string::npos) << last;
 }
 
 /* True when a box of some screen of the run shows text, read across its lines. */
@@ -170,9 +212,22 @@ class TargetRuns : public ::testing::Test {
         diskette({"INSTALL.EXE", "KRYX.V!0"});
     }
 
-    /* Puts a disk holding files into A:. */
+    /*
+     * Puts a disk labelled as a set's start disk into A:. Its plain files
+     * hold "x"; a stored one ("!" in its name) holds one packed byte so
+     * that the transfer can expand it (as "2" in the place of the "!").
+     */
     void diskette(const std::vector<std::string>& files) {
+        std::filesystem::remove_all(m_->dir() + "/disks/disk0");
         disk_ = m_->disk("disk0", files, "INSTALL");
+        for (const std::string& f : files)
+            if (f.find('!') != std::string::npos) {
+                write_file(m_->dir() + "/../plain", "x");
+                RunResult packed =
+                    run_program({LZW_BIN, "pack", m_->dir() + "/../plain", disk_ + "/" + f, "2"},
+                                {}, "", m_->dir() + "/..");
+                ASSERT_EQ(packed.code, 0) << packed.err;
+            }
         m_->insert(disk_);
     }
 
@@ -235,11 +290,13 @@ TEST_F(TargetRuns, OnlyDisketteDrivesEndTheRun) {
     write_file(m_->dir() + "/machine.toml", toml);
     m_->append_toml("\n[drive.B]\nkind = \"floppy\"\ncapacity = 1213952\ncluster = 512\n"
                     "disks = []\ninserted = -1\n");
-    /* Edition, the service-level warning (no boot drive), the introduction, the error. */
+    /* The machine boots from the diskette drive A:, which holds no service-level file. */
+    m_->set_toml_line("boot =", "boot = \"A\"");
+    /* Edition, the service-level warning, the introduction, the error. */
     RunResult r = run("<Enter> <Enter> <Enter> <Enter>");
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_TRUE(box_shows(r, "Cannot install Kryx for OS/2 -- no drive has enough free"));
-    EXPECT_EQ(r.err.find("file transfer"), std::string::npos) << r.err;
+    EXPECT_FALSE(reached_transfer(r));
 }
 
 /*
@@ -321,8 +378,9 @@ TEST_F(TargetRuns, DriveScreenKeys) {
     RunResult r = run(std::string(TO_DRIVES) +
                       "<Esc> \"5\" <F5> <F1> <Enter> \"q\" <Enter> <Enter> \"e\" <Enter> <Enter> "
                       "\"d\" <Enter> <Enter>");
-    EXPECT_EQ(r.code, 1) << r.err;
-    EXPECT_NE(r.err.find(reached_transfer(1)), std::string::npos) << r.err;
+    /* The spreadsheet's transfer into D:\KRYX: the start disk copied there, disk 2 asked for. */
+    expect_next_disk_prompt(r, SHEET_TRANSFER, SHEET_NEXT_DISK);
+    EXPECT_TRUE(std::filesystem::is_regular_file(m_->host("D:\\KRYX\\INSTALL.EXE")));
     size_t beeps = 0;
     for (size_t at = r.transcript.find("=== beep 262 250"); at != std::string::npos;
          at = r.transcript.find("=== beep 262 250", at + 1))
@@ -357,7 +415,6 @@ TEST_F(TargetRuns, UpgradeFigureHoldsOnTheExistingDriveOnly) {
     installed_copy('D', "KRYX");
     RunResult r =
         run(std::string(TO_DRIVES) + "\"e\" <Enter> <Enter> \"d\" <Enter> <Enter> <Enter>");
-    EXPECT_EQ(r.code, 1) << r.err;
     std::vector<Screen> screens = parse_screens(r.transcript);
     const Screen* first = nullptr;
     for (const Screen& s : screens)
@@ -371,7 +428,8 @@ TEST_F(TargetRuns, UpgradeFigureHoldsOnTheExistingDriveOnly) {
     EXPECT_TRUE(box_shows(r, "drive does not have enough free space"));
     /* D: holds the copy's files: the warning, then the transfer into D:\KRYX. */
     EXPECT_TRUE(box_shows(r, "The directory you specified, D:\\KRYX, has files in it."));
-    EXPECT_NE(r.err.find(reached_transfer(1)), std::string::npos) << r.err;
+    expect_next_disk_prompt(r, SHEET_TRANSFER, SHEET_NEXT_DISK);
+    EXPECT_TRUE(std::filesystem::is_regular_file(m_->host("D:\\KRYX\\INSTALL.EXE")));
 }
 
 /* What the directory field's answers do on the proposed drive C:. */
@@ -383,42 +441,46 @@ TEST_F(TargetRuns, DirectoryAnswers) {
         const char* shown; /* on a row of some screen, or null */
         std::vector<std::string> made;
         std::vector<std::string> not_made;
-        int code;
+        bool went_on; /* into the transfer, or the run ends out of keys at the directory field */
     } cases[] = {
-        {"the proposed name", "<Enter>", nullptr, {"C:\\KRYX"}, {}, 1},
+        {"the proposed name", "<Enter>", nullptr, {"C:\\KRYX"}, {}, true},
         {"the root",
          "<Esc> <Enter> <Enter>",
          "The directory you specified, C:\\, has files",
          {},
          {"C:\\KRYX"},
-         1},
+         true},
         {"several levels",
          "<Esc> \"\\\\vorla\\\\kryx\\\\\" <Enter>",
          nullptr,
          {"C:\\VORLA\\KRYX"},
          {"C:\\KRYX"},
-         1},
+         true},
         {"doubled backslashes",
          "<Esc> \"\\\\A\\\\\\\\B\" <Enter> <Enter>",
          "Path is invalid -- \\A\\\\B",
          {},
          {"C:\\A"},
-         125},
+         false},
         {"longer than the field",
          "<Esc> \"" + std::string("\\\\ABCDEFGH\\\\ABCDEFGH\\\\ABCDEFGH\\\\ABCDEFGH\\\\ABCDEFGH") +
              "\\\\ABCDEFGH\" <Enter>",
          nullptr,
          {"C:" + longest},
          {"C:" + longest + "D"},
-         1},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
         RunResult r = run(TO_DIRECTORY + c.keys);
-        EXPECT_EQ(r.code, c.code) << r.err;
-        if (c.code == 1) {
-            EXPECT_NE(r.err.find(reached_transfer(1)), std::string::npos) << r.err;
+        EXPECT_EQ(r.code, 125) << r.err;
+        EXPECT_EQ(reached_transfer(r), c.went_on);
+        if (c.went_on) {
+            expect_next_disk_prompt(r, SHEET_TRANSFER, SHEET_NEXT_DISK);
+            /* The start disk went into the directory the answer named, or the root. */
+            std::string into = c.made.empty() ? "C:\\" : c.made.front() + "\\";
+            EXPECT_TRUE(std::filesystem::is_regular_file(m_->host(into + "INSTALL.EXE"))) << into;
         }
         if (c.shown != nullptr) {
             EXPECT_TRUE(box_shows(r, c.shown)) << c.shown;
@@ -443,14 +505,27 @@ TEST_F(TargetRuns, SourceDirectoryIsNotTheDestination) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         fresh();
-        for (const char* f : {"INSTALL.EXE", "KRYX.V!0"})
-            m_->put(std::string("C:\\KRYXSET\\") + f, "x");
-        /* A set on a hard disk: edition, introduction, drive, the answer. */
+        /* A server installation with the personal files a node copies. */
+        for (const char* f : {"INSTALL.EXE", "KRYX.EXE", "KRYX.SET", "SPEED.EXE", "A.DSX"})
+            m_->put(std::string("C:\\KRYXSET\\") + f, f);
+        /* The node introduction, the drive, the answer. */
         RunResult r =
-            run(std::string("<Enter> <Enter> <Enter> <Esc> \"") + c.answer + "\" <Enter> <Enter>",
-                {}, "KRYXSET");
+            run(std::string("<Enter> <Enter> <Esc> \"") + c.answer + "\" <Enter>", {}, "KRYXSET");
+        EXPECT_EQ(r.code, 125) << r.err;
         EXPECT_EQ(box_shows(r, "directories cannot be the same"), c.refused) << r.err;
         EXPECT_EQ(box_shows(r, "The source (C:\\KRYXSET)"), c.refused);
+        /* Another directory is taken: the node's files are copied into it from the server. */
+        EXPECT_EQ(reached_transfer(r), !c.refused);
+        if (!c.refused) {
+            std::string last = last_screen_words(r);
+            EXPECT_NE(last.find(FROM_HARD_DISK), std::string::npos) << last;
+            EXPECT_NE(last.find(ALL_TRANSFERRED), std::string::npos) << last;
+            std::string dir = c.answer;
+            for (size_t at = dir.find("\\\\"); at != std::string::npos;
+                 at = dir.find("\\\\", at + 1))
+                dir.erase(at, 1);
+            EXPECT_EQ(read_file(m_->host("C:" + dir + "\\SPEED.EXE")), "SPEED.EXE") << dir;
+        }
     }
 }
 
@@ -462,18 +537,21 @@ TEST_F(TargetRuns, FilesAlreadyInTheDirectory) {
         const char* keys;
         bool warned;
         int directory_screens;
-        int code;
+        bool went_on; /* into the transfer, or the run ends out of keys at the directory field */
     } cases[] = {
-        {"a file, Enter", "C:\\KRYX\\README.TXT", "<Enter> <Enter>", true, 1, 1},
-        {"a file, Esc", "C:\\KRYX\\README.TXT", "<Enter> <Esc>", true, 2, 125},
-        {"only a subdirectory", "C:\\KRYX\\SUB\\README.TXT", "<Enter>", false, 1, 1},
+        {"a file, Enter", "C:\\KRYX\\README.TXT", "<Enter> <Enter>", true, 1, true},
+        {"a file, Esc", "C:\\KRYX\\README.TXT", "<Enter> <Esc>", true, 2, false},
+        {"only a subdirectory", "C:\\KRYX\\SUB\\README.TXT", "<Enter>", false, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
         m_->put(c.file, "x");
         RunResult r = run(std::string(TO_DIRECTORY) + c.keys);
-        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.code, 125) << r.err;
+        EXPECT_EQ(reached_transfer(r), c.went_on);
+        if (c.went_on)
+            expect_next_disk_prompt(r, SHEET_TRANSFER, SHEET_NEXT_DISK);
         EXPECT_EQ(box_shows(r, "The directory you specified, C:\\KRYX, has files in it."),
                   c.warned);
         /* Screens of the directory step without a box over them. */
@@ -492,7 +570,14 @@ TEST_F(TargetRuns, FilesAlreadyInTheDirectory) {
 /*
  * A settings file of the other product in the chosen directory moves the
  * install type on; a server installation does not read it; a damaged
- * file changes nothing.
+ * file changes nothing. The type shows in the transfer that follows: the
+ * heading and the next disk name the product's set, and a node copies
+ * the personal files of its type from the server directory (the
+ * spreadsheet node beside the graphics program its settings from
+ * KRYXVTL.SET and no dictionary; the graphics node beside the
+ * spreadsheet only the dictionary, no SPEED.EXE). What the standard
+ * types beside the other product do with the file is shown once their
+ * whole set is transferred (ProductJoinsTheOtherProductsSettingsFile).
  */
 TEST_F(TargetRuns, EarlierSettingsFileMovesTheInstallTypeOn) {
     const std::string graphics = item(8, "") + item(9, "ZLKN");
@@ -505,6 +590,10 @@ TEST_F(TargetRuns, EarlierSettingsFileMovesTheInstallTypeOn) {
         const char* dir;
         std::string settings;
         int code;
+        const char* heading;
+        const char* next_disk;             /* null: a node, no disk is asked for */
+        std::vector<std::string> copied;   /* node: personal files copied into dir */
+        std::vector<std::string> left_out; /* node: files of the server not copied */
     } cases[] = {
         {"spreadsheet beside graphics",
          {"INSTALL.EXE", "KRYX.V!0"},
@@ -512,55 +601,102 @@ TEST_F(TargetRuns, EarlierSettingsFileMovesTheInstallTypeOn) {
          "<Enter> <Enter>",
          "C:\\KRYX",
          graphics,
-         7},
+         7,
+         SHEET_TRANSFER,
+         SHEET_NEXT_DISK,
+         {},
+         {}},
         {"graphics beside spreadsheet",
          {"INSTALL.EXE", "VTL.EXE", "VTL.V!0"},
          {},
          "<Enter> <Enter>",
          "C:\\VTL",
          sheet,
-         2},
+         2,
+         GRAPHICS_TRANSFER,
+         GRAPHICS_NEXT_DISK,
+         {},
+         {}},
         {"graphics server: not read",
          {"INSTALL.EXE", "VTL.EXE", "VTL.V!0"},
          {},
          "\"N\" <Enter> <Enter>",
          "C:\\VORLA\\VTL",
          sheet,
-         16},
+         16,
+         GRAPHICS_TRANSFER,
+         GRAPHICS_NEXT_DISK,
+         {},
+         {}},
         {"spreadsheet node beside graphics",
          {},
-         {"INSTALL.EXE", "KRYX.EXE"},
+         {"INSTALL.EXE", "KRYX.EXE", "KRYXVTL.SET", "SPEED.EXE", "A.DSX", "VRLUSER1.DIC"},
          "<Enter>",
          "C:\\KRYX",
          graphics,
-         9},
-        {"graphics node beside spreadsheet", {}, {"INSTALL.EXE"}, "<Enter>", "C:\\VTL", sheet, 6},
+         9,
+         SHEET_TRANSFER,
+         nullptr,
+         {"SPEED.EXE", "A.DSX"},
+         {"VRLUSER1.DIC"}},
+        {"graphics node beside spreadsheet",
+         {},
+         {"INSTALL.EXE", "VTL.SET", "SPEED.EXE", "A.DSX", "VRLUSER1.DIC"},
+         "<Enter>",
+         "C:\\VTL",
+         sheet,
+         6,
+         GRAPHICS_TRANSFER,
+         nullptr,
+         {"VRLUSER1.DIC"},
+         {"SPEED.EXE", "A.DSX"}},
         {"a file cut inside an item",
          {"INSTALL.EXE", "KRYX.V!0"},
          {},
          "<Enter> <Enter>",
          "C:\\KRYX",
          graphics + item(21, "vorlatemp").substr(0, 7),
-         1},
+         1,
+         SHEET_TRANSFER,
+         SHEET_NEXT_DISK,
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
-        m_->put(std::string(c.dir) + "\\KRYX.SET", c.settings);
+        std::string file = std::string(c.dir) + "\\KRYX.SET";
+        m_->put(file, c.settings);
         RunResult r;
         /* Then the drive, the proposed directory and the warning for the file found there. */
         std::string keys = std::string(c.keys) + " <Enter> <Enter> <Enter>";
+        std::string trace = m_->dir() + "/../trace.txt";
+        std::vector<std::string> env = {"OS2_TRACE=" + trace};
         if (!c.disk.empty()) {
             diskette(c.disk);
-            r = run(keys);
+            r = run(keys, env);
         } else {
             for (const std::string& f : c.server)
-                m_->put("C:\\SERVER\\" + f, "x");
-            r = run(keys, {}, "SERVER");
+                m_->put("C:\\SERVER\\" + f, "server " + f);
+            r = run(keys, env, "SERVER");
         }
-        EXPECT_NE(r.err.find(reached_transfer(c.code)), std::string::npos) << r.err;
-        EXPECT_EQ(read_file(m_->host(std::string(c.dir) + "\\KRYX.SET")), c.settings)
-            << "the file is only read";
+        EXPECT_EQ(r.code, 125) << r.err;
+        std::string last = last_screen_words(r);
+        EXPECT_NE(last.find(c.heading), std::string::npos) << last;
+        if (c.next_disk != nullptr) {
+            EXPECT_NE(last.find(c.next_disk), std::string::npos) << last;
+        } else {
+            EXPECT_NE(last.find(FROM_HARD_DISK), std::string::npos) << last;
+            EXPECT_NE(last.find(ALL_TRANSFERRED), std::string::npos) << last;
+        }
+        for (const std::string& f : c.copied)
+            EXPECT_EQ(read_file(m_->host(std::string(c.dir) + "\\" + f)), "server " + f) << f;
+        for (const std::string& f : c.left_out)
+            EXPECT_FALSE(std::filesystem::exists(m_->host(std::string(c.dir) + "\\" + f))) << f;
+        EXPECT_EQ(read_file(m_->host(file)), c.settings) << "the file is only read";
+        /* Only the server installation (16) leaves the file unopened. */
+        bool opened = read_file(trace).find("DosOpen \"" + file + "\"") != std::string::npos;
+        EXPECT_EQ(opened, c.code != 16) << file;
     }
 }
 
@@ -570,14 +706,16 @@ TEST_F(TargetRuns, NoRightToCreateTheDirectory) {
         const char* keys;
         int code;
         bool went_on;
-    } cases[] = {{"<Enter> <Enter> <Enter>", 1, true}, {"<Enter> <F3>", 1, false}};
+    } cases[] = {{"<Enter> <Enter> <Enter>", 125, true}, {"<Enter> <F3>", 1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         fresh();
         RunResult r = run(std::string(TO_DIRECTORY) + c.keys, {"OS2_FAULTS=DosMkDir@C:\\KRYX:1=5"});
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_TRUE(box_shows(r, "Cannot create directory KRYX -- you do not have the right"));
-        EXPECT_EQ(r.err.find(reached_transfer(1)) != std::string::npos, c.went_on) << r.err;
+        EXPECT_EQ(reached_transfer(r), c.went_on);
+        if (c.went_on)
+            expect_next_disk_prompt(r, SHEET_TRANSFER, SHEET_NEXT_DISK);
         EXPECT_EQ(exists("C:\\KRYX"), c.went_on);
     }
 }
@@ -639,7 +777,7 @@ TEST_F(TargetRuns, HandOverProgram) {
         const char* box; /* the system message in the error box, or null */
     } cases[] = {
         {"newer", true, -86400, nullptr, 0, 1, nullptr},
-        {"older", true, 86400, nullptr, 1, 0, nullptr},
+        {"older", true, 86400, nullptr, 125, 0, nullptr},
         {"no host program", false, -86400, nullptr, 1, 0,
          "The file is not a program that this system can run."},
         {"no queue", true, -86400, "DosCreateQueue:1=332", 1, 0, "A queue of that name exists."},
@@ -668,10 +806,107 @@ TEST_F(TargetRuns, HandOverProgram) {
         /* Only an older program lets the run go on to the warning and the transfer. */
         bool went_on = c.age > 0;
         EXPECT_EQ(box_shows(r, "The directory you specified, C:\\KRYX, has files in it."), went_on);
-        EXPECT_EQ(r.err.find("file transfer") != std::string::npos, went_on) << r.err;
+        EXPECT_EQ(reached_transfer(r), went_on);
+        if (went_on)
+            expect_next_disk_prompt(r, SHEET_TRANSFER, SHEET_NEXT_DISK);
         if (c.box != nullptr) {
             EXPECT_TRUE(box_shows(r, c.box)) << c.box;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+/* The application tags (items of type 9) of a settings file, in file order. */
+std::vector<std::string> settings_tags(const std::string& file) {
+    std::vector<std::string> tags;
+    for (size_t at = 0; at + 4 <= file.size();) {
+        unsigned type = (unsigned char)file[at] | (unsigned char)file[at + 1] << 8;
+        size_t length = (unsigned char)file[at + 2] | (unsigned char)file[at + 3] << 8;
+        if (type == 9)
+            tags.push_back(file.substr(at + 4, length < 4 ? length : 4));
+        at += 4 + length;
+    }
+    return tags;
+}
+
+/*
+ * A standard installation beside the other product's settings file (7:
+ * the spreadsheet beside the graphics program, 2: the reverse, moved on
+ * from 1 and 15): once the whole set is transferred, the product's
+ * entries join that file, which is written before the templates are
+ * transferred. The file is the other set's own, as mkdisks makes it.
+ */
+TEST_F(TargetRuns, ProductJoinsTheOtherProductsSettingsFile) {
+    struct Case {
+        const char* name;
+        const char* other; /* the mkdisks product whose settings file is in the directory */
+        std::vector<std::string> disk;
+        std::vector<std::string> labels; /* of the disks after the start disk */
+        const char* dir;
+        const char* templates; /* the heading of the step after the settings update */
+        std::string had, joined;
+    } cases[] = {
+        {"spreadsheet beside graphics (7)",
+         "vtl",
+         {"INSTALL.EXE", "KRYX.V!0"},
+         {"SYSTEM 1", "SYSTEM 2", "SYSTEM 3", "SYSTEM 4"},
+         "C:\\KRYX",
+         "Transferring the Kryx Template Files",
+         "ZLKN",
+         "KRYX"},
+        {"graphics beside spreadsheet (2)",
+         "kryx",
+         {"INSTALL.EXE", "VTL.EXE", "VTL.V!0"},
+         {"SYSTEM 1", "SYSTEM 2", "SYMBOLS 1", "SYMBOLS 2", "SYMBOLS 3"},
+         "C:\\VTL",
+         "Transferring the Vistrel Template Files",
+         "KRYX",
+         "ZLKN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        diskette(c.disk);
+        std::string work = m_->dir() + "/..";
+        write_file(work + "/INSTALL.EXE", "a stand-in for the installer");
+        RunResult made = run_program({MKDISKS_BIN, "--product", c.other, "--format", "1.44",
+                                      "--out", work + "/set", "--files", work + "/files",
+                                      "--installer", work + "/INSTALL.EXE"},
+                                     {}, "", work);
+        ASSERT_EQ(made.code, 0) << made.err;
+        std::string earlier = read_file(work + "/files/KRYX.SET");
+        std::vector<std::string> before = settings_tags(earlier);
+        ASSERT_FALSE(before.empty());
+        ASSERT_EQ(before.front(), c.had);
+        ASSERT_EQ(std::find(before.begin(), before.end(), c.joined), before.end());
+        m_->put(std::string(c.dir) + "\\KRYX.SET", earlier);
+
+        /* Edition, introduction, drive, directory, the warning; the disks; the transfer's end. */
+        std::string keys = "<Enter> <Enter> <Enter> <Enter> <Enter> ";
+        for (size_t i = 0; i < c.labels.size(); i++) {
+            std::string n = std::to_string(i + 1);
+            m_->insert(m_->disk("disk" + n, {"D" + n + ".DAT"}, c.labels[i]));
+            keys += "<insert A: " + n + "> <Enter> ";
+        }
+        m_->insert(disk_);
+        RunResult r = run(keys + "<Enter>");
+        EXPECT_EQ(r.code, 125) << r.err;
+        std::string last = last_screen_words(r);
+        EXPECT_NE(last.find(c.templates), std::string::npos) << last;
+        std::string n = std::to_string(c.labels.size());
+        EXPECT_TRUE(
+            std::filesystem::is_regular_file(m_->host(std::string(c.dir) + "\\D" + n + ".DAT")));
+        std::vector<std::string> after =
+            settings_tags(read_file(m_->host(std::string(c.dir) + "\\KRYX.SET")));
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after.front(), c.had);
+        std::string listed;
+        for (const std::string& t : after)
+            listed += t + " ";
+        EXPECT_NE(std::find(after.begin(), after.end(), c.joined), after.end()) << listed;
     }
 }
 

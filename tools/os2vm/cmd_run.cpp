@@ -135,6 +135,8 @@ int run_with_changes(const std::string& dir, bool json, Start start) {
         return code != 0 ? code : 1;
     }
     std::fflush(nullptr);
+    /* The program's last line may lack its line end (a wait line that its screen covered). */
+    std::fputc('\n', stdout);
     changes_report(before, after, json);
     std::fflush(stdout);
     return code;
@@ -233,11 +235,24 @@ int cmd_run(int argc, char** argv) {
         host = program + " on the disk image";
     } else {
         struct stat st;
-        if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            access(host.c_str(), X_OK) != 0) {
+        if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
             std::fprintf(stderr, "os2vm run: %s (%s) is not a program this host can run\n",
                          program.c_str(), host.c_str());
             return 1;
+        }
+        /* A program copied by an OS/2 program (a server's INSTALL.EXE) has no
+         * execute bit: a host program without one is told by its content and
+         * run from memory, as one on an image is. */
+        if (access(host.c_str(), X_OK) != 0) {
+            if (!run_read_os2_file(cfg.dir, program, image_data, err) ||
+                image_data.compare(0, 4,
+                                   "\x7f"
+                                   "ELF") != 0) {
+                std::fprintf(stderr, "os2vm run: %s (%s) is not a program this host can run\n",
+                             program.c_str(), host.c_str());
+                return 1;
+            }
+            on_image = true;
         }
     }
     std::error_code ec;
