@@ -315,6 +315,108 @@ TEST_F(Roads, UpgradeOverTheInstallationFound) {
               std::string::npos);
 }
 
+/* The key tokens of a key script file, comments dropped ("<insert A: 1>" is one token). */
+std::vector<std::string> key_tokens(const std::string& script) {
+    std::vector<std::string> tokens;
+    size_t i = 0;
+    while (i < script.size()) {
+        char c = script[i];
+        if (c == '#') {
+            i = script.find('\n', i);
+            if (i == std::string::npos)
+                break;
+        } else if (c == '"' || c == '<') {
+            char close = c == '"' ? '"' : '>';
+            size_t end = script.find(close, i + 1);
+            EXPECT_NE(end, std::string::npos);
+            tokens.push_back(script.substr(i, end + 1 - i));
+            i = end + 1;
+            continue;
+        }
+        i++;
+    }
+    return tokens;
+}
+
+/* F3 twice (the key and the confirmation box) after the first `keys` tokens of the standard
+ * Kryx road, that is at one of its screens. */
+struct QuitCase {
+    const char* name;
+    size_t keys;
+};
+void PrintTo(const QuitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class QuitAt : public Roads, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitAt, EndsWithCode1AndNothingHalfWritten) {
+    std::string files = load_set("kryx");
+    std::string script = read_file(std::string(E2E_KEYS_DIR) + "/kryx-standard.keys");
+    std::vector<std::string> tokens = key_tokens(script);
+    ASSERT_EQ(tokens.size(), 28u);
+    /* The files a whole run leaves, from a run on a copy of the machine's drive C:. */
+    namespace fs = std::filesystem;
+    std::string drive = machine_.dir() + "/drives/C", saved = work_ + "/C-before";
+    fs::copy(drive, saved, fs::copy_options::recursive);
+    RunResult whole = run("kryx-standard.keys");
+    ASSERT_EQ(whole.code, 0) << whole.err;
+    std::map<std::string, std::string> after;
+    for (const char* f :
+         {"C:\\CONFIG.SYS", "C:\\STARTUP.CMD", "C:\\OS2\\OS2.INI", "C:\\KRYX\\KRYX.SET"})
+        after[f] = bytes(f);
+    fs::remove_all(drive);
+    fs::rename(saved, drive);
+    load_set("kryx"); /* disk 0 in the drive again */
+
+    std::string keys;
+    for (size_t i = 0; i < GetParam().keys; i++)
+        keys += tokens[i] + " ";
+    RunResult r = run_keys(keys + "<F3> <F3>");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.err.find("no more keys"), std::string::npos) << r.err;
+    std::vector<Screen> screens = parse_screens(r.transcript);
+    /* The quit box, then at the end the user's screen as it was before the start: blank,
+     * grey on black, the cursor shown at the top left. */
+    ASSERT_GE(screens.size(), 2u);
+    const Screen& box = screens[screens.size() - 2];
+    EXPECT_NE(box.text().find("If you need to quit Install"), std::string::npos) << box.text();
+    const Screen& user = screens.back();
+    for (size_t row = 0; row < user.rows.size(); row++) {
+        EXPECT_EQ(user.rows[row].find_first_not_of(' '), std::string::npos) << "row " << row;
+        EXPECT_EQ(user.attrs[row].find_first_not_of("07"), std::string::npos) << "row " << row;
+    }
+    EXPECT_EQ(user.cursor, "--- cursor 0 0 on");
+
+    /* Each user file as it was or whole as a complete run leaves it. */
+    auto old_or_new = [&](const std::string& f, const std::string& old) {
+        std::string now = bytes(f);
+        EXPECT_TRUE(now == old || now == after[f]) << f << " is half-written";
+    };
+    old_or_new("C:\\CONFIG.SYS", config_);
+    old_or_new("C:\\OS2\\OS2.INI", ini_);
+    old_or_new("C:\\STARTUP.CMD", "");
+    std::string set = bytes("C:\\KRYX\\KRYX.SET");
+    EXPECT_TRUE(set.empty() || set == read_file(files + "/KRYX.SET") ||
+                set == after["C:\\KRYX\\KRYX.SET"])
+        << "KRYX.SET is half-written";
+    if (bytes("C:\\CONFIG.SYS") != config_) {
+        EXPECT_EQ(bytes("C:\\CONFIG.000"), config_);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, QuitAt,
+    ::testing::Values(QuitCase{"Edition", 0}, QuitCase{"Introduction", 2}, QuitCase{"Drive", 3},
+                      QuitCase{"ProgramDirectory", 4}, QuitCase{"Disk1", 5}, QuitCase{"Disk2", 7},
+                      QuitCase{"Disk3", 9}, QuitCase{"Disk4", 11}, QuitCase{"Transferred", 13},
+                      QuitCase{"WorkDirectory", 14}, QuitCase{"TemplateDirectory", 15},
+                      QuitCase{"BackupDirectory", 16}, QuitCase{"TemporaryDirectory", 17},
+                      QuitCase{"TemplateTransfer", 18}, QuitCase{"CountryDriver", 19},
+                      QuitCase{"KeyboardSpeed", 20}, QuitCase{"ConfigSys", 22},
+                      QuitCase{"FolderQuestion", 24}, QuitCase{"FolderList", 25}),
+    [](const ::testing::TestParamInfo<QuitCase>& i) { return i.param.name; });
+
 /* Server installations on the network drive D:, one product or both in one directory, and
  * the node installation started from the directory they made. */
 struct ServerCase {
