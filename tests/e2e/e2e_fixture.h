@@ -1,8 +1,10 @@
 /*
  * A machine for whole installations: drive C:, the network drive D:, and
  * the disk sets of mkdisks put into drive A: one product at a time. Runs
- * go through os2vm run with a key script of keys/; the checks read the
- * files left through os2vm settings and os2vm profile.
+ * go through os2vm run with a key script of keys/ (a sanitizer build's
+ * installer, too large for a diskette, is started directly for the OS/2
+ * program instead); the checks read the files left through os2vm settings
+ * and os2vm profile.
  */
 #pragma once
 
@@ -49,6 +51,8 @@ class Road : public ::testing::Test {
 
     TestMachine machine_;
     std::string work_;
+    /* The installer is started as the host program for the OS/2 one (os2vm run otherwise). */
+    bool direct_ = false;
 };
 
 /* Expects the phrases to appear in the screens in this order (each in a later screen than
