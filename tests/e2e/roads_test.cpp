@@ -239,8 +239,10 @@ TEST_P(Beside, SecondProductJoinsTheFirst) {
     std::string set = dir + "\\KRYX.SET";
     expect_dirs(settings_env(set), dir);
     std::vector<std::string> tags = settings_items(set, 9);
-    for (const char* tag : {"KRYX", "ZLKN"})
+    /* Every application entry of both products, once. */
+    for (const char* tag : {"KRYX", "NOTE", "FPIC", "SLVR", "BSLV", "ZLKN"})
         EXPECT_EQ(std::count(tags.begin(), tags.end(), hex_of(tag)), 1) << tag;
+    EXPECT_EQ(tags.size(), 6u);
     std::vector<std::string> products = settings_items(set, 6);
     EXPECT_EQ(std::count(products.begin(), products.end(), hex_of("KRYX")), 1);
     EXPECT_EQ(std::count(products.begin(), products.end(), hex_of("ZLKN")), 1);
