@@ -124,7 +124,8 @@ TEST_F(ImagesRuns, MtoolsAndMkdisksImagesInstallAsTheFolders) {
     std::vector<std::string> folders = mkdisks_set("folders", false);
     std::vector<std::string> made = mtools_set(folders);
     std::vector<std::string> mkdisks_images = mkdisks_set("images", true);
-    int64_t start = time(nullptr);
+    /* Files the runs write carry FAT times (2 s steps, rounded down). */
+    int64_t start = time(nullptr) - 10;
     std::map<std::string, TreeItem> want = standard(folders);
     ASSERT_EQ(want.count("KRYX/KRYX.EXE"), 1u);
     ASSERT_EQ(want.count("KRYX/KRYXTUT.HLP"), 1u);
