@@ -513,3 +513,79 @@ TEST(FatCorruption, DamagedImagesAnswerErrorsAndNeverHang) {
         img->rename("SUB", "SUB2");
     }
 }
+
+/* A broken chain answers as a disk would: a cluster outside the data area
+ * is a sector the disk does not have, a loop, a free entry inside the
+ * chain or a chain shorter than the size make the file unreadable. A
+ * subdirectory whose cluster lies outside answers the same as a file. */
+TEST(FatCorruption, BrokenChainsAnswerSectorNotFoundOrReadFault) {
+    TempDir t;
+    std::string path = t / "chain.img";
+    uint32_t first = 0, dir_cluster = 0;
+    {
+        auto img = new_image(path);
+        put_file(*img, "F.DAT", pattern(3000));
+        ASSERT_EQ(img->mkdir("SUB", FatStamp{}), NO_ERROR);
+        FatEntry e;
+        ASSERT_EQ(img->stat("F.DAT", e), NO_ERROR);
+        first = e.cluster;
+        ASSERT_EQ(img->stat("SUB", e), NO_ERROR);
+        dir_cluster = e.cluster;
+    }
+    std::string good = read_host(path);
+    /* Sets a FAT12 entry in both copies of the 1.44 MB layout. */
+    auto set_fat = [](std::string& b, uint32_t cluster, uint32_t value) {
+        for (size_t base : {size_t(512), size_t(512 + 9 * 512)}) {
+            size_t o = base + cluster * 3 / 2;
+            uint32_t w = (uint8_t)b[o] | (uint32_t)(uint8_t)b[o + 1] << 8;
+            w = (cluster & 1) ? (w & 0x000F) | (value << 4) : (w & 0xF000) | value;
+            b[o] = (char)(w & 0xFF);
+            b[o + 1] = (char)(w >> 8);
+        }
+    };
+    struct Case {
+        const char* name;
+        uint32_t cluster, value; /* the FAT entry bent */
+        uint16_t rc;
+    } cases[] = {
+        {"loop", first + 2, first, ERROR_READ_FAULT},
+        {"free entry inside", first + 2, 0, ERROR_READ_FAULT},
+        {"past the last cluster", first + 2, 2849, ERROR_SECTOR_NOT_FOUND},
+        {"bad-cluster mark", first + 2, 0xFF7, ERROR_SECTOR_NOT_FOUND},
+        {"ends before the size", first + 2, 0xFFF, ERROR_READ_FAULT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bad = good;
+        set_fat(bad, c.cluster, c.value);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bad;
+        std::unique_ptr<FatImage> img;
+        ASSERT_EQ(FatImage::open(path, img), NO_ERROR);
+        FatEntry e;
+        ASSERT_EQ(img->stat("F.DAT", e), NO_ERROR);
+        std::string buf(3000, '\0');
+        uint32_t got = 0;
+        EXPECT_EQ(img->read(e, 0, buf.data(), 3000, &got), c.rc);
+    }
+    /* The directory entries' first clusters, pointing outside the image. */
+    std::string bad = good;
+    for (size_t i = 0; i < 224; i++) {
+        size_t at = 19 * 512 + i * 32;
+        uint32_t c = (uint8_t)bad[at + 26] | (uint32_t)(uint8_t)bad[at + 27] << 8;
+        if (c == first || c == dir_cluster) {
+            bad[at + 26] = 0x00;
+            bad[at + 27] = 0x0F;
+        }
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bad;
+    std::unique_ptr<FatImage> img;
+    ASSERT_EQ(FatImage::open(path, img), NO_ERROR);
+    FatEntry e;
+    ASSERT_EQ(img->stat("F.DAT", e), NO_ERROR);
+    std::string buf(3000, '\0');
+    uint32_t got = 0;
+    EXPECT_EQ(img->read(e, 0, buf.data(), 3000, &got), ERROR_SECTOR_NOT_FOUND);
+    std::vector<FatEntry> entries;
+    EXPECT_NE(img->list("SUB", entries), NO_ERROR);
+    EXPECT_EQ(img->stat("SUB\\X", e), ERROR_SECTOR_NOT_FOUND);
+}

@@ -187,7 +187,8 @@ void PrintTo(const DamageCase& c, std::ostream* os) {
 }
 
 const char* const NOT_FORMATTED = "it is not properly";
-const char* const NOT_WORKING = "A device attached to the system is not working.";
+const char* const NO_SECTOR = "Cannot find the sector requested for A:\\KRYX.EXE";
+const char* const NOT_READ = "The system cannot read from the device.";
 
 /* KRYX.EXE of the SYSTEM 1 disk is longer than one cluster: its second
  * cluster's FAT entry is what the chain cases bend. */
@@ -230,14 +231,13 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"NoFats", [](std::string& b) { b[16] = 0; }, NOT_FORMATTED},
         DamageCase{"VolumeLargerThanTheImage", [](std::string& b) { b[19] = 0, b[20] = 0x20; },
                    NOT_FORMATTED},
-        DamageCase{"ChainLoops", [](std::string& b) { bend_chain(b, 0); }, NOT_WORKING},
-        DamageCase{"ChainLeavesTheImage", [](std::string& b) { bend_chain(b, 0xF00); },
-                   NOT_WORKING},
-        DamageCase{"ChainEndsEarly", [](std::string& b) { bend_chain(b, 0xFFF); }, NOT_WORKING},
+        DamageCase{"ChainLoops", [](std::string& b) { bend_chain(b, 0); }, NOT_READ},
+        DamageCase{"ChainLeavesTheImage", [](std::string& b) { bend_chain(b, 0xF00); }, NO_SECTOR},
+        DamageCase{"ChainEndsEarly", [](std::string& b) { bend_chain(b, 0xFFF); }, NOT_READ},
         DamageCase{"EntryPointsOutside",
                    [](std::string& b) {
                        Fat12 f{b};
                        f.set_first_cluster(f.entry("KRYX    EXE"), 0xF00);
                    },
-                   NOT_WORKING}),
+                   NO_SECTOR}),
     [](const ::testing::TestParamInfo<DamageCase>& i) { return std::string(i.param.name); });
