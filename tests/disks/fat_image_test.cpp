@@ -5,6 +5,7 @@
  * in both directions.
  */
 #include "fat/fat_image.h"
+#include "fat12_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -533,15 +534,17 @@ TEST(FatCorruption, BrokenChainsAnswerSectorNotFoundOrReadFault) {
         dir_cluster = e.cluster;
     }
     std::string good = read_host(path);
-    /* Sets a FAT12 entry in both copies of the 1.44 MB layout. */
-    auto set_fat = [](std::string& b, uint32_t cluster, uint32_t value) {
-        for (size_t base : {size_t(512), size_t(512 + 9 * 512)}) {
-            size_t o = base + cluster * 3 / 2;
-            uint32_t w = (uint8_t)b[o] | (uint32_t)(uint8_t)b[o + 1] << 8;
-            w = (cluster & 1) ? (w & 0x000F) | (value << 4) : (w & 0xF000) | value;
-            b[o] = (char)(w & 0xFF);
-            b[o + 1] = (char)(w >> 8);
-        }
+    /* Writes the damaged bytes and reads the whole file from them. */
+    auto read_rc = [&](const std::string& bytes) -> uint16_t {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        std::unique_ptr<FatImage> img;
+        EXPECT_EQ(FatImage::open(path, img), NO_ERROR);
+        FatEntry e;
+        if (!img || img->stat("F.DAT", e) != NO_ERROR)
+            return 0xFFFF;
+        std::string buf(3000, '\0');
+        uint32_t got = 0;
+        return img->read(e, 0, buf.data(), 3000, &got);
     };
     struct Case {
         const char* name;
@@ -557,34 +560,20 @@ TEST(FatCorruption, BrokenChainsAnswerSectorNotFoundOrReadFault) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string bad = good;
-        set_fat(bad, c.cluster, c.value);
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bad;
-        std::unique_ptr<FatImage> img;
-        ASSERT_EQ(FatImage::open(path, img), NO_ERROR);
-        FatEntry e;
-        ASSERT_EQ(img->stat("F.DAT", e), NO_ERROR);
-        std::string buf(3000, '\0');
-        uint32_t got = 0;
-        EXPECT_EQ(img->read(e, 0, buf.data(), 3000, &got), c.rc);
+        fat12_set_entry(bad, c.cluster, c.value);
+        EXPECT_EQ(read_rc(bad), c.rc);
     }
     /* The directory entries' first clusters, pointing outside the image. */
     std::string bad = good;
     for (size_t i = 0; i < 224; i++) {
-        size_t at = 19 * 512 + i * 32;
-        uint32_t c = (uint8_t)bad[at + 26] | (uint32_t)(uint8_t)bad[at + 27] << 8;
-        if (c == first || c == dir_cluster) {
-            bad[at + 26] = 0x00;
-            bad[at + 27] = 0x0F;
-        }
+        uint32_t c = fat12_first_cluster(bad, fat12_root_entry(i));
+        if (c == first || c == dir_cluster)
+            fat12_set_first_cluster(bad, fat12_root_entry(i), 0xF00);
     }
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bad;
+    EXPECT_EQ(read_rc(bad), ERROR_SECTOR_NOT_FOUND);
     std::unique_ptr<FatImage> img;
     ASSERT_EQ(FatImage::open(path, img), NO_ERROR);
     FatEntry e;
-    ASSERT_EQ(img->stat("F.DAT", e), NO_ERROR);
-    std::string buf(3000, '\0');
-    uint32_t got = 0;
-    EXPECT_EQ(img->read(e, 0, buf.data(), 3000, &got), ERROR_SECTOR_NOT_FOUND);
     std::vector<FatEntry> entries;
     EXPECT_NE(img->list("SUB", entries), NO_ERROR);
     EXPECT_EQ(img->stat("SUB\\X", e), ERROR_SECTOR_NOT_FOUND);

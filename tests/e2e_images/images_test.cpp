@@ -7,6 +7,7 @@
  * image in the drive is answered with an OS/2 error that the installer
  * shows in its error box. Every run is bounded by timeout(1).
  */
+#include "fat12_bytes.h"
 #include "run_util.h"
 #include "tree_compare.h"
 
@@ -147,35 +148,14 @@ TEST_F(ImagesRuns, MtoolsAndMkdisksImagesInstallAsTheFolders) {
 
 namespace {
 
-/* Byte access to a 1.44 MB FAT12 image: boot sector, two FATs of 9 sectors,
- * the root directory of 224 entries at sector 19. */
-struct Fat12 {
-    std::string& b;
-    static constexpr size_t ROOT = 19 * 512;
-    size_t entry(const std::string& raw_name) const {
-        for (size_t i = 0; i < 224; i++)
-            if (b.compare(ROOT + i * 32, 11, raw_name) == 0)
-                return ROOT + i * 32;
-        ADD_FAILURE() << raw_name << " is not in the root directory";
-        return ROOT;
-    }
-    uint32_t first_cluster(size_t e) const {
-        return (uint8_t)b[e + 26] | (uint32_t)(uint8_t)b[e + 27] << 8;
-    }
-    void set_first_cluster(size_t e, uint32_t c) {
-        b[e + 26] = (char)(c & 0xFF);
-        b[e + 27] = (char)(c >> 8);
-    }
-    void set_fat(uint32_t cluster, uint32_t value) {
-        for (size_t base : {size_t(512), size_t(512 + 9 * 512)}) {
-            size_t o = base + cluster * 3 / 2;
-            uint32_t w = (uint8_t)b[o] | (uint32_t)(uint8_t)b[o + 1] << 8;
-            w = (cluster & 1) ? (w & 0x000F) | (value << 4) : (w & 0xF000) | value;
-            b[o] = (char)(w & 0xFF);
-            b[o + 1] = (char)(w >> 8);
-        }
-    }
-};
+/* The root directory entry of a raw 11-byte name in a 1.44 MB image. */
+size_t root_entry_of(const std::string& b, const std::string& raw_name) {
+    for (size_t i = 0; i < 224; i++)
+        if (b.compare(fat12_root_entry(i), 11, raw_name) == 0)
+            return fat12_root_entry(i);
+    ADD_FAILURE() << raw_name << " is not in the root directory";
+    return fat12_root_entry(0);
+}
 
 struct DamageCase {
     const char* name;
@@ -193,9 +173,8 @@ const char* const NOT_READ = "The system cannot read from the device.";
 /* KRYX.EXE of the SYSTEM 1 disk is longer than one cluster: its second
  * cluster's FAT entry is what the chain cases bend. */
 void bend_chain(std::string& b, uint32_t next_of_second) {
-    Fat12 f{b};
-    uint32_t first = f.first_cluster(f.entry("KRYX    EXE"));
-    f.set_fat(first + 1, next_of_second == 0 ? first : next_of_second);
+    uint32_t first = fat12_first_cluster(b, root_entry_of(b, "KRYX    EXE"));
+    fat12_set_entry(b, first + 1, next_of_second == 0 ? first : next_of_second);
 }
 
 class Damaged : public Images, public ::testing::WithParamInterface<DamageCase> {};
@@ -236,8 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"ChainEndsEarly", [](std::string& b) { bend_chain(b, 0xFFF); }, NOT_READ},
         DamageCase{"EntryPointsOutside",
                    [](std::string& b) {
-                       Fat12 f{b};
-                       f.set_first_cluster(f.entry("KRYX    EXE"), 0xF00);
+                       fat12_set_first_cluster(b, root_entry_of(b, "KRYX    EXE"), 0xF00);
                    },
                    NO_SECTOR}),
     [](const ::testing::TestParamInfo<DamageCase>& i) { return std::string(i.param.name); });
