@@ -29,8 +29,10 @@ command -v python3 >/dev/null || { echo "bench-transfer: python3 is missing" >&2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$root/$build/bin" "$work" "$runs" <<'PY'
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$root/scripts" python3 - "$root/$build/bin" "$work" "$runs" <<'PY'
 import os, shutil, subprocess, sys, time
+
+from bench_reference import unpack_and_copy
 
 bin_dir, work, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 
@@ -98,22 +100,7 @@ def bench(product, install_type):
             sys.exit("bench-transfer: the %s transfer failed" % product)
 
         # The reference: the same files expanded or copied into an empty folder.
-        shutil.rmtree(ref, ignore_errors=True)
-        os.makedirs(ref)
-        t = time.perf_counter()
-        for disk in disks:
-            for name in sorted(os.listdir(disk)):
-                if name.startswith("."):
-                    continue
-                src = os.path.join(disk, name)
-                if "!" in name:
-                    with open(src, "rb") as f:
-                        first = f.read(1).decode("latin-1")
-                    subprocess.run([os.path.join(bin_dir, "lzw"), "unpack", src,
-                                    os.path.join(ref, name.replace("!", first, 1))], check=True)
-                else:
-                    subprocess.run(["cp", "-p", src, os.path.join(ref, name)], check=True)
-        best_r = min(best_r, time.perf_counter() - t)
+        best_r = min(best_r, unpack_and_copy(bin_dir, disks, ref))
     fresh()
     peak = peak_rss_kb(driver, env)
     ratio = best_t / best_r

@@ -5,6 +5,7 @@
  * in both directions.
  */
 #include "fat/fat_image.h"
+#include "fat12_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -512,4 +513,68 @@ TEST(FatCorruption, DamagedImagesAnswerErrorsAndNeverHang) {
         img->remove("F2");
         img->rename("SUB", "SUB2");
     }
+}
+
+/* A broken chain answers as a disk would: a cluster outside the data area
+ * is a sector the disk does not have, a loop, a free entry inside the
+ * chain or a chain shorter than the size make the file unreadable. A
+ * subdirectory whose cluster lies outside answers the same as a file. */
+TEST(FatCorruption, BrokenChainsAnswerSectorNotFoundOrReadFault) {
+    TempDir t;
+    std::string path = t / "chain.img";
+    uint32_t first = 0, dir_cluster = 0;
+    {
+        auto img = new_image(path);
+        put_file(*img, "F.DAT", pattern(3000));
+        ASSERT_EQ(img->mkdir("SUB", FatStamp{}), NO_ERROR);
+        FatEntry e;
+        ASSERT_EQ(img->stat("F.DAT", e), NO_ERROR);
+        first = e.cluster;
+        ASSERT_EQ(img->stat("SUB", e), NO_ERROR);
+        dir_cluster = e.cluster;
+    }
+    std::string good = read_host(path);
+    /* Writes the damaged bytes and reads the whole file from them. */
+    auto read_rc = [&](const std::string& bytes) -> uint16_t {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        std::unique_ptr<FatImage> img;
+        EXPECT_EQ(FatImage::open(path, img), NO_ERROR);
+        FatEntry e;
+        if (!img || img->stat("F.DAT", e) != NO_ERROR)
+            return 0xFFFF;
+        std::string buf(3000, '\0');
+        uint32_t got = 0;
+        return img->read(e, 0, buf.data(), 3000, &got);
+    };
+    struct Case {
+        const char* name;
+        uint32_t cluster, value; /* the FAT entry bent */
+        uint16_t rc;
+    } cases[] = {
+        {"loop", first + 2, first, ERROR_READ_FAULT},
+        {"free entry inside", first + 2, 0, ERROR_READ_FAULT},
+        {"past the last cluster", first + 2, 2849, ERROR_SECTOR_NOT_FOUND},
+        {"bad-cluster mark", first + 2, 0xFF7, ERROR_SECTOR_NOT_FOUND},
+        {"ends before the size", first + 2, 0xFFF, ERROR_READ_FAULT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bad = good;
+        fat12_set_entry(bad, c.cluster, c.value);
+        EXPECT_EQ(read_rc(bad), c.rc);
+    }
+    /* The directory entries' first clusters, pointing outside the image. */
+    std::string bad = good;
+    for (size_t i = 0; i < 224; i++) {
+        uint32_t c = fat12_first_cluster(bad, fat12_root_entry(i));
+        if (c == first || c == dir_cluster)
+            fat12_set_first_cluster(bad, fat12_root_entry(i), 0xF00);
+    }
+    EXPECT_EQ(read_rc(bad), ERROR_SECTOR_NOT_FOUND);
+    std::unique_ptr<FatImage> img;
+    ASSERT_EQ(FatImage::open(path, img), NO_ERROR);
+    FatEntry e;
+    std::vector<FatEntry> entries;
+    EXPECT_NE(img->list("SUB", entries), NO_ERROR);
+    EXPECT_EQ(img->stat("SUB\\X", e), ERROR_SECTOR_NOT_FOUND);
 }

@@ -91,14 +91,14 @@ uint16_t FatImage::slot_offset(const FatLoc& loc, uint64_t* off) const {
     uint32_t c = loc.dir_cluster;
     for (uint64_t skip = byte / cluster_bytes_, n = 0; n < skip; n++) {
         if (c < 2 || c >= cluster_count_ + 2)
-            return ERROR_GEN_FAILURE;
+            return ERROR_SECTOR_NOT_FOUND;
         uint32_t next = fat_get(c);
         if (is_eoc(next) || next == 0)
             return ERROR_FILE_NOT_FOUND;
         c = next;
     }
     if (c < 2 || c >= cluster_count_ + 2)
-        return ERROR_GEN_FAILURE;
+        return ERROR_SECTOR_NOT_FOUND;
     *off = cluster_offset(c) + byte % cluster_bytes_;
     return NO_ERROR;
 }

@@ -33,7 +33,7 @@ uint16_t FatImage::read(const FatEntry& file, uint32_t offset, void* buf, uint32
     while (pos < end) {
         size_t ci = pos / cluster_bytes_;
         if (ci >= clusters.size())
-            return ERROR_GEN_FAILURE;
+            return ERROR_READ_FAULT; /* the chain ends before the size does */
         uint32_t in = pos % cluster_bytes_;
         uint32_t piece = std::min(cluster_bytes_ - in, end - pos);
         if ((rc = pread_all(cluster_offset(clusters[ci]) + in, p, piece)) != 0)

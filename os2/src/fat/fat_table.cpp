@@ -73,20 +73,24 @@ bool FatImage::is_eoc(uint32_t value) const {
     return fat16_ ? value >= 0xFFF8 : value >= 0xFF8;
 }
 
-/* The clusters of the chain starting at first; 31 for a broken chain
- * (a cluster out of range, a free or bad entry inside it, or a loop). */
+/* The clusters of the chain starting at first. A cluster outside the
+ * data area (a bad-cluster mark included) is a sector the disk does not
+ * have: 27; a free entry inside the chain or a loop make the chain
+ * unreadable: 30. */
 uint16_t FatImage::chain(uint32_t first, std::vector<uint32_t>& out) const {
     out.clear();
     uint32_t c = first;
     while (c != 0) {
-        if (c < 2 || c >= cluster_count_ + 2 || out.size() > cluster_count_)
-            return ERROR_GEN_FAILURE;
+        if (c < 2 || c >= cluster_count_ + 2)
+            return ERROR_SECTOR_NOT_FOUND;
+        if (out.size() > cluster_count_)
+            return ERROR_READ_FAULT;
         out.push_back(c);
         uint32_t next = fat_get(c);
         if (is_eoc(next))
             break;
         if (next == 0)
-            return ERROR_GEN_FAILURE;
+            return ERROR_READ_FAULT;
         c = next;
     }
     return NO_ERROR;
