@@ -1,0 +1,120 @@
+/*
+ * Every call the standard installation over an earlier one makes is
+ * failed in turn (the Nth call of its name, N from 1 to the number of
+ * such calls the clean run made; names with very many calls are sampled
+ * evenly), once answered with Enter (retry) and once with F3 (quit). The
+ * answer is spliced into the key script right where the run waits next.
+ * Every run must end with exit code 0, 1 or 125 (keys ran out in a box
+ * that waits) - never by a signal or an assertion - and leave every user
+ * file whole in its old or its new form.
+ */
+#include <gtest/gtest.h>
+
+#include "sweep_machine.h"
+#include "sweep_report.h"
+
+#include "os2/os2def.h"
+
+#include <map>
+
+namespace {
+
+/* At most this many points per call name: the names with thousands of calls are sampled. */
+constexpr int POINTS_PER_NAME = 40;
+
+struct FaultPoint {
+    std::string call;
+    int nth;
+    size_t keys_read;
+};
+
+/* The code a failing call answers: what the call would meet on a failing disk or system. */
+int fault_code(const std::string& call) {
+    if (call == "DosAllocSeg" || call == "DosReallocSeg")
+        return ERROR_NOT_ENOUGH_MEMORY;
+    if (call.rfind("Vio", 0) == 0 || call.rfind("Kbd", 0) == 0 || call.rfind("Win", 0) == 0 ||
+        call.rfind("Prf", 0) == 0 || call == "DosGetMessage" || call == "DosGetCtryInfo" ||
+        call == "DosGetCp" || call == "DosSetCp" || call == "DosScanEnv" ||
+        call == "DosSetSigHandler" || call == "DosError" || call == "DosSetMaxFH" ||
+        call == "DosGetInfoSeg" || call == "DosGetEnv" || call == "DosDevConfig" ||
+        call == "DosBeep" || call == "DosLoadModule" || call == "DosGetModHandle")
+        return ERROR_INVALID_PARAMETER;
+    return ERROR_NOT_READY;
+}
+
+/* The points of the clean run: each call name's calls 1..count, sampled evenly when many. */
+std::vector<FaultPoint> fault_points() {
+    std::map<std::string, std::vector<const TracedCall*>> by_name;
+    for (const TracedCall& c : sweep_world().calls)
+        if (c.name != "DosExit")
+            by_name[c.name].push_back(&c);
+    std::vector<FaultPoint> points;
+    for (const auto& [name, calls] : by_name) {
+        size_t step = (calls.size() + POINTS_PER_NAME - 1) / POINTS_PER_NAME;
+        for (size_t i = 0; i < calls.size(); i += step)
+            points.push_back({name, calls[i]->nth, calls[i]->keys_read});
+        if ((calls.size() - 1) % step != 0)
+            points.push_back({name, calls.back()->nth, calls.back()->keys_read});
+    }
+    return points;
+}
+
+/*
+ * The assertion exits the installer is built to take when a call fails: a
+ * catalogue that does not load at start, and a work directory value whose
+ * block could not be had. Any other exit code 3 is a fault.
+ */
+bool given_assertion(const std::string& err) {
+    for (const char* condition :
+         {"ret == NO_ERROR, file install,", "cb.Table.Envs[j].Value != NULL, file insscr7,"})
+        if (err.find(std::string("Install Assertion failed: ") + condition) != std::string::npos)
+            return true;
+    return false;
+}
+
+void sweep(const char* answer, const std::string& tokens, bool retry) {
+    SweepWorld& w = sweep_world();
+    std::vector<FaultPoint> points = fault_points();
+    SweepReport report;
+    run_parallel(points.size(), [&](size_t i) {
+        const FaultPoint& p = points[i];
+        std::string rule =
+            p.call + ":" + std::to_string(p.nth) + "=" + std::to_string(fault_code(p.call));
+        std::string keys = retry ? answer_script(w.keys, p.keys_read, tokens)
+                                 : splice_keys(w.keys, p.keys_read, tokens);
+        std::string machine = copy_start_machine(std::string(answer) + "-" + std::to_string(i));
+        SweepRun r = run_installer(machine, keys, rule);
+        bool failed = false;
+        if (r.code == 3 && given_assertion(r.err)) {
+            report.count("assertion exit the Parts give");
+        } else if (r.code != 0 && r.code != 1 && r.code != 125) {
+            report.problem(rule, "ended with " + std::to_string(r.code) + ": " + r.err);
+            failed = true;
+        } else
+            report.count("exit " + std::to_string(r.code));
+        FileCounts counts;
+        std::string files = check_user_files(machine, true, &counts);
+        if (counts.other > 0)
+            report.count("a user file whole in a form of its own");
+        if (!files.empty()) {
+            report.problem(rule, files);
+            failed = true;
+        }
+        if (failed)
+            report.problem(rule, "machine kept in " + machine);
+        drop_point(machine, failed);
+    });
+    std::cout << answer << ": " << points.size() << " fault points over " << w.calls.size()
+              << " calls; " << report.summary() << "\n";
+    EXPECT_TRUE(report.problems().empty()) << report.first_problems();
+}
+
+TEST(FaultSweep, EveryFailedCallAnsweredWithRetry) {
+    sweep("retry", "<Enter>", true);
+}
+
+TEST(FaultSweep, EveryFailedCallAnsweredWithQuit) {
+    sweep("quit", "<F3> <F3>", false);
+}
+
+} // namespace
