@@ -129,9 +129,13 @@ SweepWorld& sweep_world() {
         w.base = make_temp_dir();
         std::string set = w.base + "/set";
         w.start = w.base + "/start";
-        must(run_program({MKDISKS_BIN, "--product", "kryx", "--format", "1.44", "--out", set}, {},
-                         "", w.base),
-             "mkdisks");
+        std::vector<std::string> mkdisks = {MKDISKS_BIN, "--product", "kryx", "--format",
+                                            "1.44",      "--out",     set};
+#ifdef SWEEP_INSTALLER_STAND_IN
+        write_file(w.base + "/INSTALL.EXE", std::string(40000, 'I'));
+        mkdisks.insert(mkdisks.end(), {"--installer", w.base + "/INSTALL.EXE"});
+#endif
+        must(run_program(mkdisks, {}, "", w.base), "mkdisks");
         must(run_program({OS2VM_BIN, "new", w.start, "--version", "20.10"}, {}, "", w.base),
              "os2vm new");
         for (const char* disk : {"kryx-1", "kryx-2", "kryx-3", "kryx-4", "kryx-5", "kryx-1"})
