@@ -2,7 +2,8 @@
  * Every call the standard installation over an earlier one makes is
  * failed in turn (the Nth call of its name, N from 1 to the number of
  * such calls the clean run made; names with very many calls are sampled
- * evenly), once answered with Enter (retry) and once with F3 (quit). The
+ * evenly, except the calls on the user files, which are all taken), once
+ * answered with Enter (retry) and once with F3 (quit). The
  * answer is spliced into the key script right where the run waits next.
  * Every run must end with exit code 0, 1 or 125 (keys ran out in a box
  * that waits) - never by a signal or an assertion - and leave every user
@@ -19,7 +20,8 @@
 
 namespace {
 
-/* At most this many points per call name: the names with thousands of calls are sampled. */
+/* At most this many points per call name (or per user file and name): thousands of calls are
+ * sampled. */
 constexpr int POINTS_PER_NAME = 40;
 
 struct FaultPoint {
@@ -42,19 +44,34 @@ int fault_code(const std::string& call) {
     return ERROR_NOT_READY;
 }
 
-/* The points of the clean run: each call name's calls 1..count, sampled evenly when many. */
+/* The calls of the clean run put together for sampling: the name, and for the user files the file
+ * too. */
+std::string sample_group(const TracedCall& c) {
+    bool on_user_file = user_file_name(c.file) || user_file_name(c.to);
+    if (!on_user_file)
+        return c.name;
+    /* Every call that changes a user file or opens, finds or moves one is a point of its own. */
+    if (c.name != "DosRead" && c.name != "DosChgFilePtr")
+        return c.name + "@" + c.file + "#" + std::to_string(c.nth);
+    return c.name + "@" + c.file;
+}
+
+/*
+ * The points of the clean run: each call name's calls 1..count, sampled
+ * evenly when many; the calls on the user files are all taken, their
+ * reads and seeks sampled per file.
+ */
 std::vector<FaultPoint> fault_points() {
-    std::map<std::string, std::vector<const TracedCall*>> by_name;
+    std::map<std::string, std::vector<const TracedCall*>> groups;
     for (const TracedCall& c : sweep_world().calls)
         if (c.name != "DosExit")
-            by_name[c.name].push_back(&c);
+            groups[sample_group(c)].push_back(&c);
     std::vector<FaultPoint> points;
-    for (const auto& [name, calls] : by_name) {
+    for (const auto& [group, calls] : groups) {
         size_t step = (calls.size() + POINTS_PER_NAME - 1) / POINTS_PER_NAME;
-        for (size_t i = 0; i < calls.size(); i += step)
-            points.push_back({name, calls[i]->nth, calls[i]->keys_read});
-        if ((calls.size() - 1) % step != 0)
-            points.push_back({name, calls.back()->nth, calls.back()->keys_read});
+        for (size_t i = 0; i < calls.size(); i++)
+            if (i % step == 0 || i + 1 == calls.size())
+                points.push_back({calls[i]->name, calls[i]->nth, calls[i]->keys_read});
     }
     return points;
 }

@@ -20,18 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/* Names of the user files and of the copies their replacement goes through. */
-bool user_file_name(const std::string& os2_path) {
-    if (os2_path.empty() || os2_path.rfind("A:", 0) == 0 || os2_path.rfind("a:", 0) == 0)
-        return false;
-    std::string name = base_name(os2_path);
-    for (const char* prefix :
-         {"KRYX.SET", "KRYX.$$", "VORLATMP.", "STARTUP.", "CONFIG.", "OS2.", "OS2SYS.", "OS2INI."})
-        if (name.rfind(prefix, 0) == 0)
-            return true;
-    return false;
-}
-
 bool changes_files(const std::string& call) {
     return call == "DosOpen" || call == "DosWrite" || call == "DosClose" || call == "DosMove" ||
            call == "DosDelete" || call == "DosSetFileInfo" || call == "DosNewSize";

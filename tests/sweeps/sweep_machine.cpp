@@ -113,6 +113,17 @@ const std::vector<std::string>& user_files() {
     return files;
 }
 
+bool user_file_name(const std::string& os2_path) {
+    if (os2_path.empty() || os2_path.rfind("A:", 0) == 0 || os2_path.rfind("a:", 0) == 0)
+        return false;
+    std::string name = base_name(os2_path);
+    for (const char* prefix :
+         {"KRYX.SET", "KRYX.$$", "VORLATMP.", "STARTUP.", "CONFIG.", "OS2.", "OS2SYS.", "OS2INI."})
+        if (name.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
 std::string host_path(const std::string& machine, const std::string& os2_path) {
     std::string rest = os2_path.substr(3);
     for (char& c : rest)

@@ -31,6 +31,13 @@ SweepWorld& sweep_world();
 /* The user files the sweeps guard, as OS/2 paths on C:. */
 const std::vector<std::string>& user_files();
 
+/*
+ * True for a path on the hard disk naming a user file or a copy its
+ * replacement goes through: the settings file and its $$N, $$O, $$C,
+ * VORLATMP.XXX, STARTUP.*, CONFIG.*, the profiles and their backups.
+ */
+bool user_file_name(const std::string& os2_path);
+
 /* A fresh copy of the start machine in its own folder, named after the point. */
 std::string copy_start_machine(const std::string& point);
 
