@@ -2,12 +2,14 @@
  * Every call the standard installation over an earlier one makes is
  * failed in turn (the Nth call of its name, N from 1 to the number of
  * such calls the clean run made; names with very many calls are sampled
- * evenly, except the calls on the user files, which are all taken), once
- * answered with Enter (retry) and once with F3 (quit). The
- * answer is spliced into the key script right where the run waits next.
- * Every run must end with exit code 0, 1 or 125 (keys ran out in a box
- * that waits) - never by a signal or an assertion - and leave every user
- * file whole in its old or its new form.
+ * evenly, and the calls on the user files are all taken, their reads and
+ * seeks sampled per file), once answered with Enter (retry) and once with
+ * F3 (quit). The answer is spliced into the key script right where the
+ * run waits next. Every run must end with exit code 0, 1 or 125 (keys ran
+ * out in a box that waits) - never by a signal, and by an assertion only
+ * where the installer is built to assert - and leave every user file
+ * whole: in its old or its new form, or in a whole form of its own where
+ * the failure took the run another way.
  */
 #include <gtest/gtest.h>
 

@@ -6,17 +6,14 @@
  * the end). After each end every user file is whole in its old or its new
  * form (or, between the two renames of a replacement, the old one lies
  * whole under its backup name), and a second run of the installer on the
- * same machine completes and leaves the files of a complete installation.
+ * same machine completes and leaves the files of a complete installation
+ * (the profile readable to its end).
  */
 #include <gtest/gtest.h>
 
 #include "sweep_machine.h"
 #include "host_files.h"
 #include "sweep_report.h"
-
-#include <filesystem>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -69,9 +66,9 @@ void sweep(const char* code, bool writes_only) {
         }
         for (const std::string& f : user_files()) {
             std::string path = host_path(machine, f);
-            bool done = f.find("OS2.INI") != std::string::npos
-                            ? fs::exists(path) && fs::file_size(path) > 0
-                            : read_file(path) == w.new_form.at(f);
+            /* The profile gains the program title once more with each run. */
+            bool done = base_name(f) == "OS2.INI" ? profile_decodes(machine)
+                                                  : read_file(path) == w.new_form.at(f);
             if (!done) {
                 report.problem(where, "after the second run " + f + " is not as installed");
                 failed = true;

@@ -226,6 +226,10 @@ std::string check_user_files(const std::string& machine, bool other_forms, FileC
     return problems;
 }
 
+bool profile_decodes(const std::string& machine) {
+    return run_program({OS2VM_BIN, "profile", machine, "--json"}, {}, "", machine).code == 0;
+}
+
 void drop_point(const std::string& machine, bool failed) {
     if (failed)
         sweep_world().keep = true;

@@ -63,5 +63,8 @@ struct FileCounts {
  */
 std::string check_user_files(const std::string& machine, bool other_forms, FileCounts* counts);
 
+/* True when os2vm reads the machine's user profile to its end. */
+bool profile_decodes(const std::string& machine);
+
 /* Removes a point's folder unless something failed. */
 void drop_point(const std::string& machine, bool failed);
