@@ -91,7 +91,8 @@ bool build_new_lines(ConfigStep& s) {
             line = new_line(insint(IN_SCR_LINE), cb.AdapterName, t.ScrPath);
             break;
         case ST_PERSONAL:
-            line = new_line("%s %s=%s", insint(IN_SET_COMMAND), insint(IN_VORLAPERSONAL), t.PersonalDir);
+            line = new_line("%s %s=%s", insint(IN_SET_COMMAND), insint(IN_VORLAPERSONAL),
+                            t.PersonalDir);
             break;
         }
         if (line == nullptr)
@@ -166,6 +167,9 @@ void show_not_changed() {
 
 /* Reads and judges CONFIG.SYS; false when it could not be read whole (it is left alone then). */
 bool judge(ConfigStep& s) {
+    char name[16];
+    config_file_name(name, sizeof name);
+    finish_replacement(name, insint(IN_CONFIG));
     cb.ConfigPath[0] = '\0';
     s.Found = find_config_file(cb.ConfigPath, sizeof cb.ConfigPath) == 0;
     config_texts(&s.Texts);

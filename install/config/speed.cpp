@@ -143,6 +143,9 @@ USHORT keyboard_speed_screen() {
     snprintf(cb.StartupPath, sizeof cb.StartupPath, "%c:\\%s%s", boot_letter(), insint(IN_STARTUP),
              insint(IN_CMD_EXT));
     cb.StartupBackup[0] = '\0';
+    char name[16];
+    snprintf(name, sizeof name, "%s%s", insint(IN_STARTUP), insint(IN_CMD_EXT));
+    finish_replacement(name, insint(IN_STARTUP));
     bool exists = startup_exists();
     if (exists) {
         USHORT found = 0;

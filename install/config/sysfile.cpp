@@ -111,6 +111,24 @@ bool free_backup_name(const char* base, char* name, size_t size) {
     return false;
 }
 
+void finish_replacement(const char* file_name, const char* base) {
+    char name[CCHMAXPATH];
+    char temp[CCHMAXPATH];
+    snprintf(name, sizeof name, "%c:\\%s", boot_letter(), file_name);
+    snprintf(temp, sizeof temp, "%c:\\%s", boot_letter(), insint(IN_TEMP_FILE));
+    if (name_in_use(name) || !name_in_use(temp))
+        return;
+    /* Only a replacement renames the old file first, and only once its new text is whole. */
+    bool backed_up = false;
+    for (unsigned n = 0; n < 999 && !backed_up; n++) {
+        char backup[CCHMAXPATH];
+        snprintf(backup, sizeof backup, "%c:\\%s.%03u", boot_letter(), base, n);
+        backed_up = name_in_use(backup);
+    }
+    if (backed_up)
+        move_retry(temp, name, file_name);
+}
+
 USHORT replace_system_file(const char* file_name, const char* base, const char* const* head,
                            USHORT head_count, const LineTable* table, char* backup,
                            size_t backup_size) {

@@ -40,6 +40,16 @@ USHORT replace_system_file(const char* file_name, const char* base, const char* 
  */
 USHORT create_system_file(const char* file_name, const char* const* head, USHORT head_count);
 
+/*
+ * Finishes a replacement of file_name (base names its backups) that ended
+ * between its two renames, as a power failure can end it: no file under
+ * the name, the old text under a backup name and the whole new text in
+ * VORLATMP.XXX. The new text then takes the name, as the replacement
+ * would have done; otherwise nothing changes. Called before the file is
+ * read, so the file is not taken for missing.
+ */
+void finish_replacement(const char* file_name, const char* base);
+
 /* The first of base.000 ... base.998 that does not exist, into name; false when none is free. */
 bool free_backup_name(const char* base, char* name, size_t size);
 

@@ -121,16 +121,27 @@ void prev_apply_products(const PrevSettings& s) {
     }
 }
 
+/* The settings file of the chosen program directory, as a full path. */
+void prev_settings_name(char* name, size_t size) {
+    if (cb.ProgramDir[0] != '\0')
+        snprintf(name, size, "%s\\%s\\%s%s", cb.TargetDrive, cb.ProgramDir, insint(IN_KRYX),
+                 insint(IN_SET));
+    else
+        snprintf(name, size, "%s\\%s%s", cb.TargetDrive, insint(IN_KRYX), insint(IN_SET));
+}
+
 } // namespace
+
+void recover_existing_settings() {
+    char name[CCHMAXPATH + 32];
+    prev_settings_name(name, sizeof name);
+    (void)settings_recover(name);
+}
 
 /* Reads the earlier installation's settings file (prevsettings.h). */
 USHORT scan_existing_settings() {
     char name[CCHMAXPATH + 32];
-    if (cb.ProgramDir[0] != '\0')
-        snprintf(name, sizeof name, "%s\\%s\\%s%s", cb.TargetDrive, cb.ProgramDir, insint(IN_KRYX),
-                 insint(IN_SET));
-    else
-        snprintf(name, sizeof name, "%s\\%s%s", cb.TargetDrive, insint(IN_KRYX), insint(IN_SET));
+    prev_settings_name(name, sizeof name);
     (void)settings_recover(name);
 
     HFILE file = 0;

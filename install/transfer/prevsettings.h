@@ -9,6 +9,13 @@
 #include "os2.h"
 
 /*
+ * Finishes or undoes a write of KRYX.SET in the chosen directory that was
+ * cut short (settings_recover), so that the file an earlier installation
+ * left is seen before the directory is looked at for it.
+ */
+void recover_existing_settings();
+
+/*
  * Reads KRYX.SET of the chosen directory. A file that ends inside an item
  * changes nothing and answers 0. Otherwise the install type and
  * ExistingProducts follow its application entries and the answer is 0

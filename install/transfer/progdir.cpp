@@ -368,6 +368,8 @@ USHORT program_directory_screen() {
 
     char settings[CCHMAXPATHCOMP];
     snprintf(settings, sizeof settings, "%s%s", insint(IN_KRYX), insint(IN_SET));
+    if (!is_server_code(cb.InstallType))
+        recover_existing_settings();
     if (!is_server_code(cb.InstallType) && dir_has_file(settings, &found) &&
         scan_existing_settings() == 1)
         cb.Options |= OPT_KEEPDIRS;
