@@ -150,8 +150,16 @@ USHORT replace_system_file(const char* file_name, const char* base, const char* 
     return result;
 }
 
+/*
+ * The temporary name of a file made where none existed. It is not the
+ * replacement's VORLATMP.XXX: a creation cut short must never be taken for
+ * a replacement ended between its renames (finish_replacement), whose
+ * proof is a numbered backup that an older run may have left too.
+ */
+const char NEW_FILE_TEMP[] = "VORLANEW.XXX";
+
 USHORT create_system_file(const char* file_name, const char* const* head, USHORT head_count) {
-    const char* temp = insint(IN_TEMP_FILE);
+    const char* temp = NEW_FILE_TEMP;
     LineTable none{};
     enter_boot_root();
     USHORT rc = write_temporary(temp, head, head_count, &none);

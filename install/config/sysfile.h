@@ -33,7 +33,7 @@ USHORT replace_system_file(const char* file_name, const char* base, const char* 
 
 /*
  * Creates file_name in the boot drive's root holding the head lines, where
- * no file of that name exists: the text is written to VORLATMP.XXX, which
+ * no file of that name exists: the text is written to VORLANEW.XXX, which
  * then takes the name (a file that exists is never replaced). Returns
  * REPLACE_DONE or REPLACE_WRITE_FAILED (a write failure shown in an error
  * box, or a file of the name found).

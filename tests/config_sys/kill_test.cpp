@@ -24,6 +24,7 @@ namespace {
 
 const char YES[] = "\"y\" <Enter> <Enter>\n";
 const char TEMP[] = "VORLATMP.XXX";
+const char NEW_TEMP[] = "VORLANEW.XXX";
 
 /* A machine with C:\KRYX and the given system file in the root. */
 class SystemFile : public ::testing::Test {
@@ -40,7 +41,7 @@ class SystemFile : public ::testing::Test {
     /* Back to the root as the test began: the old file, no backups, no temporary file. */
     void reset(const std::string& file, const std::string& base) {
         for (const auto& [name, bytes] : root_files(machine))
-            if (name.rfind(base + ".", 0) == 0 || name == TEMP)
+            if (name.rfind(base + ".", 0) == 0 || name == TEMP || name == NEW_TEMP)
                 fs::remove(machine.host("C:\\" + name));
         if (!old_text.empty())
             put_root(file, old_text);
@@ -126,6 +127,30 @@ TEST_F(SystemFile, ANewStartupCmdIsWholeOrMissing) {
     std::string fresh = get_root("STARTUP.CMD");
     ASSERT_FALSE(fresh.empty());
     kill_everywhere(args, "STARTUP.CMD", "STARTUP", fresh);
+}
+
+/*
+ * A new STARTUP.CMD whose write was cut short, beside a backup an older run
+ * left, is not taken for a replacement ended between its renames: the next
+ * run makes the file whole and leaves the old backup alone.
+ */
+TEST_F(SystemFile, ANewStartupCmdCutShortIsMadeAgainBesideAnOldBackup) {
+    fs::remove(machine.host("C:\\STARTUP.CMD"));
+    std::vector<std::string> args = {"speed", "1", "C:\\KRYX"};
+    ASSERT_EQ(run_step(machine, args, YES).code, 0);
+    std::string fresh = get_root("STARTUP.CMD");
+    for (int n = 1; n <= 5; n++) {
+        SCOPED_TRACE(n);
+        reset("STARTUP.CMD", "STARTUP");
+        fs::remove(machine.host("C:\\STARTUP.CMD"));
+        put_root("STARTUP.000", "REM an older run's backup\r\n");
+        run_step(machine, args, YES, "DosWrite:" + std::to_string(n) + "=torn");
+        ASSERT_FALSE(exists_root("STARTUP.CMD") && get_root("STARTUP.CMD") != fresh)
+            << "a cut file took the name";
+        ASSERT_EQ(run_step(machine, args, YES).code, 0);
+        EXPECT_EQ(get_root("STARTUP.CMD"), fresh);
+        EXPECT_EQ(get_root("STARTUP.000"), "REM an older run's backup\r\n");
+    }
 }
 
 /* The sum of the root's files in whole clusters of 2048 bytes. */
