@@ -42,10 +42,7 @@ USHORT completion_screen() {
     VioSetCurType(&cb.HiddenCursor, 0);
     draw_frame(1);
     const char* heading = instext(TX_COMPLETED_HEADING);
-    USHORT column = centre_column((USHORT)strlen(heading));
-    USHORT cols = screen_cols();
-    draw_text(heading, column, cb.HeadingRow, column < cols ? (USHORT)(cols - column) : 1, 0,
-              cb.Attr[ATTR_SCREEN_BRIGHT]);
+    draw_centred(heading, cb.HeadingRow, cb.Attr[ATTR_SCREEN_BRIGHT]);
 
     USHORT text = completion_text(cb.InstallType);
     const char* body = text != 0 ? instext(text) : INSTTYPE_ERROR_TEXT;

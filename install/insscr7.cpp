@@ -274,10 +274,7 @@ void draw_step_heading(const char* text) {
     draw_frame(2);
     char heading[BUF_SIZE];
     expand_product_text(heading, sizeof heading, text);
-    USHORT column = centre_column((USHORT)strlen(heading));
-    USHORT cols = screen_cols();
-    draw_text(heading, column, cb.HeadingRow, column < cols ? (USHORT)(cols - column) : 1, 0,
-              cb.Attr[ATTR_SCREEN_BRIGHT]);
+    draw_centred(heading, cb.HeadingRow, cb.Attr[ATTR_SCREEN_BRIGHT]);
 }
 
 /* Creates path level by level and puts the current drive and directories back. */

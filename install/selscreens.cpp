@@ -19,10 +19,7 @@ namespace {
 
 /* Draws one line of text centred on row. */
 void sel_centred(const char* text, USHORT row, BYTE attr) {
-    USHORT column = centre_column((USHORT)strlen(text));
-    USHORT cols = screen_cols();
-    USHORT width = column < cols ? (USHORT)(cols - column) : (USHORT)1;
-    draw_text(text, column, row, width, 0, attr);
+    draw_centred(text, row, attr);
 }
 
 /* Hides the cursor and draws the frame with key_line. */

@@ -227,8 +227,7 @@ USHORT config_screen() {
     product_names(&full, &short_name);
     draw_frame(2);
     const char* heading = instext(TX_CONFIG_HEADING);
-    draw_text(heading, centre_column((USHORT)strlen(heading)), cb.HeadingRow, cb.TextWidth, 0,
-              cb.Attr[ATTR_SCREEN]);
+    draw_centred(heading, cb.HeadingRow, cb.Attr[ATTR_SCREEN]);
     expand_names(cb.Buf[3], instext(TX_CONFIG_BODY), full, short_name);
     draw_text(cb.Buf[3], 12, cb.BodyRow, cb.TextWidth, 11, cb.Attr[ATTR_SCREEN]);
     USHORT used = count_lines(cb.Buf[3], cb.TextWidth);

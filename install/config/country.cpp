@@ -278,8 +278,7 @@ USHORT country_driver_screen() {
     product_names(&full, &short_name);
     draw_frame(2);
     const char* heading = instext(TX_COUNTRY_HEADING);
-    draw_text(heading, centre_column((USHORT)std::strlen(heading)), cb.HeadingRow, 58, 0,
-              cb.Attr[ATTR_SCREEN_BRIGHT]);
+    draw_centred(heading, cb.HeadingRow, cb.Attr[ATTR_SCREEN_BRIGHT]);
     expand_names(cb.Buf[3], instext(TX_COUNTRY_BODY), full, short_name);
     draw_text(cb.Buf[3], 12, cb.BodyRow, cb.TextWidth, 13, cb.Attr[ATTR_SCREEN]);
     USHORT lines = count_lines(cb.Buf[3], cb.TextWidth);

@@ -49,8 +49,7 @@ USHORT folder_add_program(Product product, HPROGRAM group, const char* dir) {
     bool node = is_node_code(cb.InstallType);
 
     char exe[CCHMAXPATH + 20];
-    std::snprintf(exe, sizeof exe, "%s%s%s", dir,
-                  insint(sheet ? IN_KRYX : IN_VTL), insint(IN_EXE));
+    std::snprintf(exe, sizeof exe, "%s%s%s", dir, insint(sheet ? IN_KRYX : IN_VTL), insint(IN_EXE));
 
     /* Node entries name the personal directory; the graphics entry adds its mode word. */
     const char* params = "";
@@ -254,8 +253,7 @@ void folder_screen() {
 
     draw_frame(2);
     expand_names(cb.Buf[3], instext(TX_FOLDER_HEADING), full, short_name);
-    draw_text(cb.Buf[3], centre_column((USHORT)std::strlen(cb.Buf[3])), cb.HeadingRow, cb.TextWidth,
-              0, cb.Attr[ATTR_SCREEN_BRIGHT]);
+    draw_centred(cb.Buf[3], cb.HeadingRow, cb.Attr[ATTR_SCREEN_BRIGHT]);
     expand_names(cb.Buf[3], instext(TX_FOLDER_BODY), full, short_name);
     draw_text(cb.Buf[3], 12, body, cb.TextWidth, 8, cb.Attr[ATTR_SCREEN]);
     USHORT used = count_lines(cb.Buf[3], cb.TextWidth);

@@ -349,6 +349,13 @@ USHORT centre_column(USHORT n) {
     return (USHORT)(12 + (screen_cols() - 12) / 2 - n / 2);
 }
 
+/* Draws one line of text centred on row in attr, as wide as the screen leaves it. */
+void draw_centred(const char* text, USHORT row, BYTE attr) {
+    USHORT column = centre_column((USHORT)strlen(text));
+    USHORT cols = screen_cols();
+    draw_text(text, column, row, column < cols ? (USHORT)(cols - column) : (USHORT)1, 0, attr);
+}
+
 /* Shows or removes the wait marker on the bottom border. */
 void show_wait(USHORT on) {
     int row = screen_rows() - 1;

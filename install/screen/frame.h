@@ -60,6 +60,9 @@ void clear_area(USHORT column, USHORT row, USHORT width, USHORT height, BYTE att
 /* Column at which a line of n characters (mark-up included) is centred on the screen. */
 USHORT centre_column(USHORT n);
 
+/* Draws one line of text centred on row in attr, as wide as the screen leaves it. */
+void draw_centred(const char* text, USHORT row, BYTE attr);
+
 /* on == 1 shows the blinking " Please Wait " marker; any other value removes it. */
 void show_wait(USHORT on);
 

@@ -79,12 +79,12 @@ unsigned long long drive_bytes(const FSALLOCATE& alloc, ULONG units) {
 
 /* Searches the drive's root for any entry: 0 or 18 (an empty drive) mean it can be read. */
 USHORT drive_search_root(USHORT drive_index) {
-    char spec[8];
-    snprintf(spec, sizeof spec, "%c:\\*.*", 'A' + drive_index);
+    char pattern[8];
+    snprintf(pattern, sizeof pattern, "%c:\\*.*", 'A' + drive_index);
     HDIR dir = HDIR_SYSTEM;
     FILEFINDBUF found;
     USHORT count = 1;
-    USHORT rc = DosFindFirst(spec, &dir, ROOT_SEARCH_ATTR, &found, sizeof found, &count, 0);
+    USHORT rc = DosFindFirst(pattern, &dir, ROOT_SEARCH_ATTR, &found, sizeof found, &count, 0);
     if (rc == NO_ERROR)
         DosFindClose(dir);
     return rc;

@@ -59,10 +59,7 @@ const char* transfer_text(USHORT sheet, USHORT both, USHORT graphics) {
 void transfer_heading() {
     const char* heading = transfer_text(TX_TRANSFER_HEADING_SHEET, TX_TRANSFER_HEADING_BOTH,
                                         TX_TRANSFER_HEADING_GRAPHICS);
-    USHORT column = centre_column((USHORT)strlen(heading));
-    USHORT cols = screen_cols();
-    USHORT width = column < cols ? (USHORT)(cols - column) : (USHORT)1;
-    draw_text(heading, column, 3, width, 0, cb.Attr[ATTR_SCREEN_BRIGHT]);
+    draw_centred(heading, 3, cb.Attr[ATTR_SCREEN_BRIGHT]);
 }
 
 /* Paragraph, program directory and the disk line of both transfer screens. */

@@ -10,10 +10,7 @@
 USHORT draw_step_screen(const char* heading, const char* body) {
     VioSetCurType(&cb.HiddenCursor, 0);
     draw_frame(2);
-    USHORT column = centre_column((USHORT)strlen(heading));
-    USHORT cols = screen_cols();
-    USHORT width = column < cols ? (USHORT)(cols - column) : (USHORT)1;
-    draw_text(heading, column, cb.HeadingRow, width, 0, cb.Attr[ATTR_SCREEN_BRIGHT]);
+    draw_centred(heading, cb.HeadingRow, cb.Attr[ATTR_SCREEN_BRIGHT]);
     draw_text(body, 12, cb.BodyRow, cb.TextWidth, 14, cb.Attr[ATTR_SCREEN]);
     return count_lines(body, cb.TextWidth);
 }
