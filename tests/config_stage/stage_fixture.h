@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "install_state.h"
 #include "fault/fault_rules.h"
 #include "machine.h"
 #include "memory.h"
@@ -39,19 +40,7 @@ class ConfigTest : public ::testing::Test {
         setenv("OS2_CWD", "C:\\", 1);
         unsetenv("OS2_FAULTS");
         os2::fault_reload();
-        memset(&cb, 0, sizeof cb);
-        ASSERT_EQ(load_catalogue(cb.InsInt, INSINT_COUNT, "INSINT.MSG"), 0);
-        ASSERT_EQ(load_catalogue(cb.InsText, INSTEXT_COUNT, "INSTEXT.MSG"), 0);
-        ASSERT_EQ(load_catalogue(cb.InsError, INSERROR_COUNT, "INSERROR.MSG"), 0);
-        ASSERT_EQ(load_catalogue(cb.InsHelp, INSHELP_COUNT, "INSHELP.MSG"), 0);
-        for (char*& buf : cb.Buf) {
-            USHORT rc = 0;
-            buf = (char*)allocate(&rc, BUF_SIZE);
-            ASSERT_NE(buf, nullptr);
-        }
-        SEL global = 0, local = 0;
-        ASSERT_EQ(DosGetInfoSeg(&global, &local), 0);
-        cb.GlobalInfo = (GINFOSEG*)MAKEP(global, 0);
+        ASSERT_TRUE(test_install_state());
     }
     void TearDown() override { machine_.reset(); }
 
@@ -63,13 +52,7 @@ class ConfigTest : public ::testing::Test {
         vio_test_start(rows, 80);
         std::string err;
         ASSERT_TRUE(vio_test_keys(script, &err)) << err;
-        cb.ModeInfo.cb = 34;
-        ASSERT_EQ(VioGetMode(&cb.ModeInfo, 0), 0);
-        screen_layout(cb.ModeInfo.row, cb.ModeInfo.col);
-        VioGetCurType(&cb.CursorShape, 0);
-        cb.HiddenCursor = cb.CursorShape;
-        cb.HiddenCursor.attr = 0xFFFF;
-        set_colours(0);
+        ASSERT_TRUE(test_take_screen());
     }
 
     /* Fault rules for the calls that follow. */

@@ -1,4 +1,5 @@
 /* The install state of the configuration tests; see config_fixture.h. */
+#include "install_state.h"
 #include "config_fixture.h"
 
 #include <cstdio>
@@ -23,31 +24,7 @@ void split_path(const std::string& path, char* drive, size_t dsize, char* dir, s
 } // namespace
 
 bool config_start_state() {
-    if (load_catalogue(cb.InsInt, INSINT_COUNT, "INSINT.MSG") != 0 ||
-        load_catalogue(cb.InsText, INSTEXT_COUNT, "INSTEXT.MSG") != 0 ||
-        load_catalogue(cb.InsError, INSERROR_COUNT, "INSERROR.MSG") != 0 ||
-        load_catalogue(cb.InsHelp, INSHELP_COUNT, "INSHELP.MSG") != 0)
-        return false;
-    for (char*& buf : cb.Buf) {
-        USHORT rc = 0;
-        buf = static_cast<char*>(allocate(&rc, BUF_SIZE));
-        if (buf == nullptr)
-            return false;
-    }
-    SEL global = 0, local = 0;
-    if (DosGetInfoSeg(&global, &local) != 0)
-        return false;
-    cb.GlobalInfo = static_cast<GINFOSEG*>(MAKEP(global, 0));
-    cb.LocalInfo = static_cast<LINFOSEG*>(MAKEP(local, 0));
-    cb.ModeInfo.cb = sizeof cb.ModeInfo;
-    if (VioGetMode(&cb.ModeInfo, 0) != 0)
-        return false;
-    screen_layout(cb.ModeInfo.row, cb.ModeInfo.col);
-    VioGetCurType(&cb.CursorShape, 0);
-    cb.HiddenCursor = cb.CursorShape;
-    cb.HiddenCursor.attr = 0xFFFF;
-    set_colours(0);
-    return true;
+    return test_install_state() && test_take_screen();
 }
 
 bool config_set_target(unsigned type, const std::string& target, const std::string& source) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "install_state.h"
 #include "insttype.h"
 #include "install.h"
 #include "insutil.h"
@@ -54,19 +55,7 @@ class OnMachine : public ::testing::Test {
         setenv("OS2_MACHINE", machine_->dir().c_str(), 1);
         setenv("OS2_PROGRAM", "C:\\INSTALL.EXE", 1);
         setenv("OS2_CWD", "C:\\", 1);
-        memset(&cb, 0, sizeof cb);
-        ExistingFound = 0;
-        ExistingProducts = 0;
-        ASSERT_EQ(load_catalogue(cb.InsInt, INSINT_COUNT, "INSINT.MSG"), 0);
-        ASSERT_EQ(load_catalogue(cb.InsText, INSTEXT_COUNT, "INSTEXT.MSG"), 0);
-        for (char*& buf : cb.Buf) {
-            USHORT rc = 0;
-            buf = (char*)allocate(&rc, BUF_SIZE);
-            ASSERT_NE(buf, nullptr);
-        }
-        SEL global = 0, local = 0;
-        ASSERT_EQ(DosGetInfoSeg(&global, &local), 0);
-        cb.GlobalInfo = (GINFOSEG*)MAKEP(global, 0);
+        ASSERT_TRUE(test_install_state(false));
     }
     void TearDown() override { machine_.reset(); }
 
@@ -77,15 +66,8 @@ class OnMachine : public ::testing::Test {
     void start_screen() {
         vio_test_start(25, 80);
         ASSERT_TRUE(vio_test_keys(keys()));
-        ASSERT_EQ(load_catalogue(cb.InsError, INSERROR_COUNT, "INSERROR.MSG"), 0);
-        ASSERT_EQ(load_catalogue(cb.InsHelp, INSHELP_COUNT, "INSHELP.MSG"), 0);
-        cb.ModeInfo.cb = 34;
-        ASSERT_EQ(VioGetMode(&cb.ModeInfo, 0), 0);
-        screen_layout(cb.ModeInfo.row, cb.ModeInfo.col);
-        VioGetCurType(&cb.CursorShape, 0);
-        cb.HiddenCursor = cb.CursorShape;
-        cb.HiddenCursor.attr = 0xFFFF;
-        set_colours(0);
+        ASSERT_TRUE(test_load_box_catalogues());
+        ASSERT_TRUE(test_take_screen());
     }
 
     /* One row of the screen as stored characters. */
@@ -97,15 +79,7 @@ class OnMachine : public ::testing::Test {
     }
 
     /* The current drive and directory as "X:\\DIR". */
-    static std::string current_dir() {
-        USHORT drive = 0;
-        ULONG map = 0;
-        DosQCurDisk(&drive, &map);
-        BYTE dir[CCHMAXPATH] = {0};
-        USHORT len = sizeof dir;
-        DosQCurDir(0, dir, &len);
-        return std::string(1, (char)(drive + 64)) + ":\\" + (const char*)dir;
-    }
+    static std::string current_dir() { return test_current_dir(); }
     virtual void prepare(TestMachine&) {}
 
     /* Sets the LIBPATH statement of the boot drive's CONFIG.SYS. */

@@ -1,6 +1,7 @@
 /*
  * The in-process fixture of the copy and transfer tests (copy_fixture.h).
  */
+#include "install_state.h"
 #include "copy_fixture.h"
 
 #include <sys/stat.h>
@@ -39,29 +40,11 @@ void CopyFixture::SetUp() {
     else
         setenv("OS2_FAULTS", faults().c_str(), 1);
 
-    memset(&cb, 0, sizeof cb);
-    ASSERT_EQ(load_catalogue(cb.InsInt, INSINT_COUNT, "INSINT.MSG"), 0);
-    ASSERT_EQ(load_catalogue(cb.InsText, INSTEXT_COUNT, "INSTEXT.MSG"), 0);
-    ASSERT_EQ(load_catalogue(cb.InsError, INSERROR_COUNT, "INSERROR.MSG"), 0);
-    ASSERT_EQ(load_catalogue(cb.InsHelp, INSHELP_COUNT, "INSHELP.MSG"), 0);
-    for (char*& buf : cb.Buf) {
-        USHORT rc = 0;
-        buf = (char*)allocate(&rc, BUF_SIZE);
-        ASSERT_NE(buf, nullptr);
-    }
-    SEL global = 0, local = 0;
-    ASSERT_EQ(DosGetInfoSeg(&global, &local), 0);
-    cb.GlobalInfo = (GINFOSEG*)MAKEP(global, 0);
+    ASSERT_TRUE(test_install_state());
 
     vio_test_start(25, 80);
     ASSERT_TRUE(vio_test_keys(keys()));
-    cb.ModeInfo.cb = 34;
-    ASSERT_EQ(VioGetMode(&cb.ModeInfo, 0), 0);
-    screen_layout(cb.ModeInfo.row, cb.ModeInfo.col);
-    VioGetCurType(&cb.CursorShape, 0);
-    cb.HiddenCursor = cb.CursorShape;
-    cb.HiddenCursor.attr = 0xFFFF;
-    set_colours(0);
+    ASSERT_TRUE(test_take_screen());
 }
 
 void CopyFixture::TearDown() {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "install_state.h"
 #include "insttype.h"
 #include "machine.h"
 #include "memory.h"
@@ -115,18 +116,7 @@ class OnMachine : public ::testing::Test {
         setenv("OS2_PROGRAM", "C:\\SET\\INSTALL.EXE", 1);
         setenv("OS2_CWD", "C:\\SET", 1);
         machine_->put("C:\\SET\\INSTALL.EXE", "x");
-        memset(&cb, 0, sizeof cb);
-        ExistingFound = 0;
-        ExistingProducts = 0;
-        ASSERT_EQ(load_catalogue(cb.InsInt, INSINT_COUNT, "INSINT.MSG"), 0);
-        ASSERT_EQ(load_catalogue(cb.InsText, INSTEXT_COUNT, "INSTEXT.MSG"), 0);
-        ASSERT_EQ(load_catalogue(cb.InsError, INSERROR_COUNT, "INSERROR.MSG"), 0);
-        ASSERT_EQ(load_catalogue(cb.InsHelp, INSHELP_COUNT, "INSHELP.MSG"), 0);
-        for (char*& buf : cb.Buf) {
-            USHORT rc = 0;
-            buf = (char*)allocate(&rc, BUF_SIZE);
-            ASSERT_NE(buf, nullptr);
-        }
+        ASSERT_TRUE(test_install_state());
         USHORT rc = 0;
         cb.PrevEnvs = (EnvEntry*)allocate(&rc, ENV_MAX * sizeof(EnvEntry));
         ASSERT_NE(cb.PrevEnvs, nullptr);
@@ -143,13 +133,7 @@ class OnMachine : public ::testing::Test {
     void start_screen(const std::string& keys) {
         vio_test_start(25, 80);
         ASSERT_TRUE(vio_test_keys(keys));
-        cb.ModeInfo.cb = 34;
-        ASSERT_EQ(VioGetMode(&cb.ModeInfo, 0), 0);
-        screen_layout(cb.ModeInfo.row, cb.ModeInfo.col);
-        VioGetCurType(&cb.CursorShape, 0);
-        cb.HiddenCursor = cb.CursorShape;
-        cb.HiddenCursor.attr = 0xFFFF;
-        set_colours(0);
+        ASSERT_TRUE(test_take_screen());
     }
 
     /* The current drive and directory as "X:\DIR". */

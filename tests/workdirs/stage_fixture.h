@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "install_state.h"
 #include "copy_fixture.h"
 #include "insutil.h"
 #include "settings_bytes.h"
@@ -82,16 +83,7 @@ class StageTest : public CopyFixture {
         return stat(machine_->host(os2_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
     /* The current drive and its directory, "C:\\VORLA\\KRYX". */
-    static std::string current_dir(USHORT drive = 0) {
-        USHORT cur = 0;
-        ULONG map = 0;
-        DosQCurDisk(&cur, &map);
-        BYTE dir[CCHMAXPATH] = {0};
-        USHORT len = sizeof dir;
-        DosQCurDir(drive, dir, &len);
-        char letter = (char)((drive != 0 ? drive : cur) + 64);
-        return std::string(1, letter) + ":\\" + (const char*)dir;
-    }
+    static std::string current_dir(USHORT drive = 0) { return test_current_dir(drive); }
 };
 
 /* Field keys: n Enters; clearing a field of the 80-character answer buffer. */
