@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "host_path.h"
 #include "run_changes.h"
+#include "run_undo.h"
 
 #include "machine.h"
 #include "os2.h"
@@ -95,17 +96,29 @@ bool run_snapshot(const std::string& dir, ChangeSnapshot& out, std::string& err)
     return changes_snapshot(cfg, out, err);
 }
 
+/* What os2vm does around a program it runs as its child. */
+struct RunWatch {
+    bool changes = false;  /* report what the run changed */
+    bool json = false;     /* ... as one JSON line */
+    std::string undo_file; /* keep an undo file of the run */
+};
+
 /*
- * Runs the program as a child (start() execs it) and reports what it
- * changed; returns the program's exit code (128 + signal when a signal
- * ended it), or 1 when a snapshot could not be taken.
+ * Runs the program as a child (start() execs it), keeping an undo file of
+ * the run and reporting what it changed, as asked; returns the program's
+ * exit code (128 + signal when a signal ended it), or 1 when a snapshot or
+ * the undo file could not be made.
  */
 template <typename Start>
-int run_with_changes(const std::string& dir, bool json, Start start) {
+int run_watched(const std::string& dir, const RunWatch& watch, Start start) {
     ChangeSnapshot before, after;
     std::string err;
-    if (!run_snapshot(dir, before, err)) {
+    if (watch.changes && !run_snapshot(dir, before, err)) {
         std::fprintf(stderr, "os2vm run: --changes: %s\n", err.c_str());
+        return 1;
+    }
+    if (!watch.undo_file.empty() && !undo_begin(watch.undo_file, dir, err)) {
+        std::fprintf(stderr, "os2vm run: %s\n", err.c_str());
         return 1;
     }
     std::fflush(nullptr);
@@ -130,6 +143,12 @@ int run_with_changes(const std::string& dir, bool json, Start start) {
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (!watch.undo_file.empty() && !undo_finish(watch.undo_file, code, err)) {
+        std::fprintf(stderr, "os2vm run: --undo: %s\n", err.c_str());
+        return code != 0 ? code : 1;
+    }
+    if (!watch.changes)
+        return code;
     if (!run_snapshot(dir, after, err)) {
         std::fprintf(stderr, "os2vm run: --changes: %s\n", err.c_str());
         return code != 0 ? code : 1;
@@ -137,7 +156,7 @@ int run_with_changes(const std::string& dir, bool json, Start start) {
     std::fflush(nullptr);
     /* The program's last line may lack its line end (a wait line that its screen covered). */
     std::fputc('\n', stdout);
-    changes_report(before, after, json);
+    changes_report(before, after, watch.json);
     std::fflush(stdout);
     return code;
 }
@@ -164,7 +183,7 @@ void run_exec_memory(const std::string& data, char** args) {
 
 } // namespace
 
-/* os2vm run DIR [--changes [--json]] [--cwd X:\PATH] X:\PATH\PROGRAM.EXE [WORDS...] */
+/* os2vm run DIR [--changes [--json]] [--undo FILE] [--cwd X:\PATH] X:\PATH\PROGRAM.EXE [WORDS...] */
 int cmd_run(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: os2vm run DIR [--changes [--json]] [--cwd X:\\PATH] "
@@ -174,14 +193,23 @@ int cmd_run(int argc, char** argv) {
     std::string dir = argv[0];
     int i = 1;
     std::string cwd;
-    bool changes = false, json = false;
+    RunWatch watch;
+    bool& changes = watch.changes;
+    bool& json = watch.json;
     for (; i < argc; i++) {
-        if (std::strcmp(argv[i], "--changes") == 0)
+        if (std::strcmp(argv[i], "--changes") == 0) {
             changes = true;
-        else if (std::strcmp(argv[i], "--json") == 0)
+        } else if (std::strcmp(argv[i], "--json") == 0) {
             json = true;
-        else
+        } else if (std::strcmp(argv[i], "--undo") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "os2vm run: --undo needs a file to write\n");
+                return 1;
+            }
+            watch.undo_file = argv[++i];
+        } else {
             break;
+        }
     }
     if (json && !changes) {
         std::fprintf(stderr, "os2vm run: --json goes with --changes\n");
@@ -283,7 +311,7 @@ int cmd_run(int argc, char** argv) {
                          std::strerror(e));
         return 1;
     };
-    if (changes)
-        return run_with_changes(machine_dir, json, start);
+    if (changes || !watch.undo_file.empty())
+        return run_watched(machine_dir, watch, start);
     return start();
 }

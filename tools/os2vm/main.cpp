@@ -21,7 +21,9 @@ const Command commands[] = {
     {"insert", cmd_insert, "insert DIR A: DISK"},
     {"eject", cmd_eject, "eject DIR A:"},
     {"run", cmd_run,
-     "run DIR [--changes [--json]] [--cwd X:\\PATH] X:\\PATH\\PROGRAM.EXE [WORDS...]"},
+     "run DIR [--changes [--json]] [--undo FILE] [--cwd X:\\PATH] X:\\PATH\\PROGRAM.EXE "
+     "[WORDS...]"},
+    {"undo", cmd_undo, "undo DIR FILE [--force]"},
     {"list", cmd_list, "list DIR"},
     {"profile", cmd_profile, "profile DIR --json"},
     {"settings", cmd_settings, "settings FILE [--json]"},
