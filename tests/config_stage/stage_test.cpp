@@ -64,7 +64,8 @@ TEST_F(Stage, ConfigSysThenTheBackupsThenTheFolder) {
     long config = first(lines, "DosMove \"VORLATMP.XXX\" \"CONFIG.SYS\"");
     long backup = first(lines, "DosOpen \"C:\\OS2\\OS2.INI\"");
     long backup_done = first(lines, "DosMove \"C:\\OS2\\OS2SYS.$$$\"");
-    long titles = first(lines, "WinQueryProgramTitles");
+    /* The backup asks the shell first whether the profile can be read; the folder list follows. */
+    long titles = first(lines, "WinQueryProgramTitles", backup_done);
     long added = first(lines, "PrfAddProgram");
     ASSERT_GE(config, 0);
     EXPECT_LT(config, backup);
@@ -84,4 +85,25 @@ TEST_F(Stage, AnsweringNoEverywhereStillBacksUpAndReturnsEnter) {
     EXPECT_EQ(read_file(machine_->host("C:\\OS2\\OS2.INI")), ini);
     EXPECT_EQ(read_file(machine_->host("C:\\CONFIG.SYS")), config);
     EXPECT_EQ(first(trace(), "PrfAddProgram"), -1);
+}
+
+/*
+ * A damaged OS2.INI: CONFIG.SYS is still changed, the good OS2.BAK stays,
+ * the user is told once and the stage returns ENTER without a dead end.
+ */
+TEST_F(Stage, ADamagedProfileIsToldOnceAndTheStageGoesOn) {
+    std::string path = machine_->host("C:\\OS2\\OS2.INI");
+    std::string ini = read_file(path);
+    machine_->put("C:\\OS2\\OS2.BAK", ini);
+    write_file(path, ini.substr(0, ini.size() / 2));
+    /* CONFIG.SYS: Y and its box; the profile's box. */
+    start_screen("<Enter> <Enter> <Enter>");
+    EXPECT_EQ(configuration_stage(), ENTER);
+    EXPECT_EQ(vio_test_keys_left(), 0u);
+    EXPECT_EQ(read_file(path), ini.substr(0, ini.size() / 2));
+    EXPECT_EQ(read_file(machine_->host("C:\\OS2\\OS2.BAK")), ini);
+    EXPECT_TRUE(std::filesystem::exists(machine_->host("C:\\CONFIG.000")));
+    std::vector<std::string> lines = trace();
+    EXPECT_EQ(first(lines, "WinCreateGroup"), -1);
+    EXPECT_EQ(first(lines, "PrfAddProgram"), -1);
 }
