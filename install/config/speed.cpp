@@ -192,7 +192,7 @@ USHORT keyboard_speed_screen() {
     USHORT answer;
     do {
         answer = choice_prompt(instext(TX_SPEED_QUESTION), instext(TX_YES)[0], instext(TX_NO)[0],
-                               (USHORT)(cb.BodyRow + used + 1), 12, cb.Buf[4]);
+                               (USHORT)(cb.BodyRow + used), 12, cb.Buf[4]);
     } while (answer == 2);
 
     if (answer == 1) {

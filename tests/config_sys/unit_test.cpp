@@ -343,11 +343,21 @@ TEST_F(ConfigUnit, SpeedCallRecognised) {
         const char* line;
         USHORT found;
     } cases[] = {
-        {"C:\\KRYX\\SPEED.EXE Fast", 1},      {" \tc:\\kryx\\speed.exe", 1},
-        {"REM C:\\KRYX\\SPEED.EXE Fast", 0},  {"rem C:\\KRYX\\SPEED.EXE Fast", 0},
-        {"@REM C:\\KRYX\\SPEED.EXE Fast", 0}, {":C:\\KRYX\\SPEED.EXE Fast", 0},
-        {"\"C:\\KRYX\\SPEED.EXE Fast\"", 0},  {"C:\\KRYX\\SPEED.EX", 0},
+        {"C:\\KRYX\\SPEED.EXE Fast", 1},
+        {" \tc:\\kryx\\speed.exe", 1},
+        {"REM C:\\KRYX\\SPEED.EXE Fast", 0},
+        {"rem C:\\KRYX\\SPEED.EXE Fast", 0},
+        {"@REM C:\\KRYX\\SPEED.EXE Fast", 0},
+        {":C:\\KRYX\\SPEED.EXE Fast", 0},
+        {"C:\\KRYX\\SPEED.EX", 0},
         {"D:\\KRYX\\SPEED.EXE Fast", 0},
+        /* The quoted call line a REXX head holds counts; other quoted forms do not. */
+        {"\"C:\\KRYX\\SPEED.EXE Fast\"", 1},
+        {"  \"c:\\kryx\\speed.exe fast\"", 1},
+        {"'C:\\KRYX\\SPEED.EXE Fast'", 0},
+        {"\"C:\\KRYX\\SPEED.EXE\" Fast", 0},
+        {"\"C:\\KRYX\\SPEED.EXE Fast\" ", 0},
+        {"\"D:\\KRYX\\SPEED.EXE Fast\"", 0},
     };
     snprintf(cb.StartupPath, sizeof cb.StartupPath, "C:\\STARTUP.CMD");
     for (const Case& c : cases) {
