@@ -118,12 +118,7 @@ void damage_profile(TestMachine& m) {
 }
 
 void set_read_only(const std::string& host) {
-    ASSERT_EQ(chmod(host.c_str(), 0444), 0) << host;
-}
-
-bool read_only(const std::string& host) {
-    struct stat st;
-    return stat(host.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+    ASSERT_TRUE(set_os2_attributes(host, 0x21)) << host;
 }
 
 } // namespace
@@ -205,7 +200,8 @@ TEST_F(Backup, ADamagedProfileKeepsTheOlderBackup) {
     std::string ini = read_file(host("C:\\OS2\\OS2.INI"));
     EXPECT_NE(backup_profiles(), 0);
     EXPECT_EQ(read_file(host("C:\\OS2\\OS2.BAK")), "good older backup");
-    EXPECT_TRUE(read_only(host("C:\\OS2\\OS2.BAK"))) << "the skipped backup is not touched";
+    EXPECT_EQ(os2_attributes(host("C:\\OS2\\OS2.BAK")), 0x21u)
+        << "the skipped backup is not touched";
     EXPECT_EQ(read_file(host("C:\\OS2\\OS2.INI")), ini);
     EXPECT_EQ(read_file(host("C:\\OS2\\OS2SYS.BAK")), read_file(host("C:\\OS2\\OS2SYS.INI")));
     EXPECT_FALSE(exists("C:\\OS2\\OS2.$$$"));

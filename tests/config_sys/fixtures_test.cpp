@@ -18,9 +18,6 @@
  */
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/xattr.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -82,21 +79,6 @@ std::pair<std::string, unsigned> name_and_attr(const std::string& text) {
     if (w.size() != 2)
         ADD_FAILURE() << "expected NAME 0xNN: " << text;
     return {w.empty() ? "" : w[0], w.size() == 2 ? (unsigned)std::stoul(w[1], nullptr, 16) : 0u};
-}
-
-/* The layer keeps read-only as the write bit and the other bits in one extended attribute. */
-void set_attr(const std::string& host, unsigned attr) {
-    unsigned char rest = (unsigned char)(attr & 0x26);
-    ASSERT_EQ(setxattr(host.c_str(), "user.os2.attr", &rest, 1, 0), 0) << host;
-    ASSERT_EQ(chmod(host.c_str(), (attr & 0x01) != 0 ? 0444 : 0644), 0) << host;
-}
-
-unsigned get_attr(const std::string& host) {
-    unsigned char rest = 0;
-    ssize_t n = getxattr(host.c_str(), "user.os2.attr", &rest, 1);
-    struct stat st {};
-    stat(host.c_str(), &st);
-    return (n == 1 ? rest : 0u) | ((st.st_mode & S_IWUSR) == 0 ? 0x01u : 0u);
 }
 
 /* The OS/2 path of a file below in/ or out/. */
@@ -174,7 +156,7 @@ TEST_P(Fixture, RootFilesAfterTheStep) {
                 machine.put(os2_path(folder / "in", e.path()), read_file(e.path().string()));
     for (const std::string& line : c.attr) {
         auto [name, attr] = name_and_attr(line);
-        set_attr(machine.host("C:\\" + name), attr);
+        ASSERT_TRUE(set_os2_attributes(machine.host("C:\\" + name), attr)) << name;
     }
     machine.put("C:\\KRYX\\KRYX.EXE", "x");
     machine.put("C:\\SERVER\\KRYX\\KRYX.EXE", "x");
@@ -204,7 +186,7 @@ TEST_P(Fixture, RootFilesAfterTheStep) {
         ADD_FAILURE() << name << " is missing";
     for (const std::string& line : c.after) {
         auto [name, attr] = name_and_attr(line);
-        EXPECT_EQ(get_attr(machine.host("C:\\" + name)), attr) << name;
+        EXPECT_EQ(os2_attributes(machine.host("C:\\" + name)), attr) << name;
     }
     for (const std::string& name : c.gone)
         EXPECT_FALSE(fs::exists(machine.host("C:\\" + name))) << name << " is left";
