@@ -207,7 +207,12 @@ void copy_stored(const char* source, const char* dir, const FILEFINDBUF* entry) 
         DosClose(cb.CopySrcHandle);
         cb.CopySrcOpen = 0;
         DosSetFileInfo(cb.CopyDstHandle, FIL_STANDARD, &status, sizeof status);
-        DosClose(cb.CopyDstHandle);
+        /* A close that fails may have lost the last bytes: such a file never takes the name. */
+        rc = DosClose(cb.CopyDstHandle);
+        if (rc != NO_ERROR) {
+            stored_retry(rc, dst, src);
+            continue;
+        }
         cb.CopyDstOpen = 0;
         /* Only now, complete and dated, does the file take its installed name. */
         rc = copy_commit(temp, dst);

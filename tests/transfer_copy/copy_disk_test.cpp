@@ -375,7 +375,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      "creating C:\\DISK"},
                       StoredNameCase{"ReadShared", "DosRead@C:\\DISK\\BIG.DA!:3=32",
                                      "cannot access C:\\DISK\\BIG.DA!", "C:\\KRYX\\BIG.DAT"},
-                      /* Giving the complete file its installed name. */
+                      /* Closing the complete file, giving it its installed name. */
+                      StoredNameCase{"CloseFault", "DosClose@C:\\KRYX\\*:1=19",
+                                     "C:\\KRYX\\BIG.DAT is write protected", "device C:\\DISK"},
                       StoredNameCase{"MoveDenied", "DosMove@C:\\KRYX\\*:1=5", "C:\\KRYX\\BIG.DAT",
                                      "device C:\\DISK"}),
     [](const ::testing::TestParamInfo<StoredNameCase>& i) { return i.param.name; });
