@@ -1,17 +1,20 @@
 /*
- * Whole installer runs around the transfer: a Kryx server installation
- * ended as by a power failure in the copies of its settings file and its
- * dictionary (files a later run keeps when it finds them), after which
- * the next run completes and leaves the clean run's tree with a settings
- * file that reads to its end; and a start from diskettes of a size the
- * sets are not made for, refused before anything is made on any drive.
+ * Whole installer runs around the transfer: Kryx server and standard
+ * installations ended as by a power failure in the copies of the files a
+ * later run keeps when it finds them (the settings file, the dictionary),
+ * after which the next run completes and leaves the clean run's drive
+ * with a settings file that reads to its end; and a start from diskettes
+ * of a size the sets are not made for, refused before anything is made
+ * on any drive.
  */
 #include <gtest/gtest.h>
 
 #include <strings.h>
 
 #include <filesystem>
+#include <ostream>
 #include <set>
+#include <sstream>
 
 #include "host_files.h"
 #include "kill_world.h"
@@ -64,26 +67,16 @@ TEST_F(InstallerRun, AnUnsuppliedDisketteSizeIsRefusedBeforeAnythingIsMade) {
     }
 }
 
-/* The Kryx server road on C:, every proposal taken. */
-const char SERVER_KEYS[] = "\"N\" <Enter> <Enter> <Enter> <Enter> "
-                           "<insert A: 1> <Enter> <insert A: 2> <Enter> <insert A: 3> <Enter> "
-                           "<insert A: 4> <Enter> <Enter> <Enter> <F3>\n";
-/* The same road when the program directory already holds files: one more note to pass. */
-const char SERVER_KEYS_AGAIN[] = "\"N\" <Enter> <Enter> <Enter> <Enter> <Enter> "
-                                 "<insert A: 1> <Enter> <insert A: 2> <Enter> <insert A: 3> "
-                                 "<Enter> <insert A: 4> <Enter> <Enter> <Enter> <F3>\n";
-const char SERVER_DIR[] = "C:\\VORLA\\KRYX";
-
 /*
- * The calls that copy one of the named files into dir: from the opening of
- * the file the copy writes to the next opening of a file in dir, taken
- * for its copy when a rename in it gives a file a name, or when it writes
- * under the name itself.
+ * The calls that copy one of the named files into dir: its calls on files
+ * there from the opening of the file the copy writes to the rename that
+ * gives it its name (or to the next opening in dir, for a copy that
+ * writes under the name itself).
  */
 std::vector<TracedCall> copy_calls_of(const std::vector<TracedCall>& calls, const std::string& dir,
                                       const std::set<std::string>& names) {
     std::vector<TracedCall> out, group;
-    std::string final_name;
+    std::string opened, final_name;
     auto in_dir = [&](const std::string& p) {
         return p.size() > dir.size() && strncasecmp(p.c_str(), dir.c_str(), dir.size()) == 0;
     };
@@ -91,71 +84,123 @@ std::vector<TracedCall> copy_calls_of(const std::vector<TracedCall>& calls, cons
         if (names.count(base_name(final_name)) != 0)
             out.insert(out.end(), group.begin(), group.end());
         group.clear();
+        opened.clear();
         final_name.clear();
     };
     for (const TracedCall& c : calls) {
         if (c.name == "DosOpen" && in_dir(c.file)) {
             flush();
-            final_name = c.file;
+            opened = final_name = c.file;
         }
-        if (final_name.empty())
+        if (opened.empty())
             continue;
-        if (c.name == "DosMove" && in_dir(c.to))
+        bool named = c.name == "DosMove" && c.file == opened && in_dir(c.to);
+        if (named)
             final_name = c.to;
         if (in_dir(c.file) || in_dir(c.to))
             group.push_back(c);
+        if (named)
+            flush();
     }
     flush();
     return out;
 }
 
-TEST_F(InstallerRun, AServerEndedInTheCopyOfAFileItKeepsIsCompletedByTheNextRun) {
+/* A whole road of the installer and the copies ended on it. */
+struct KeptCase {
+    const char* name;
+    const char* keys;  /* the road, every proposal taken */
+    size_t note_at;    /* keys before the note on a program directory that holds files */
+    const char* dir;   /* the program directory */
+    const char* files; /* the files whose copies are ended, blank-separated */
+};
+void PrintTo(const KeptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeptFiles : public InstallerRun, public ::testing::WithParamInterface<KeptCase> {};
+
+/*
+ * Ended before each call of the copies of files a later run keeps when it
+ * finds them (torn in each of their writes): the next run completes, and
+ * drive C: is then byte for byte what a clean run leaves, with a settings
+ * file that reads to its end.
+ */
+TEST_P(KeptFiles, TheNextRunLeavesTheCleanTree) {
+    const KeptCase& c = GetParam();
+    std::vector<ScriptKey> keys = split_key_script(c.keys);
     std::string clean = base_ + "/clean";
     copy_machine(start_, clean);
-    SweepRun first = run_installer(clean, SERVER_KEYS, "", base_ + "/clean.trace");
+    SweepRun first = run_installer(clean, c.keys, "", base_ + "/clean.trace");
     ASSERT_EQ(first.code, 0) << first.err;
-    Tree want = tree_of(machine_host(clean, SERVER_DIR));
-    ASSERT_NE(want.count("KRYX.SET"), 0u);
-    ASSERT_NE(want.count("VRLUSER1.DIC"), 0u);
+    Tree want = tree_of(clean + "/drives/C");
+    std::string settings = std::string(c.dir) + "\\KRYX.SET";
 
-    std::vector<TracedCall> calls = copy_calls_of(parse_trace(read_file(base_ + "/clean.trace")),
-                                                  SERVER_DIR, {"KRYX.SET", "VRLUSER1.DIC"});
-    ASSERT_GE(calls.size(), 6u);
+    std::set<std::string> names;
+    std::istringstream words(c.files);
+    for (std::string w; words >> w;)
+        names.insert(w);
+    std::vector<TracedCall> calls =
+        copy_calls_of(parse_trace(read_file(base_ + "/clean.trace")), c.dir, names);
+    ASSERT_GE(calls.size(), 6u * names.size()) << calls.size();
     std::vector<std::string> problems;
-    for (const TracedCall& c : calls) {
+    size_t points = 0;
+    for (const TracedCall& call : calls) {
         for (const char* code : {"kill", "torn"}) {
-            if (std::string(code) == "torn" && c.name != "DosWrite")
+            if (std::string(code) == "torn" && call.name != "DosWrite")
                 continue;
-            KillPoint p{c, code};
+            points++;
+            KillPoint p{call, code};
             std::string machine = base_ + "/point";
             copy_machine(start_, machine);
-            SweepRun ended = run_installer(machine, SERVER_KEYS, p.rule());
+            SweepRun ended = run_installer(machine, c.keys, p.rule());
             std::string found;
             if (ended.code != KILLED)
                 found += "not ended there (" + std::to_string(ended.code) + ")\n";
-            bool has_files = !tree_of(machine_host(machine, SERVER_DIR)).empty();
-            SweepRun again =
-                run_installer(machine, has_files ? SERVER_KEYS_AGAIN : SERVER_KEYS, "");
+            bool has_files = !tree_of(machine_host(machine, c.dir)).empty();
+            std::string again_keys =
+                has_files ? insert_keys(keys, c.note_at, "<Enter>") : std::string(c.keys);
+            SweepRun again = run_installer(machine, again_keys, "");
             if (again.code != 0)
                 found += "the next run ended with " + std::to_string(again.code) + ": " +
                          again.err + "\n";
-            found += tree_diff(want, tree_of(machine_host(machine, SERVER_DIR)));
-            RunResult decoded =
-                run_program({OS2VM_BIN, "settings",
-                             machine_host(machine, "C:\\VORLA\\KRYX\\KRYX.SET"), "--json"},
-                            {}, "", base_);
+            found += tree_diff(want, tree_of(machine + "/drives/C"));
+            RunResult decoded = run_program(
+                {OS2VM_BIN, "settings", machine_host(machine, settings), "--json"}, {}, "", base_);
             if (decoded.code != 0)
                 found += "its settings file does not read: " + decoded.err + "\n";
             if (!found.empty())
                 problems.push_back(p.where() + ":\n" + found);
         }
     }
+    std::cout << c.name << ": " << points << " points, " << problems.size() << " with problems\n";
     std::string first_ones;
     for (size_t i = 0; i < problems.size() && i < 3; i++)
         first_ones += problems[i];
-    EXPECT_TRUE(problems.empty()) << problems.size() << " of " << calls.size()
+    EXPECT_TRUE(problems.empty()) << problems.size() << " of " << points
                                   << " points failed; the first:\n"
                                   << first_ones;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, KeptFiles,
+    ::testing::Values(
+        /* Edition N, introduction, drive C:, \VORLA\KRYX, the disks, transferred, country. */
+        KeptCase{"KryxServer",
+                 "\"N\" <Enter> <Enter> <Enter> <Enter> <insert A: 1> <Enter> <insert A: 2> "
+                 "<Enter> <insert A: 3> <Enter> <insert A: 4> <Enter> <Enter> <Enter> <F3>\n",
+                 5, "C:\\VORLA\\KRYX", "KRYX.SET VRLUSER1.DIC"},
+        /*
+         * The standard road: only the settings file's copy, as an end after
+         * it is whole leaves a fresh installation the next run takes for a
+         * completed one (a matter of the settings step, not of the copy).
+         */
+        KeptCase{"KryxStandard",
+                 "\"S\" <Enter> <Enter> <Enter> <Enter> <insert A: 1> <Enter> <insert A: 2> "
+                 "<Enter> <insert A: 3> <Enter> <insert A: 4> <Enter> <Enter> "
+                 "<Enter> <Enter> <Enter> <Enter> <Enter> <Enter> <Enter> <Enter> <Enter> <Enter> "
+                 "<Enter> <Enter> <Enter> <F3>\n",
+                 5, "C:\\KRYX", "KRYX.SET"}),
+    [](const ::testing::TestParamInfo<KeptCase>& i) { return i.param.name; });
 
 } // namespace
