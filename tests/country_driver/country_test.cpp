@@ -324,7 +324,7 @@ TEST_F(GermanSystem, ADriverWithoutDescriptionIsListedByNameAndNeverCopied) {
 
 TEST_F(GermanSystem, AFailedCopyIsRetriedOnEnter) {
     three_drivers();
-    faults("DosWrite@*CTRYDRVR.$$$:1=32");
+    faults("DosWrite@*VORLACPY.$$$:1=32");
     /* The list, the system's message, the retry question. */
     start_screen("<Enter> <Enter> <Enter>");
     EXPECT_EQ(country_driver_screen(), ENTER);
@@ -335,7 +335,7 @@ TEST_F(GermanSystem, AFailedCopyIsRetriedOnEnter) {
 
 TEST_F(GermanSystem, AFailedCopyEndedWithF3LeavesTheOldDriver) {
     three_drivers();
-    faults("DosWrite@*CTRYDRVR.$$$:1+=32");
+    faults("DosWrite@*VORLACPY.$$$:1+=32");
     start_screen("<Enter> <Enter> <F3>");
     EXPECT_EXIT(country_driver_screen(), ::testing::ExitedWithCode(1), "");
     EXPECT_EQ(get("CTRYDRVR.BDL"), driver(1, "United States"));
