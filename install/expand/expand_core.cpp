@@ -265,8 +265,33 @@ template <unsigned W>
     unsigned char* const in = d->in;
     const Dictionary dict(d->table);
     unsigned char* const out_full = d->out + EXPAND_WINDOW;
-    uint32_t bitpos = d->bitpos;
-    uint32_t fast_end = d->fast_end;
+    /*
+     * The codes come from a 64-bit bit buffer, filled 7 or 8 bytes at a
+     * time from ip while 8 file bytes are left in the window; the last
+     * codes of a window are read the slow way, and the buffer starts
+     * afresh behind them. `skip` is the bits of ip's byte already used
+     * while the buffer is empty after such a start.
+     */
+    const unsigned char* ip;
+    const unsigned char* ip_end;
+    uint64_t buf;
+    unsigned nbits;
+    unsigned skip;
+    auto restart = [&](uint32_t bitpos) {
+        ip = in + (bitpos >> 3);
+        ip_end = in + d->avail;
+        buf = 0;
+        nbits = 0;
+        skip = bitpos & 7;
+        if (ip_end - ip >= 8) {
+            buf = load64(ip) >> skip;
+            ip += 7;
+            nbits = 56 - skip;
+            skip = 0;
+        }
+    };
+    auto position = [&] { return static_cast<uint32_t>((ip - in) * 8) - nbits + skip; };
+    restart(d->bitpos);
     unsigned char* op = d->op;
     unsigned next = d->next;
     uint64_t pend_piece = d->pend_piece;
@@ -275,19 +300,24 @@ template <unsigned W>
 
     while (next < WIDER) {
         unsigned code;
-        if (bitpos < fast_end) [[likely]] {
-            code = (load32(in + (bitpos >> 3)) >> (bitpos & 7)) & MASK;
-            bitpos += W;
+        if (nbits < W && ip_end - ip >= 8) [[unlikely]] {
+            buf |= load64(ip) << nbits;
+            ip += (63 - nbits) >> 3;
+            nbits |= 56;
+        }
+        if (nbits >= W) [[likely]] {
+            code = static_cast<unsigned>(buf) & MASK;
+            buf >>= W;
+            nbits -= W;
         } else {
-            d->bitpos = bitpos;
+            d->bitpos = position();
             int c = read_code_slow(d, W);
             if (c < 0) {
                 end = PHASE_FAILED;
                 break;
             }
             code = static_cast<unsigned>(c);
-            bitpos = d->bitpos;
-            fast_end = d->fast_end;
+            restart(d->bitpos);
         }
         /* The byte the pending entry's string takes goes at this bit of its last piece. */
         unsigned shift = 8 * ((pend_word - 1) & 7);
@@ -296,14 +326,19 @@ template <unsigned W>
         if (code < next) [[likely]] {
             piece = load64(dict.pieces + 8 * static_cast<size_t>(code));
             word = load32(dict.words + 4 * static_cast<size_t>(code));
-            if ((word & 0xFFFF) == 0) [[unlikely]] {
+            unsigned len = word & 0xFFFF;
+            unsigned front;
+            if (len - 1 < 8) [[likely]] {
+                /* A string of up to 8 bytes: its one piece. */
+                store64(op, piece);
+                front = static_cast<unsigned char>(piece);
+            } else if (len != 0) {
+                store64(op + ((len - 1) & ~7u), piece);
+                front = put_front_pieces(d->table, word, op);
+            } else {
                 end = code == CODE_CLEAR ? PHASE_CLEAR : PHASE_END;
                 break;
             }
-            store64(op + (((word & 0xFFFF) - 1) & ~7u), piece);
-            unsigned front = static_cast<unsigned char>(piece);
-            if ((word & 0xFFFF) > 8) [[unlikely]]
-                front = put_front_pieces(d->table, word, op);
             /* The entry this code defines: the previous string and this one's first byte. */
             store64(dict.pieces + 8 * static_cast<size_t>(next),
                     pend_piece | static_cast<uint64_t>(front) << shift);
@@ -343,8 +378,7 @@ template <unsigned W>
             op = d->op;
         }
     }
-    d->bitpos = bitpos;
-    d->fast_end = fast_end;
+    d->bitpos = position();
     d->op = op;
     d->next = next;
     d->pend_piece = pend_piece;
