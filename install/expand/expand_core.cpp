@@ -66,17 +66,6 @@ inline void store64(unsigned char* p, uint64_t v) {
     std::memcpy(p, &v, 8);
 }
 
-inline unsigned load16(const unsigned char* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-inline void store16(unsigned char* p, unsigned v) {
-    uint16_t x = static_cast<uint16_t>(v);
-    std::memcpy(p, &x, 2);
-}
-
 /* Four bytes as a little-endian number (the host is little-endian). */
 inline uint32_t load32(const unsigned char* p) {
     uint32_t v;
