@@ -425,7 +425,8 @@ bool TerminalBackend::input_ended() {
 /* Ends the run as a key script that has run out does, the terminal given back first. */
 void TerminalBackend::end_of_input() {
     finish();
-    std::fprintf(stderr, "%s: the key script has no more keys\n", program_name().c_str());
+    std::fprintf(stderr, "%s: standard input has ended; no more keys can be read\n",
+                 program_name().c_str());
     std::fflush(stderr);
     std::exit(125);
 }
