@@ -257,7 +257,8 @@ TEST(TerminalPty, TerminalKeysArriveAsThePcKeyboardGivesThem) {
                             {"OS2_RECORD", dir.file("rec.keys")}},
                            25, 80);
     pty_read(c, "adapter");
-    std::string want = "# keys recorded in a terminal run\n";
+    /* The first key of the screen comes after a sync point with its heading. */
+    std::string want = "# keys recorded in a terminal run\n<expect \"Probe \xC3\xA4\">\n";
     for (const Key& k : keys) {
         pty_type(c, k.sent);
         pty_read(c, "", 100);
