@@ -118,8 +118,8 @@ TEST(HeadlessRun, MessagesNameTheProgramThatRuns) {
         Probe p;
         RunResult r = p.run("# no keys\n", c.os2_program);
         EXPECT_EQ(r.exit_code, 125) << r.err;
-        EXPECT_EQ(r.err, std::string(c.name) + ": the key script " + p.dir.file("keys") +
-                             " has no keys\n")
+        EXPECT_EQ(r.err,
+                  std::string(c.name) + ": the key script " + p.dir.file("keys") + " has no keys\n")
             << (c.os2_program ? c.os2_program : "(unset)");
     }
 }

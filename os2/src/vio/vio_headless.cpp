@@ -89,10 +89,9 @@ void HeadlessBackend::check_expect(const KeyEvent& ev) {
     const VioState& st = vio_state();
     if (vio_screen_shows(st, ev.text))
         return;
-    std::string msg = program_name() + ": the key script " + script_name_ + "expects \"" +
-                      ev.text + "\" on line " + std::to_string(ev.line) +
-                      ", but the screen shows:";
-    for (const std::string& l : vio_screen_lines(st, 4))
+    std::string msg = program_name() + ": the key script " + script_name_ + "expects \"" + ev.text +
+                      "\" on line " + std::to_string(ev.line) + ", but the screen shows:";
+    for (const std::string& l : vio_screen_lines(st, 8))
         msg += "\n  " + l;
     if (test_mode_)
         throw VioExpectMissed(msg);

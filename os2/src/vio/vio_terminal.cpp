@@ -211,7 +211,8 @@ class TerminalBackend : public VioBackend {
 /* Ends the run before the screen is taken: the terminal cannot show it. */
 [[noreturn]] void refuse_terminal(const char* why) {
     const char* term = getenv("TERM");
-    std::fprintf(stderr, "%s: the terminal (TERM=%s) %s; run it in a full-screen terminal or "
+    std::fprintf(stderr,
+                 "%s: the terminal (TERM=%s) %s; run it in a full-screen terminal or "
                  "with a key script (OS2_KEYS)\n",
                  program_name().c_str(), term ? term : "", why);
     std::exit(1);
@@ -454,11 +455,11 @@ void TerminalBackend::show_disk(int drive, int index, size_t count) {
     const char* tsl = term_cap("tsl");
     const char* fsl = term_cap("fsl");
     const char* term = getenv("TERM");
-    bool osc = !tsl && (tigetflag(const_cast<char*>("XT")) > 0 ||
-                        (term && (std::strncmp(term, "xterm", 5) == 0 ||
-                                  std::strncmp(term, "rxvt", 4) == 0 ||
-                                  std::strncmp(term, "tmux", 4) == 0 ||
-                                  std::strncmp(term, "screen", 6) == 0)));
+    bool osc =
+        !tsl &&
+        (tigetflag(const_cast<char*>("XT")) > 0 ||
+         (term && (std::strncmp(term, "xterm", 5) == 0 || std::strncmp(term, "rxvt", 4) == 0 ||
+                   std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0)));
     if (!tsl && !osc)
         return;
     std::string path = os2::machine().drives[drive].disks[static_cast<size_t>(index)];
@@ -487,8 +488,8 @@ void TerminalBackend::show_disk(int drive, int index, size_t count) {
             shown += locale_shows(u) && u < 0x80 ? static_cast<char>(u) : term_ascii(u);
     }
     /* Straight to the terminal: curses has sent everything it had. */
-    std::string seq = tsl ? std::string(tiparm(tsl, 0)) + shown + (fsl ? fsl : "")
-                          : "\x1b]2;" + shown + "\x07";
+    std::string seq =
+        tsl ? std::string(tiparm(tsl, 0)) + shown + (fsl ? fsl : "") : "\x1b]2;" + shown + "\x07";
     write_seq(seq.data(), seq.size());
 }
 
