@@ -110,7 +110,9 @@ const char* term_cap(const char* name) {
 
 /* Appends s to the restore sequence. */
 void add_restore(const char* s) {
-    size_t n = s ? std::strlen(s) : 0;
+    if (!s)
+        return;
+    size_t n = std::strlen(s);
     if (term_restore_len + n < sizeof term_restore_seq) {
         std::memcpy(term_restore_seq + term_restore_len, s, n);
         term_restore_len += n;
