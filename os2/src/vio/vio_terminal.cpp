@@ -128,6 +128,11 @@ void add_restore(const char* s) {
  * when something stands before them, and a carriage return follows.
  */
 void build_restore(int rows, int cols) {
+    static int built_rows = -1, built_cols = -1;
+    if (rows == built_rows && cols == built_cols)
+        return;
+    built_rows = rows;
+    built_cols = cols;
     term_restore_len = 0;
     add_restore(term_cap("sgr0"));
     add_restore(term_cap("cnorm"));
@@ -374,7 +379,6 @@ void TerminalBackend::follow_resize() {
     if (ws.ws_row == LINES && ws.ws_col == COLS)
         return;
     resize_term(ws.ws_row, ws.ws_col);
-    build_restore(LINES, COLS);
     clearok(stdscr, TRUE);
     std::fill(shown_.begin(), shown_.end(), cell_unknown);
     erase();
@@ -384,6 +388,7 @@ void TerminalBackend::changed() {
     if (finished_)
         return;
     follow_resize();
+    build_restore(LINES, COLS);
     if (!fits()) {
         show_notice();
         return;
