@@ -119,6 +119,8 @@ void add_restore(const char* s) {
     }
 }
 
+void fill_restore(int rows, int cols);
+
 /*
  * The sequences that give a terminal of `rows` x `cols` back. A terminal
  * without an alternate screen is cleared and the cursor left on its
@@ -133,6 +135,16 @@ void build_restore(int rows, int cols) {
         return;
     built_rows = rows;
     built_cols = cols;
+    /* A signal in between would send half a sequence. */
+    sigset_t all, old;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
+    fill_restore(rows, cols);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+/* build_restore's sequences, made with the signals held off. */
+void fill_restore(int rows, int cols) {
     term_restore_len = 0;
     add_restore(term_cap("sgr0"));
     add_restore(term_cap("cnorm"));
