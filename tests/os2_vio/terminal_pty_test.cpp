@@ -190,7 +190,11 @@ TEST(TerminalPty, CtrlF4SwapsTheDiskAndIsRecordedAsAnInsert) {
                             {"OS2_MACHINE", dir.path},
                             {"OS2_RECORD", dir.file("rec.keys")}},
                            25, 80);
-    pty_read(c, "adapter");
+    /* From the start the title says which disk is in and how to change it. */
+    EXPECT_NE(pty_read(c, "adapter")
+                  .find("\x1b]2;A: one, DISK_one (disk 1 of 2); Ctrl+F4: next "
+                        "disk\x07"),
+              std::string::npos);
     pty_type(c, "\x1b[18~"); /* F7 */
     EXPECT_NE(pty_read(c, "DISK_one").find("DISK_one"), std::string::npos);
     pty_type(c, "\x1b[1;5S"); /* Ctrl+F4 */

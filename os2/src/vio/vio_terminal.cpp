@@ -187,6 +187,17 @@ short pc_to_curses(int pc) {
     return map[pc & 7];
 }
 
+/* The first floppy drive, whose changer Ctrl+F4 turns; -1 without one. */
+int changer_drive() {
+    if (!os2::machine_loaded())
+        return -1;
+    for (int d = 0; d < os2::MACHINE_DRIVES; d++) {
+        if (os2::machine().drives[d].kind == os2::DriveKind::Floppy)
+            return d;
+    }
+    return -1;
+}
+
 class TerminalBackend : public VioBackend {
   public:
     TerminalBackend(VioState& st, const std::string& record_path);
@@ -298,6 +309,11 @@ TerminalBackend::TerminalBackend(VioState& st, const std::string& record_path) :
     }
     shown_.assign(st.cells.size() / 2, cell_unknown);
     clearok(stdscr, TRUE);
+    /* The title tells from the start which disk is in and how to change it. */
+    int drive = changer_drive();
+    if (drive >= 0 && os2::machine().drives[drive].inserted >= 0)
+        show_disk(drive, os2::machine().drives[drive].inserted,
+                  os2::machine().drives[drive].disks.size());
     changed();
 }
 
@@ -439,15 +455,7 @@ void TerminalBackend::record_heading() {
 /* Ctrl+F4 (step 1) and Ctrl+Shift+F4 (step -1): the next or the previous
  * disk of the first floppy drive's changer, round at either end. */
 void TerminalBackend::swap_disk(int step) {
-    int drive = -1;
-    if (os2::machine_loaded()) {
-        for (int d = 0; d < os2::MACHINE_DRIVES; d++) {
-            if (os2::machine().drives[d].kind == os2::DriveKind::Floppy) {
-                drive = d;
-                break;
-            }
-        }
-    }
+    int drive = changer_drive();
     size_t count = drive >= 0 ? os2::machine().drives[drive].disks.size() : 0;
     if (count == 0) {
         ::beep();
