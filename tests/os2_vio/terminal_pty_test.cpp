@@ -384,17 +384,26 @@ TEST(TerminalPty, CLocaleSendsOnlyAscii) {
         ASSERT_LT(static_cast<unsigned char>(out[i]), 0x80u) << "at " << i;
 }
 
-/* A terminal that cannot place the cursor is refused with one line. */
-TEST(TerminalPty, TerminalWithoutCursorAddressingIsRefused) {
-    TempDir dir;
-    PtyChild c = pty_spawn({VIO_PROBE}, {{"TERM", "dumb"}, {"OS2_MACHINE", dir.path}}, 25, 80);
-    std::string out;
-    int st = run_to_end(c, &out);
-    close(c.fd);
-    ASSERT_TRUE(WIFEXITED(st));
-    EXPECT_EQ(WEXITSTATUS(st), 1);
-    EXPECT_EQ(out, "probe start\r\nvio_probe: the terminal (TERM=dumb) cannot place the "
-                   "cursor; run it in a full-screen terminal or with a key script (OS2_KEYS)\r\n");
+/* A terminal that cannot place the cursor, or one not known here, is
+ * refused with one line before anything is drawn. */
+TEST(TerminalPty, UnusableTerminalsAreRefused) {
+    struct Case {
+        const char* term;
+        const char* why;
+    } cases[] = {{"dumb", "cannot place the cursor"}, {"no-such-terminal", "is not known here"}};
+    for (const Case& k : cases) {
+        TempDir dir;
+        PtyChild c = pty_spawn({VIO_PROBE}, {{"TERM", k.term}, {"OS2_MACHINE", dir.path}}, 25, 80);
+        std::string out;
+        int st = run_to_end(c, &out);
+        close(c.fd);
+        ASSERT_TRUE(WIFEXITED(st)) << k.term;
+        EXPECT_EQ(WEXITSTATUS(st), 1) << k.term;
+        EXPECT_EQ(out,
+                  "probe start\r\nvio_probe: the terminal (TERM=" + std::string(k.term) + ") " +
+                      k.why +
+                      "; run it in a full-screen terminal or with a key script (OS2_KEYS)\r\n");
+    }
 }
 
 /* Without an alternate screen, a run ended by SIGTERM clears the screen and
