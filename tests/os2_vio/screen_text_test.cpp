@@ -41,6 +41,27 @@ TEST(ScreenText, HeadingIsTheFirstTitleInsideFramesAndLogos) {
     vio_test_stop();
 }
 
+/* In-process screens meet sync points too: a missed one throws with the
+ * line a run would write. */
+TEST(ScreenText, SyncPointsInTestScreens) {
+    vio_test_start(5, 40);
+    put("Choose a folder", 1, 2);
+    ASSERT_TRUE(vio_test_keys("<expect \"a folder\"> \"x\"\n<expect \"Done\"> <Enter>"));
+    KBDKEYINFO k{};
+    KbdCharIn(&k, IO_WAIT, 0);
+    EXPECT_EQ(k.chChar, 'x');
+    try {
+        KbdCharIn(&k, IO_WAIT, 0);
+        ADD_FAILURE() << "the missed sync point gave a key";
+    } catch (const VioExpectMissed& e) {
+        EXPECT_NE(std::string(e.what()).find("expects \"Done\" on line 2, but the screen "
+                                             "shows:\n  Choose a folder"),
+                  std::string::npos)
+            << e.what();
+    }
+    vio_test_stop();
+}
+
 TEST(TermGlyphs, FramesUseTheLineDrawingSetElseAscii) {
     const std::string xterm = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
     struct Case {
