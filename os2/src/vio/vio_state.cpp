@@ -179,7 +179,8 @@ VioState& vio_session() {
     st.started = true;
     if (std::getenv("OS2_KEYS")) {
         const char* screens = std::getenv("OS2_SCREENS");
-        st.backend = std::make_unique<HeadlessBackend>(keys_events, screens ? screens : "", false);
+        st.backend = std::make_unique<HeadlessBackend>(keys_events, screens ? screens : "", false,
+                                                       std::getenv("OS2_KEYS"));
     } else {
         const char* nc = std::getenv("NO_COLOR");
         if (nc && *nc)
