@@ -103,6 +103,22 @@ bool machine_update(const std::string& dir,
                     std::string& err);
 
 /*
+ * The host path of an OS/2 path "X:\DIR\NAME" (or a drive's root "X:\") of
+ * the machine, given with its drive letter in capitals and "\" only: the drive's folder, then each
+ * name matched without regard to ASCII case; ".." never leaves the drive and a link that leads out
+ * of it is refused. A path on the disk image in a floppy drive has no host file of its own: then
+ * *on_image is set, host is left empty and the answer is true. False with a message in err.
+ */
+bool machine_host_path(const MachineConfig& cfg, const std::string& os2path, std::string& host,
+                       bool* on_image, std::string& err);
+
+/* The host folder a program of the machine starting in the OS/2 directory
+ * dir works in, so that what it does by relative host path stays on the
+ * machine: dir's own folder, else (a disk image, a missing directory) the
+ * boot drive's root folder, else the machine folder. */
+std::string machine_host_workdir(const MachineConfig& cfg, const std::string& dir);
+
+/*
  * The machine of this process, loaded from $OS2_MACHINE on first use. A
  * missing variable or a bad machine.toml writes the message to standard
  * error and ends the process with exit code 1.

@@ -413,9 +413,11 @@ TEST(Os2vmRun, ProgramsThatCannotRunFailClearly) {
     chmod((dir + "/drives/C/TEXT.EXE").c_str(), 0755);
     std::ofstream(dir + "/drives/C/PLAIN.EXE") << "\x7f"
                                                   "ELF";
+    /* A wrong command line is a usage error (2); a program that cannot run, 1. */
     struct {
         std::vector<std::string> args;
         const char* says;
+        int status = 1;
     } cases[] = {
         {{"run", dir, "C:\\TEXT.EXE"}, "not a program this host can run"},
         {{"run", dir, "C:\\PLAIN.EXE"}, "not a program this host can run"},
@@ -423,13 +425,16 @@ TEST(Os2vmRun, ProgramsThatCannotRunFailClearly) {
         {{"run", dir, "A:\\INSTALL.EXE"}, "no disk"},
         {{"run", dir, "Q:\\X.EXE"}, "no drive Q:"},
         {{"run", dir, "PROGRAM.EXE"}, "not a full OS/2 path"},
-        {{"run", dir, "--cwd", "nowhere", "C:\\TEXT.EXE"}, "--cwd"},
-        {{"run", dir}, "usage"},
         {{"run", dir + "/nothing", "C:\\X.EXE"}, "machine.toml"},
+        {{"run", dir, "--cwd", "nowhere", "C:\\TEXT.EXE"}, "--cwd", 2},
+        {{"run", dir, "--cwd"}, "--cwd needs", 2},
+        {{"run", dir, "--changes-out"}, "--changes-out needs", 2},
+        {{"run", dir, "--chnages", "C:\\TEXT.EXE"}, "unknown option '--chnages'", 2},
+        {{"run", dir}, "usage", 2},
     };
     for (const auto& c : cases) {
         RunResult r = os2vm(c.args);
-        EXPECT_EQ(r.status, 1) << c.args.back();
+        EXPECT_EQ(r.status, c.status) << c.args.back();
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args.back() << ": " << r.err;
     }
 }

@@ -169,8 +169,9 @@ TEST(RunChanges, ChangesOnAChangersDiskImageAreSeen) {
 TEST(RunChanges, BadOptionsAreRefused) {
     TestMachine m;
     RunResult r = run_changes(m, {"--json"}, "C:\\RUN.SH");
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "os2vm run: --json goes with --changes\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err.rfind("os2vm run: --json goes with --changes\nusage: os2vm run DIR", 0), 0u)
+        << r.err;
 }
 
 /* Quitting the installer at its first screen leaves every drive as it was. */
