@@ -8,6 +8,7 @@
  * goes by without its trace.
  */
 #include "fault/fault_rules.h"
+#include "fault/stream_write.h"
 
 #include "machine.h"
 
@@ -66,17 +67,10 @@ void open_trace() {
  * a pipe whose reader left) ends the run, which would otherwise go on
  * untraced. */
 void trace_put(const std::string& line) {
-    size_t done = 0;
-    while (done < line.size()) {
-        ssize_t n = write(g_fd, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            const char* path = std::getenv("OS2_TRACE");
-            trace_fails(path ? path : "", "cannot be written", n < 0 ? errno : ENOSPC);
-        }
-        done += static_cast<size_t>(n);
+    int err = stream_write_all(g_fd, line.data(), line.size());
+    if (err != 0) {
+        const char* path = std::getenv("OS2_TRACE");
+        trace_fails(path ? path : "", "cannot be written", err);
     }
 }
 

@@ -1,6 +1,7 @@
 /* The screen transcript's writer (see transcript_out.h). */
 #include "vio/transcript_out.h"
 
+#include "fault/stream_write.h"
 #include "proc/program_name.h"
 
 #include <cerrno>
@@ -56,16 +57,8 @@ void transcript_append(const std::string& path, const std::string& text) {
         return;
     }
     int fd = s.fd >= 0 && s.path == path ? s.fd : transcript_open(path);
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            transcript_fails(path, std::strerror(n < 0 ? errno : ENOSPC));
-        }
-        done += static_cast<size_t>(n);
+    if (int err = os2::stream_write_all(fd, text.data(), text.size()); err != 0) {
+        transcript_fails(path, std::strerror(err));
     }
     if (fd == s.fd) {
         return;
