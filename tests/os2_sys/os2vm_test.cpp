@@ -718,6 +718,9 @@ TEST(Os2vmRun, WordsAfterTheProgramAreTheProgramsOwn) {
     for (const char* line : {"arg=--help\n", "arg=--changes\n", "arg=-h\n", "arg=--cwd\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << " missing in\n" << r.out;
     EXPECT_EQ(r.out.find("created"), std::string::npos) << r.out;
+    r = os2vm({"run", dir, "--", "C:\\PROBE.EXE", "-h"}); /* "--" ends os2vm's options */
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("arg=-h\n"), std::string::npos) << r.out;
     for (const std::vector<std::string>& help :
          {std::vector<std::string>{"run", "--help"}, {"run", dir, "-h", "C:\\PROBE.EXE"}}) {
         r = os2vm(help);

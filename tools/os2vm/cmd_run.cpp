@@ -140,8 +140,10 @@ bool run_write_report(const ChangeSnapshot& before, const ChangeSnapshot& after,
             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     } else {
         fd = mkstemp(tmp.data());
+        mode_t mask = umask(022);
+        umask(mask);
         if (fd >= 0)
-            fchmod(fd, 0644);
+            fchmod(fd, 0666 & ~mask); /* as a file the shell makes, not mkstemp's 0600 */
     }
     if (fd < 0) {
         err = file + ": " + (errno == ENXIO ? "no process reads it" : std::strerror(errno));
@@ -294,7 +296,10 @@ int cmd_run(int argc, char** argv) {
     bool changes = false, json = false;
     for (; i < argc && argv[i][0] == '-'; i++) {
         std::string opt = argv[i];
-        if (opt == "--help" || opt == "-h") {
+        if (opt == "--") {
+            i++; /* the end of the options */
+            break;
+        } else if (opt == "--help" || opt == "-h") {
             std::fputs(RUN_USAGE, stdout);
             return 0;
         } else if (opt == "--changes") {
