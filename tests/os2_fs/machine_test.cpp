@@ -277,7 +277,8 @@ TEST(MachineSave, SettingsThatDoNotReadBackLeaveTheOldFile) {
 /* A disk beside the machine folder is written relative to it, so that
  * the folder and its disks can move together; one elsewhere stays absolute. */
 TEST(MachineSave, DisksBesideTheFolderAreWrittenRelative) {
-    std::string base = make_temp_dir();
+    Folder around; /* removed also when a check fails */
+    std::string base = around.dir;
     std::string dir = base + "/m";
     std::filesystem::create_directories(dir + "/drives/C");
     std::filesystem::create_directories(base + "/disks/one");
@@ -293,7 +294,6 @@ TEST(MachineSave, DisksBesideTheFolderAreWrittenRelative) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("root = \"drives/C\""), std::string::npos) << text;
-    remove_tree(base);
 }
 
 /* Two writers at once: each read-modify-write holds the folder's lock, so
