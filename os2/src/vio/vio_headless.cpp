@@ -2,6 +2,7 @@
  * Headless back end (see vio_headless.h): key scripts in, transcripts out.
  */
 #include "proc/program_name.h"
+#include "vio/transcript_out.h"
 #include "vio/vio_headless.h"
 
 #include "machine.h"
@@ -50,13 +51,7 @@ void HeadlessBackend::set_keys(std::vector<KeyEvent> keys) {
 void HeadlessBackend::append(const std::string& text) {
     if (test_mode_)
         captured_ += text;
-    if (path_.empty())
-        return;
-    /* Opened for each piece so that a run that is killed keeps what it wrote. */
-    if (FILE* f = std::fopen(path_.c_str(), "ab")) {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
+    transcript_append(path_, text);
 }
 
 void HeadlessBackend::snapshot() {
