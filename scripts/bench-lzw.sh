@@ -1,35 +1,78 @@
 #!/usr/bin/env bash
-# Speed of `lzw unpack` against `gzip -dc` of the same corpus packed by
-# `compress -b12` (the same 12-bit LZW family), measured in one run: best
-# of several runs each, throughput in MB/s of expanded output, the ratio,
-# and the peak memory of lzw unpack. Not part of CI.
+# Speed and memory of `lzw unpack` and `lzw pack` against the machine's own
+# LZW and deflate decoders, measured in one run on the same data:
 #
-# The corpus (about 30 MB) is built deterministically: half generated
-# text, half the first regular files of /usr/bin in name order.
+#   text     header files and documentation text found on the machine
+#   libs     shared libraries found on the machine
+#   words    text generated from a small vocabulary (the earlier corpus)
+#   random   random bytes, which LZW cannot compress
+#   zeros    one byte repeated
+#
+# For each corpus: `lzw unpack` in MB/s of expanded output, against
+# `compress -dc` of the same data packed by `compress -b12` (the 12-bit LZW
+# family) and `gzip -dc` of a gzip file, as the median of paired runs (each
+# round runs the three decoders back to back, so the machine's load falls
+# on all of them alike), with both ratios; then the peak resident memory
+# of `lzw pack` and `lzw unpack` on the largest corpus. Not part of CI.
 #
 #   bash scripts/bench-lzw.sh [BUILD_DIR]   (default: build-bench, built as the project builds)
+#
+# SIZE_MB (default 150) sets the size of text, libs and words; random gets
+# SIZE_MB * 64 / 150 and zeros SIZE_MB * 128 / 150. RUNS (default 7) sets
+# the rounds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${1:-build-bench}
 runs=${RUNS:-7}
+size_mb=${SIZE_MB:-150}
 
 if [ ! -x "$build/bin/lzw" ] || [ "$build" = build-bench ]; then
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" -j6 --target lzw >/dev/null
+    cmake --build "$build" -j"$(nproc)" --target lzw >/dev/null
 fi
 lzw="$root/$build/bin/lzw"
-for tool in compress gzip python3; do
-    command -v "$tool" >/dev/null || { echo "bench-lzw: $tool is missing" >&2; exit 1; }
+for tool in compress gzip python3 /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "bench-lzw: $tool is missing (scripts/packages.txt)" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$work/corpus" <<'PY'
+python3 - "$work" "$size_mb" <<'PY'
 import os, random, sys
-out = sys.argv[1]
-half = 15 * 1024 * 1024
+work, size_mb = sys.argv[1], int(sys.argv[2])
+mb = 1024 * 1024
+
+def gather(path, roots, want, limit):
+    """The first `limit` bytes of the regular files under roots that `want` accepts, in name order."""
+    left = limit
+    with open(path, "wb") as out:
+        for root in roots:
+            for dirpath, dirnames, filenames in os.walk(root):
+                dirnames.sort()
+                for name in sorted(filenames):
+                    if left <= 0:
+                        return
+                    p = os.path.join(dirpath, name)
+                    if os.path.islink(p) or not os.path.isfile(p) or not want(name):
+                        continue
+                    try:
+                        with open(p, "rb") as f:
+                            data = f.read(left)
+                    except OSError:
+                        continue
+                    out.write(data)
+                    left -= len(data)
+    if left > 0:
+        sys.exit("bench-lzw: the machine has only %d MB for %s" % ((limit - left) // mb, path))
+
+def is_text(name):
+    return name.endswith((".h", ".hpp", ".txt", ".md", ".html", ".rst", ".tex")) or "." not in name
+
+gather(os.path.join(work, "text"), ["/usr/include", "/usr/share/doc"], is_text, size_mb * mb)
+gather(os.path.join(work, "libs"), ["/usr/lib/x86_64-linux-gnu", "/usr/lib"], lambda n: ".so" in n, size_mb * mb)
+
 rng = random.Random(20240601)
 words = ("the of and to in is that for it as was with be by on not he this are or his "
          "from at which but have an they you were her all she there would their we him "
@@ -37,83 +80,71 @@ words = ("the of and to in is that for it as was with be by on not he this are o
          "can only other new some could time these two may then do first any my now such "
          "like our over man me even most made after also did many before must through "
          "installer diskette directory program settings configuration expand drive").split()
-parts = []
-size = 0
-while size < half:
-    n = rng.randint(4, 18)
-    line = " ".join(rng.choice(words) for _ in range(n))
-    line = line[0].upper() + line[1:] + rng.choice([".", ".", ",", ";", "?"]) + "\n"
-    if rng.random() < 0.05:
-        line = "%d\t%d.%02d\t%s" % (rng.randint(1, 99999), rng.randint(0, 999), rng.randint(0, 99), line)
-    parts.append(line)
-    size += len(line)
-text = "".join(parts).encode()[:half]
-with open(out, "wb") as f:
-    f.write(text)
-    left = half
-    for name in sorted(os.listdir("/usr/bin")):
-        p = os.path.join("/usr/bin", name)
-        if left <= 0:
-            break
-        if os.path.islink(p) or not os.path.isfile(p):
-            continue
-        try:
-            with open(p, "rb") as g:
-                data = g.read(left)
-        except OSError:
-            continue
-        f.write(data)
-        left -= len(data)
+with open(os.path.join(work, "words"), "wb") as f:
+    size = 0
+    while size < size_mb * mb:
+        line = " ".join(rng.choice(words) for _ in range(rng.randint(4, 18)))
+        line = (line[0].upper() + line[1:] + rng.choice([".", ".", ",", ";", "?"]) + "\n").encode()
+        f.write(line)
+        size += len(line)
+with open(os.path.join(work, "random"), "wb") as f:
+    f.write(rng.randbytes(size_mb * 64 // 150 * mb))
+with open(os.path.join(work, "zeros"), "wb") as f:
+    f.write(bytes(size_mb * 128 // 150 * mb))
 PY
 
-corpus="$work/corpus"
-compress -b12 -c "$corpus" > "$work/corpus.Z"
-"$lzw" pack "$corpus" "$work/corpus.lzw" 0x00
-"$lzw" unpack "$work/corpus.lzw" "$work/check"
-cmp -s "$corpus" "$work/check" || { echo "bench-lzw: round trip failed" >&2; exit 1; }
-gzip -dc "$work/corpus.Z" | cmp -s "$corpus" - || { echo "bench-lzw: gzip -dc differs" >&2; exit 1; }
-rm -f "$work/check"
+corpora=(text libs words random zeros)
+for c in "${corpora[@]}"; do
+    f="$work/$c"
+    compress -b12 -c "$f" > "$f.Z" || [ $? -eq 2 ]   # 2: the output is larger than the input
+    gzip -6 -c "$f" > "$f.gz"
+    "$lzw" pack "$f" "$f.lzw" 0x00
+    "$lzw" unpack "$f.lzw" "$work/check"
+    cmp -s "$f" "$work/check" || { echo "bench-lzw: $c: lzw round trip failed" >&2; exit 1; }
+    compress -dc "$f.Z" | cmp -s "$f" - || { echo "bench-lzw: $c: compress -dc differs" >&2; exit 1; }
+    rm -f "$work/check"
+done
 
-python3 - "$corpus" "$work/corpus.Z" "$work/corpus.lzw" "$lzw" "$runs" <<'PY'
-import os, resource, subprocess, sys, time
-corpus, z, packed, lzw, runs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
-size = os.path.getsize(corpus)
+python3 - "$work" "$lzw" "$runs" "${corpora[@]}" <<'PY'
+import os, statistics, subprocess, sys, time
+work, lzw, runs, corpora = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
 
-def best(cmd, stdin=None):
-    times = []
-    for _ in range(runs):
-        with open(os.devnull, "wb") as null:
-            src = open(stdin, "rb") if stdin else None
-            t = time.perf_counter()
-            subprocess.run(cmd, stdin=src, stdout=null, check=True)
-            times.append(time.perf_counter() - t)
-            if src:
-                src.close()
-    return min(times)
+def once(cmd):
+    with open(os.devnull, "wb") as null:
+        t = time.perf_counter()
+        subprocess.run(cmd, stdout=null, check=True)
+        return time.perf_counter() - t
 
 def peak_rss_kb(cmd):
-    """Peak resident memory of cmd, from GNU time when it is there, else from wait4."""
-    if os.path.exists("/usr/bin/time"):
-        r = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.PIPE, text=True, check=True)
-        return int(r.stderr.strip().splitlines()[-1])
-    pid = os.fork()
-    if pid == 0:
-        fd = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(fd, 1)
-        os.execvp(cmd[0], cmd)
-    _, status, usage = os.wait4(pid, 0)
-    return usage.ru_maxrss
+    """Peak resident memory of cmd in KB, as GNU time measures it."""
+    r = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE, text=True, check=True)
+    return int(r.stderr.strip().splitlines()[-1])
 
-gz = best(["gzip", "-dc", z])
-lz = best([lzw, "unpack", packed, "/dev/null"])
-mb = size / 1e6
-print("corpus            %10d bytes" % size)
-print("compress -b12     %10d bytes (%.1f%%)" % (os.path.getsize(z), 100.0 * os.path.getsize(z) / size))
-print("lzw pack          %10d bytes (%.1f%%)" % (os.path.getsize(packed), 100.0 * os.path.getsize(packed) / size))
-print("gzip -dc          %8.1f MB/s  (best of %d: %.3f s)" % (mb / gz, runs, gz))
-print("lzw unpack        %8.1f MB/s  (best of %d: %.3f s)" % (mb / lz, runs, lz))
-print("ratio             %8.2fx  (target >= 3x)" % (gz / lz))
-print("lzw unpack peak RSS %d KB; gzip -dc peak RSS %d KB" % (
-    peak_rss_kb([lzw, "unpack", packed, "/dev/null"]), peak_rss_kb(["gzip", "-dc", z])))
+print("%-7s %9s %6s %6s %6s %10s %10s %10s %9s %9s" % (
+    "corpus", "MB", "lzw%", ".Z%", ".gz%", "lzw MB/s", "compress", "gzip", "x compr", "x gzip"))
+for c in corpora:
+    f = os.path.join(work, c)
+    size = os.path.getsize(f)
+    lz, cz, gz = [], [], []
+    for _ in range(runs):
+        lz.append(once([lzw, "unpack", f + ".lzw", "/dev/null"]))
+        cz.append(once(["compress", "-dc", f + ".Z"]))
+        gz.append(once(["gzip", "-dc", f + ".gz"]))
+    l, cm, g = statistics.median(lz), statistics.median(cz), statistics.median(gz)
+    mb = size / 1e6
+    pct = lambda p: 100.0 * os.path.getsize(p) / size
+    print("%-7s %9.1f %6.1f %6.1f %6.1f %10.1f %10.1f %10.1f %8.2fx %8.2fx" % (
+        c, mb, pct(f + ".lzw"), pct(f + ".Z"), pct(f + ".gz"), mb / l, mb / cm, mb / g, cm / l, g / l))
+
+largest = max(corpora, key=lambda c: os.path.getsize(os.path.join(work, c)))
+f = os.path.join(work, largest)
+out = os.path.join(work, "rss.lzw")
+print("peak RSS on %s (%.0f MB): lzw pack %d KB, lzw unpack %d KB, compress -b12 %d KB, compress -dc %d KB" % (
+    largest, os.path.getsize(f) / 1e6,
+    peak_rss_kb([lzw, "pack", f, out, "0x00"]),
+    peak_rss_kb([lzw, "unpack", f + ".lzw", "/dev/null"]),
+    peak_rss_kb(["compress", "-b12", "-c", f]),
+    peak_rss_kb(["compress", "-dc", f + ".Z"])))
+print("targets: lzw unpack >= 4.5x compress -dc on text and libs, >= 2.5x on random; pack <= 16 MB resident")
 PY

@@ -172,17 +172,19 @@ bool judge(ConfigStep& s) {
     finish_replacement(name, insint(IN_CONFIG));
     cb.ConfigPath[0] = '\0';
     s.Found = find_config_file(cb.ConfigPath, sizeof cb.ConfigPath) == 0;
+    /* The marker comes first: the texts search the whole boot drive for the two tables. */
+    show_wait(1);
     config_texts(&s.Texts);
+    bool read = true;
     if (!s.Found) {
         for (SHORT& index : s.Index)
             index = -1;
         s.Flags = is_node_code(cb.InstallType) ? ALL_NEEDED_NODE : ALL_NEEDED_STANDARD;
-        return true;
+    } else {
+        read = read_lines(cb.ConfigPath, &cb.ConfigLines) == NO_ERROR;
+        if (read)
+            check_statements(&cb.ConfigLines, s.Index, &s.Flags, &s.Texts);
     }
-    show_wait(1);
-    bool read = read_lines(cb.ConfigPath, &cb.ConfigLines) == NO_ERROR;
-    if (read)
-        check_statements(&cb.ConfigLines, s.Index, &s.Flags, &s.Texts);
     show_wait(0);
     return read;
 }
@@ -262,7 +264,7 @@ USHORT config_screen() {
     USHORT answer;
     do {
         answer = choice_prompt(cb.Buf[1], instext(TX_YES)[0], instext(TX_NO)[0],
-                               (USHORT)(cb.BodyRow + used + 1), 12, cb.Buf[4]);
+                               (USHORT)(cb.BodyRow + used), 12, cb.Buf[4]);
     } while (answer == 2);
 
     if (!place_new_lines(s)) {

@@ -234,6 +234,28 @@ USHORT propose_driver(int* index) {
     return 0;
 }
 
+/* The entry that holds the driver in force (country.h). */
+USHORT propose_present_driver(int* index) {
+    *index = -1;
+    char present[DRIVER_DESC_SIZE];
+    USHORT country = 0;
+    bool own = false;
+    USHORT rc = driver_describe(insint(IN_COUNTRY_DRIVER_FILE), present, &country, &own);
+    if (rc != NO_ERROR || !own)
+        return rc;
+    for (USHORT i = 0; i < cb.DriverCount; i++) {
+        char description[DRIVER_DESC_SIZE];
+        bool listed_own = false;
+        if (driver_describe(cb.DriverList[i].FileName, description, &country, &listed_own) ==
+                NO_ERROR &&
+            listed_own && std::strcmp(description, present) == 0) {
+            *index = i;
+            return 0;
+        }
+    }
+    return 0;
+}
+
 /* The proposed driver first, the others by description (country.h). */
 void order_drivers(int proposed) {
     DriverEntry* first = cb.DriverList;
@@ -285,8 +307,11 @@ USHORT country_driver_screen() {
     if (lines > 14)
         lines = 14;
 
+    /* Without a driver for the system's country, the one in force: Enter then copies nothing. */
     int proposed = -1;
     propose_driver(&proposed);
+    if (proposed < 0)
+        propose_present_driver(&proposed);
     order_drivers(proposed);
 
     USHORT width = 10;

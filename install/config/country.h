@@ -47,6 +47,15 @@ USHORT driver_needs_copy(const char* chosen, const char* current);
 USHORT propose_driver(int* index);
 
 /*
+ * The first of cb.DriverList's entries (files of the current directory)
+ * whose description equals that of the current directory's CTRYDRVR.BDL
+ * (compared as driver_needs_copy compares) into *index, -1 for none or
+ * when CTRYDRVR.BDL has no description of its own; returns 0 or the open
+ * or read code of CTRYDRVR.BDL.
+ */
+USHORT propose_present_driver(int* index);
+
+/*
  * Puts the proposed entry (-1: none) first and sorts the others by
  * description without regard to case, then points cb.DriverItems at the
  * descriptions in that order.

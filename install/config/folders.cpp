@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/profile.h"
 #include "insttype.h"
 #include "memory.h"
 #include "screen/boxes.h"
@@ -254,6 +255,12 @@ void folder_screen() {
     draw_frame(2);
     expand_names(cb.Buf[3], instext(TX_FOLDER_HEADING), full, short_name);
     draw_centred(cb.Buf[3], cb.HeadingRow, cb.Attr[ATTR_SCREEN_BRIGHT]);
+    /* A profile the shell cannot read takes no folder: the user is told, the step passed over. */
+    if (!user_profile_readable()) {
+        expand_names(cb.Buf[3], instext(TX_PROFILE_UNREADABLE), full, short_name);
+        message_box(cb.Buf[3], BOX_WARNING, WAIT_ENTER);
+        return;
+    }
     expand_names(cb.Buf[3], instext(TX_FOLDER_BODY), full, short_name);
     draw_text(cb.Buf[3], 12, body, cb.TextWidth, 8, cb.Attr[ATTR_SCREEN]);
     USHORT used = count_lines(cb.Buf[3], cb.TextWidth);

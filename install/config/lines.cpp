@@ -93,13 +93,9 @@ USHORT read_line(char* buffer, USHORT* length, HFILE handle, const char* name) {
         UCHAR c = 0;
         if (read_byte(handle, &c, name) == 0)
             break;
-        if (c == 26) {
-            /* Ctrl-Z as the last byte is the end mark; anywhere else it is text. */
-            UCHAR next = 0;
-            if (read_byte(handle, &next, name) == 0)
-                break;
-            step_back(handle, name);
-        } else if (c == '\r') {
+        if (c == 26)
+            continue; /* Ctrl-Z is an end mark or padding, never text */
+        if (c == '\r') {
             UCHAR next = 0;
             if (read_byte(handle, &next, name) != 0 && next != '\n')
                 step_back(handle, name);

@@ -1,9 +1,10 @@
 /*
  * The line reader and writer of the system files (CONFIG.SYS, STARTUP.CMD)
  * and the line table they fill. A line ends at CR LF, at a lone CR or at
- * LF; a last line without a line end is a line too, and a Ctrl-Z that is
- * the file's last byte is its end mark, not text. Lines are written back
- * with CR LF, their text unchanged.
+ * LF; a last line without a line end is a line too. Ctrl-Z bytes are
+ * dropped wherever they are (an end mark, the padding of a last block, or
+ * one left in front of lines added later); the text after one stays.
+ * Lines are written back with CR LF, their text unchanged.
  */
 #pragma once
 

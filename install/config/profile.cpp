@@ -38,8 +38,41 @@ void profile_sibling(char* out, size_t size, const char* full, const char* ext) 
     std::snprintf(out, size, "%.*s.%s", keep, full, ext);
 }
 
+/* True when an entry of that name exists. */
+bool profile_file_exists(const char* path) {
+    USHORT attr = 0;
+    return DosQFileMode(path, &attr, 0) == NO_ERROR;
+}
+
+/* Deletes a file, clearing a read-only attribute first; a failure stays silent. */
+void profile_remove(const char* path) {
+    if (!profile_file_exists(path))
+        return;
+    DosSetFileMode(path, FILE_NORMAL, 0);
+    DosDelete(path, 0);
+}
+
+/*
+ * Puts right what a backup ended half way left beside target. The older
+ * backup is renamed away only once the new copy is whole, so without the
+ * backup the new copy takes its name, or else the older one comes back;
+ * then the left-overs go. Failures stay silent, as the backup's do.
+ */
+void profile_recover(const char* target) {
+    char temp[CCHMAXPATH];
+    char older[CCHMAXPATH];
+    profile_sibling(temp, sizeof temp, target, PROFILE_TEMP_EXT);
+    profile_sibling(older, sizeof older, target, PROFILE_OLDER_EXT);
+    if (!profile_file_exists(target) && profile_file_exists(older)) {
+        if (!profile_file_exists(temp) || DosMove(temp, target, 0) != NO_ERROR)
+            DosMove(older, target, 0);
+    }
+    profile_remove(temp);
+    profile_remove(older);
+}
+
 /* Finds the profile name along PATH or in the boot drive's \OS2; then backs it up. */
-USHORT profile_backup_one(const char* name) {
+USHORT profile_backup_one(const char* name, bool readable) {
     char full[CCHMAXPATH] = {0};
     PSZ path = nullptr;
     USHORT rc = DosScanEnv(insint(IN_PATH_VAR), &path);
@@ -63,17 +96,42 @@ USHORT profile_backup_one(const char* name) {
     DosFindClose(dir);
     char target[CCHMAXPATH];
     profile_sibling(target, sizeof target, full, insint(IN_BACKUP_EXT));
+    profile_recover(target);
+    /* A damaged profile is no backup: the older one stays. */
+    if (!readable)
+        return (USHORT)PMERR_INI_FILE_CORRUPT;
     return copy_profile(full, target, &entry);
 }
 
 } // namespace
 
-/* OS2.INI, and OS2SYS.INI after version 1.1, to their .BAK copies. */
+/* Asks the shell for the titles of the root list (profile.h). */
+bool user_profile_readable() {
+    HAB hab = WinInitialize(0);
+    USHORT total = 0;
+    bool damaged = false;
+    if (!WinQueryProgramTitles(hab, SGH_ROOT, nullptr, 0, &total)) {
+        USHORT code = ERRORIDERROR(WinGetLastError(hab));
+        damaged = code == PMERR_INI_FILE_CORRUPT || code == PMERR_INI_FILE_ERROR;
+    }
+    WinTerminate(hab);
+    return !damaged;
+}
+
+/*
+ * OS2.INI, and OS2SYS.INI after version 1.1, to their .BAK copies. An
+ * OS2.INI the shell cannot read is not copied: the walk goes on to
+ * OS2SYS.INI, which the shell does not read, and the result is the code
+ * of the skipped copy.
+ */
 USHORT backup_profiles() {
     bool only_user = cb.GlobalInfo->uchMajorVersion == 10 && cb.GlobalInfo->uchMinorVersion == 10;
-    USHORT rc = profile_backup_one(insint(IN_USER_PROFILE));
-    if (rc == NO_ERROR && !only_user)
-        rc = profile_backup_one(insint(IN_SYSTEM_PROFILE));
+    USHORT rc = profile_backup_one(insint(IN_USER_PROFILE), user_profile_readable());
+    if ((rc == NO_ERROR || rc == (USHORT)PMERR_INI_FILE_CORRUPT) && !only_user) {
+        USHORT system = profile_backup_one(insint(IN_SYSTEM_PROFILE), true);
+        if (rc == NO_ERROR)
+            rc = system;
+    }
     return rc;
 }
 
@@ -149,7 +207,7 @@ USHORT copy_profile(const char* source, const char* target, const FILEFINDBUF* e
     /* The complete copy takes the older backup's place; that one goes only then. */
     char older[CCHMAXPATH];
     profile_sibling(older, sizeof older, target, PROFILE_OLDER_EXT);
-    DosDelete(older, 0);
+    profile_remove(older);
     rc = DosMove(target, older, 0);
     if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND) {
         DosDelete(temp, 0);
@@ -163,6 +221,6 @@ USHORT copy_profile(const char* source, const char* target, const FILEFINDBUF* e
         return 1;
     }
     if (had_older)
-        DosDelete(older, 0);
+        profile_remove(older); /* a read-only older backup goes too */
     return 0;
 }

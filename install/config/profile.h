@@ -7,8 +7,16 @@
 
 #include "os2.h"
 
-/* Backs up the profiles; 0 or the first failing code (callers ignore it). */
+/*
+ * Backs up the profiles; 0 or the first failing code (callers ignore it).
+ * What a backup ended half way left (OS2.$$$, OS2.BK$) is finished or
+ * removed first; an OS2.INI the shell cannot read is not copied, so the
+ * older OS2.BAK stays.
+ */
 USHORT backup_profiles();
+
+/* False when the shell reports the user profile damaged or unreadable. */
+bool user_profile_readable();
 
 /*
  * Copies source to target (full names) without extended attributes and
@@ -16,7 +24,8 @@ USHORT backup_profiles();
  * entry). The copy is written under the target's name with the extension
  * "$$$" and takes the target's name only when it is complete; an older
  * target is renamed to the extension "BK$" meanwhile and put back when the
- * new copy cannot take the name, so it is never lost. 0 copied; 1 an open, read, write, close, date
- * or rename failed; 2 no memory.
+ * new copy cannot take the name, so it is never lost; a read-only older
+ * backup is cleared and replaced. 0 copied; 1 an open, read, write,
+ * close, date or rename failed; 2 no memory.
  */
 USHORT copy_profile(const char* source, const char* target, const FILEFINDBUF* entry);

@@ -32,13 +32,22 @@ bool starts_with(const char* text, const char* prefix) {
     return true;
 }
 
-/* True when the line runs SPEED from the program directory (labels and REM lines do not). */
-bool calls_speed(const char* line, const char* path) {
+/* True when the two texts are equal, ignoring ASCII case. */
+bool same_text(const char* a, const char* b) {
+    return strlen(a) == strlen(b) && starts_with(a, b);
+}
+
+/*
+ * True when the line runs SPEED from the program directory (labels and
+ * REM lines do not): a command that begins with the SPEED path, or the
+ * quoted call line this step writes into a REXX procedure (rexx_call).
+ */
+bool calls_speed(const char* line, const char* path, const char* rexx_call) {
     while (*line == ' ' || *line == '\t')
         line++;
     if (*line == ':' || starts_with(line, "rem") || starts_with(line, instext(TX_AT_REM)))
         return false;
-    return starts_with(line, path);
+    return starts_with(line, path) || same_text(line, rexx_call);
 }
 
 /* Looks for STARTUP.CMD with every attribute. */
@@ -85,8 +94,10 @@ USHORT read_startup_lines(USHORT* found) {
     /* The form is the first line's alone. */
     cb.StartupIsRexx = cb.StartupLines.Count > 0 &&
                        strncmp(cb.StartupLines.Text[0], instext(TX_REXX_OPEN), 2) == 0;
+    StartupHead rexx;
+    startup_head(&rexx, FORM_REXX);
     for (USHORT i = 0; i < cb.StartupLines.Count && *found == 0; i++)
-        if (calls_speed(cb.StartupLines.Text[i], cb.Buf[0]))
+        if (calls_speed(cb.StartupLines.Text[i], cb.Buf[0], rexx.Line[STARTUP_CALL_LINE]))
             *found = 1;
     return NO_ERROR;
 }
@@ -105,13 +116,13 @@ void startup_head(StartupHead* head, USHORT form) {
         snprintf(head->Line[0], size, "%s %s %s", open, title, close);
         snprintf(head->Line[1], size, "%s %s %s", open, comment, close);
         snprintf(head->Line[2], size, "\"%s\"", instext(TX_ECHO_OFF));
-        snprintf(head->Line[3], size, "\"%s %s\"", path, insint(IN_FAST));
+        snprintf(head->Line[STARTUP_CALL_LINE], size, "\"%s %s\"", path, insint(IN_FAST));
         snprintf(head->Line[4], size, "\"%s\"", instext(TX_ECHO_ON));
     } else {
         snprintf(head->Line[0], size, "%s%s", at, instext(TX_ECHO_OFF));
         snprintf(head->Line[1], size, "%s %s", instext(TX_AT_REM), title);
         snprintf(head->Line[2], size, "%s %s", instext(TX_AT_REM), comment);
-        snprintf(head->Line[3], size, "%s %s", path, insint(IN_FAST));
+        snprintf(head->Line[STARTUP_CALL_LINE], size, "%s %s", path, insint(IN_FAST));
         if (form == FORM_NEW)
             snprintf(head->Line[4], size, "%s", instext(TX_EXIT));
         else
@@ -181,7 +192,7 @@ USHORT keyboard_speed_screen() {
     USHORT answer;
     do {
         answer = choice_prompt(instext(TX_SPEED_QUESTION), instext(TX_YES)[0], instext(TX_NO)[0],
-                               (USHORT)(cb.BodyRow + used + 1), 12, cb.Buf[4]);
+                               (USHORT)(cb.BodyRow + used), 12, cb.Buf[4]);
     } while (answer == 2);
 
     if (answer == 1) {

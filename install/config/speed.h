@@ -9,7 +9,10 @@
 #include "os2.h"
 #include "state.h"
 
-enum { STARTUP_HEAD_LINES = 5 };
+enum {
+    STARTUP_HEAD_LINES = 5,
+    STARTUP_CALL_LINE = 3, /* the head line that runs SPEED */
+};
 
 /* The five lines put in front, in the form for the file (or a new file). */
 struct StartupHead {
@@ -25,7 +28,9 @@ void speed_path(char* out, size_t size);
 
 /*
  * Reads cb.StartupPath into cb.StartupLines and sets cb.StartupIsRexx;
- * *found = 1 when a line (not a label or REM) calls SPEED already.
+ * *found = 1 when a line (not a label or REM) calls SPEED already: one
+ * that begins with the SPEED path, or the quoted call line of the REXX
+ * head this step writes, so a second run adds nothing.
  * Returns 0 or the reader's code (the table is empty then).
  */
 USHORT read_startup_lines(USHORT* found);

@@ -35,19 +35,40 @@ void move_retry(const char* from, const char* to, const char* object) {
         report_error(rc, object, REPORT_ASK);
 }
 
-/* Writes the new text to the temporary file; returns 0 or the write's code. */
+/* The attributes a new copy of the file carries over: read-only, hidden and system. */
+const USHORT KEPT_ATTRIBUTES = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM;
+
+/*
+ * Writes the new text to the temporary file and gives it the attributes
+ * keep (besides archive, the mark of a file just written); returns 0 or
+ * the write's code. A temporary file an ended run left read-only is
+ * cleared first, so it can be replaced.
+ */
 USHORT write_temporary(const char* temp, const char* const* head, USHORT head_count,
-                       const LineTable* table) {
+                       const LineTable* table, USHORT keep) {
     HFILE handle = 0;
     USHORT action = 0;
     USHORT rc;
+    if (name_in_use(temp))
+        DosSetFileMode(temp, FILE_NORMAL, 0);
     while ((rc = DosOpen(temp, &handle, &action, 0, FILE_NORMAL,
                          OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
                          OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE, 0)) != NO_ERROR)
         report_error(rc, temp, REPORT_ASK);
     USHORT written = write_lines(handle, head, head_count, table, temp);
     close_retry(handle, temp);
+    /* Without the attributes the file still works: a failure is no reason to stop. */
+    if (written == NO_ERROR && keep != 0)
+        DosSetFileMode(temp, (USHORT)(keep | FILE_ARCHIVED), 0);
     return written;
+}
+
+/* The read-only, hidden and system bits of the file name; 0 when they cannot be read. */
+USHORT kept_attributes(const char* name) {
+    USHORT attr = 0;
+    if (DosQFileMode(name, &attr, 0) != NO_ERROR)
+        return 0;
+    return (USHORT)(attr & KEPT_ATTRIBUTES);
 }
 
 /*
@@ -134,7 +155,7 @@ USHORT replace_system_file(const char* file_name, const char* base, const char* 
                            size_t backup_size) {
     const char* temp = insint(IN_TEMP_FILE);
     enter_boot_root();
-    USHORT rc = write_temporary(temp, head, head_count, table);
+    USHORT rc = write_temporary(temp, head, head_count, table, kept_attributes(file_name));
     USHORT result = REPLACE_DONE;
     if (rc != NO_ERROR) {
         error_box(rc);
@@ -142,10 +163,12 @@ USHORT replace_system_file(const char* file_name, const char* base, const char* 
     } else if (!free_backup_name(base, backup, backup_size)) {
         result = REPLACE_NO_BACKUP;
     }
-    if (result == REPLACE_DONE)
+    if (result == REPLACE_DONE) {
         swap_in(temp, file_name, backup);
-    else
+    } else {
+        DosSetFileMode(temp, FILE_NORMAL, 0); /* it may carry read-only already */
         DosDelete(temp, 0);
+    }
     enter_program_directory();
     return result;
 }
@@ -162,7 +185,7 @@ USHORT create_system_file(const char* file_name, const char* const* head, USHORT
     const char* temp = NEW_FILE_TEMP;
     LineTable none{};
     enter_boot_root();
-    USHORT rc = write_temporary(temp, head, head_count, &none);
+    USHORT rc = write_temporary(temp, head, head_count, &none, 0);
     if (rc != NO_ERROR)
         error_box(rc);
     else

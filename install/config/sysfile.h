@@ -23,7 +23,8 @@ enum : USHORT {
 /*
  * Replaces file_name (e.g. "CONFIG.SYS") in the boot drive's root by the
  * head lines followed by the table's lines; base (e.g. "CONFIG") names the
- * backups. On REPLACE_DONE the backup's name is in backup. VORLATMP.XXX is
+ * backups. The new file carries the old one's read-only, hidden and
+ * system attributes. On REPLACE_DONE the backup's name is in backup. VORLATMP.XXX is
  * removed after a failure, and the program directory is current again on
  * every return.
  */

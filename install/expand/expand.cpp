@@ -10,10 +10,11 @@
 
 namespace {
 
-/* The two handles of the current call. */
+/* The two handles of the current call, and whether a write to the target failed. */
 struct HandlePair {
     HFILE source;
     HFILE target;
+    bool write_failed;
 };
 
 ExpandBuffers expand_buffers; /* null until obtained */
@@ -23,9 +24,13 @@ USHORT handle_read(void* ctx, void* buf, USHORT size, USHORT* got) {
     return DosRead(static_cast<HandlePair*>(ctx)->source, buf, size, got);
 }
 
-/* Writes to the target handle. */
+/* Writes to the target handle; a failure or a short write is marked as the target's. */
 USHORT handle_write(void* ctx, const void* buf, USHORT size, USHORT* written) {
-    return DosWrite(static_cast<HandlePair*>(ctx)->target, buf, size, written);
+    HandlePair* pair = static_cast<HandlePair*>(ctx);
+    USHORT rc = DosWrite(pair->target, buf, size, written);
+    if (rc != NO_ERROR || *written != size)
+        pair->write_failed = true;
+    return rc;
 }
 
 /* Obtains one buffer segment of `size` bytes (at most 65536) unless *block has one. */
@@ -43,7 +48,9 @@ USHORT obtain(unsigned char** block, unsigned size) {
 
 } // namespace
 
-USHORT expand(HFILE source_handle, HFILE target_handle) {
+USHORT expand(HFILE source_handle, HFILE target_handle, bool* write_failed) {
+    if (write_failed != nullptr)
+        *write_failed = false;
     ULONG pos = 0;
     USHORT rc = DosChgFilePtr(source_handle, 1, FILE_BEGIN, &pos);
     if (rc != NO_ERROR)
@@ -53,7 +60,10 @@ USHORT expand(HFILE source_handle, HFILE target_handle) {
         (rc = obtain(&expand_buffers.output, EXPAND_OUTPUT_SIZE)) != NO_ERROR)
         return rc;
 
-    HandlePair handles{source_handle, target_handle};
+    HandlePair handles{source_handle, target_handle, false};
     ExpandIo io{&handles, handle_read, handle_write};
-    return expand_stream(&io, &expand_buffers);
+    rc = expand_stream(&io, &expand_buffers);
+    if (write_failed != nullptr)
+        *write_failed = rc != NO_ERROR && handles.write_failed;
+    return rc;
 }

@@ -1,9 +1,10 @@
 /*
- * The plain copy of one file (copy.h): source and target open in the copy
- * slots of cb, the bytes moved in pieces of at most COPY_PIECE through one
- * buffer per file, the dates and times set from the source's directory
- * entry, and every failure cleaned up by abort_copy so that no target is
- * left half-written under its name.
+ * The plain copy of one file (copy.h): source and the target's temporary
+ * open in the copy slots of cb, the bytes moved in pieces of at most
+ * COPY_PIECE through one buffer per file, the dates and times set from
+ * the source's directory entry, then the temporary given the target's
+ * name. Every failure is cleaned up by abort_copy, and every message names
+ * the source or the target itself, never the temporary.
  */
 #include "copy.h"
 
@@ -57,15 +58,15 @@ USHORT copy_report(USHORT code, const char* name) {
     return copy_failure_kind(code);
 }
 
-/* A failure while both files are open: shown, both closed, the target removed. */
+/* A failure while both files are open: shown naming name, both closed, the temporary removed. */
 USHORT copy_fail(USHORT code, const char* name) {
     report_error(code, name, REPORT_ONLY);
     abort_copy(ABORT_BOTH);
     return copy_failure_kind(code);
 }
 
-/* Moves size bytes from the source to the target slot through buf (room for a piece). */
-USHORT copy_bytes(ULONG size, BYTE* buf) {
+/* Moves size bytes from the source to the target slot through buf; target names the target. */
+USHORT copy_bytes(ULONG size, BYTE* buf, const char* target) {
     ULONG remaining = size;
     while (remaining > 0) {
         USHORT n = remaining > COPY_PIECE ? (USHORT)COPY_PIECE : (USHORT)remaining;
@@ -79,16 +80,16 @@ USHORT copy_bytes(ULONG size, BYTE* buf) {
         USHORT put = 0;
         rc = DosWrite(cb.CopyDstHandle, buf, n, &put);
         if (rc != NO_ERROR)
-            return copy_fail(rc, cb.CopyDstName);
+            return copy_fail(rc, target);
         if (put != n)
-            return copy_fail(ERROR_DISK_FULL, cb.CopyDstName);
+            return copy_fail(ERROR_DISK_FULL, target);
         remaining -= n;
     }
     return COPY_DONE;
 }
 
-/* Closes both files and sets the target's dates and times from entry. */
-USHORT copy_finish(const FILEFINDBUF* entry) {
+/* Closes both files, sets the temporary's dates and times from entry and gives it its name. */
+USHORT copy_finish(const FILEFINDBUF* entry, const char* target) {
     USHORT rc = DosClose(cb.CopySrcHandle);
     if (rc != NO_ERROR)
         return copy_fail(rc, cb.CopySrcName);
@@ -98,17 +99,21 @@ USHORT copy_finish(const FILEFINDBUF* entry) {
     memcpy(&status, entry, sizeof status);
     rc = DosSetFileInfo(cb.CopyDstHandle, FIL_STANDARD, &status, sizeof status);
     if (rc != NO_ERROR)
-        return copy_fail(rc, cb.CopyDstName);
+        return copy_fail(rc, target);
 
     rc = DosClose(cb.CopyDstHandle);
     if (rc != NO_ERROR)
-        return copy_fail(rc, cb.CopyDstName);
+        return copy_fail(rc, target);
+    cb.CopyDstOpen = 0;
+    rc = copy_commit(cb.CopyDstName, target);
     copy_clear_target();
+    if (rc != NO_ERROR)
+        return copy_report(rc, target);
     return COPY_DONE;
 }
 
-/* Opens source and target into the slots; on failure nothing stays open. */
-USHORT copy_open(const char* source, const char* target, ULONG size) {
+/* Opens source and the temporary temp of target into the slots; on failure nothing stays open. */
+USHORT copy_open(const char* source, const char* temp, const char* target, ULONG size) {
     snprintf(cb.CopySrcName, sizeof cb.CopySrcName, "%s", source);
     HFILE handle = 0;
     USHORT action = 0;
@@ -121,8 +126,8 @@ USHORT copy_open(const char* source, const char* target, ULONG size) {
     cb.CopySrcHandle = handle;
     cb.CopySrcOpen = 1;
 
-    snprintf(cb.CopyDstName, sizeof cb.CopyDstName, "%s", target);
-    rc = DosOpen(target, &handle, &action, size, FILE_NORMAL, FILE_CREATE | FILE_TRUNCATE,
+    snprintf(cb.CopyDstName, sizeof cb.CopyDstName, "%s", temp);
+    rc = DosOpen(temp, &handle, &action, size, FILE_NORMAL, FILE_CREATE | FILE_TRUNCATE,
                  OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, 0);
     if (rc != NO_ERROR) {
         DosClose(cb.CopySrcHandle);
@@ -164,6 +169,27 @@ void copy_path_join(char* out, size_t size, const char* dir, const char* name) {
     memcpy(out + a, name, b + 1);
 }
 
+/* target's directory + the temporary name; false when it does not fit. */
+bool copy_temp_path(char* out, size_t size, const char* target) {
+    const char* name = target;
+    for (const char* p = target; *p != '\0'; p++)
+        if (*p == '\\' || *p == '/' || *p == ':')
+            name = p + 1;
+    const char* temp = strcasecmp(name, COPY_TEMP_NAME) == 0 ? COPY_TEMP_OTHER : COPY_TEMP_NAME;
+    int n = snprintf(out, size, "%.*s%s", (int)(name - target), target, temp);
+    return n >= 0 && (size_t)n < size;
+}
+
+/* Deletes an older target, then moves temp to its name; temp is removed when that fails. */
+USHORT copy_commit(const char* temp, const char* target) {
+    USHORT rc = DosDelete(target, 0);
+    if (rc == NO_ERROR || rc == ERROR_FILE_NOT_FOUND)
+        rc = DosMove(temp, target, 0);
+    if (rc != NO_ERROR)
+        DosDelete(temp, 0);
+    return rc;
+}
+
 /* True when both names resolve to the same fully qualified name. */
 bool copy_same_file(const char* source, const char* target) {
     char a[CCHMAXPATH], b[CCHMAXPATH];
@@ -178,15 +204,16 @@ USHORT copy_file(const char* source, const char* target, const FILEFINDBUF* entr
     if (show == 1)
         show_copying_line(entry->achName);
     /* A name the slots cannot hold whole would have the wrong file removed on failure. */
+    char temp[sizeof cb.CopyDstName];
     if (strlen(source) >= sizeof cb.CopySrcName)
         return copy_report(ERROR_FILENAME_EXCED_RANGE, source);
-    if (strlen(target) >= sizeof cb.CopyDstName)
+    if (!copy_temp_path(temp, sizeof temp, target))
         return copy_report(ERROR_FILENAME_EXCED_RANGE, target);
-    /* Replacing the target would empty the source first. */
+    /* Replacing the target would remove the source. */
     if (copy_same_file(source, target))
         return COPY_DONE;
 
-    USHORT ret = copy_open(source, target, entry->cbFile);
+    USHORT ret = copy_open(source, temp, target, entry->cbFile);
     if (ret != COPY_DONE)
         return ret;
 
@@ -198,7 +225,7 @@ USHORT copy_file(const char* source, const char* target, const FILEFINDBUF* entr
         abort_copy(ABORT_BOTH);
         return COPY_FINAL;
     }
-    ret = copy_bytes(size, buf);
+    ret = copy_bytes(size, buf, target);
     if (ret == COPY_DONE && cb.CopyEas == 1) {
         rc = copy_extended_attributes(cb.CopyDstHandle, cb.CopySrcHandle);
         if (rc != NO_ERROR) {
@@ -209,7 +236,7 @@ USHORT copy_file(const char* source, const char* target, const FILEFINDBUF* entr
         }
     }
     if (ret == COPY_DONE)
-        ret = copy_finish(entry);
+        ret = copy_finish(entry, target);
     release(&buf);
     return ret;
 }
@@ -227,12 +254,32 @@ bool copy_ask_retry(USHORT result, const char* source) {
     end_install();
 }
 
+namespace {
+
+/* The source's directory entry as it is now into entry; unchanged when it cannot be had. */
+void copy_entry_again(const char* source, FILEFINDBUF* entry) {
+    FILEFINDBUF now;
+    HDIR dir = HDIR_CREATE;
+    USHORT count = 1;
+    if (DosFindFirst(source, &dir, FILE_NORMAL, &now, sizeof now, &count, 0) != NO_ERROR)
+        return;
+    DosFindClose(dir);
+    if (count == 1)
+        *entry = now;
+}
+
+} // namespace
+
 /* Copies with the retry rule: Enter at INSERROR 0 retries, F3 or a final failure ends the run. */
 void copy_file_retrying(const char* source, const char* target, const FILEFINDBUF* entry,
                         USHORT show) {
+    FILEFINDBUF current = *entry;
     USHORT ret;
-    while ((ret = copy_file(source, target, entry, show)) != COPY_DONE)
+    while ((ret = copy_file(source, target, &current, show)) != COPY_DONE) {
         copy_ask_retry(ret, source);
+        /* The size taken when the source was listed may no longer be the file's. */
+        copy_entry_again(source, &current);
+    }
 }
 
 /* Closes and removes what the copy slots hold. */

@@ -5,6 +5,14 @@
  * any point can close them and remove a half-written target (abort_copy).
  * cb.CopyEas says whether the copy carries the source's extended
  * attributes over (only the two product program files get them).
+ *
+ * No copy ever stands under its final name before it is whole: every
+ * file is written under the temporary name COPY_TEMP_NAME in its target
+ * directory (the target slot names that file) and takes its own name only
+ * once it is complete, closed and dated. An older file of that name is
+ * deleted first (DosMove replaces no name). A run ended in the middle
+ * leaves at most that temporary, which no rule takes for a file; the next
+ * copy into the directory writes over it.
  */
 #pragma once
 
@@ -26,6 +34,14 @@ enum : USHORT {
     ABORT_TARGET = 3, /* close and remove the target */
 };
 
+/*
+ * The temporary name of a copy in its target directory, and the one used
+ * for a target that is itself named so (a disk's content must not make a
+ * copy delete its own temporary).
+ */
+#define COPY_TEMP_NAME "VORLACPY.$$$"
+#define COPY_TEMP_OTHER "VORLACPZ.$$$"
+
 /* The piece in which plain files are read and written. */
 enum : USHORT { COPY_PIECE = 64000 };
 
@@ -41,7 +57,9 @@ USHORT copy_file(const char* source, const char* target, const FILEFINDBUF* entr
 /*
  * copy_file with the callers' retry rule: a retryable failure asks with
  * INSERROR 0 (Enter tries again, F3 ends the run), a final one shows
- * INSERROR 1 and ends the run. Returns only after the file was copied.
+ * INSERROR 1 and ends the run. A retry takes the source's directory entry
+ * again, so a file that changed size since entry was taken is copied
+ * whole as it is now. Returns only after the file was copied.
  */
 void copy_file_retrying(const char* source, const char* target, const FILEFINDBUF* entry,
                         USHORT show);
@@ -95,6 +113,19 @@ void show_copying_line(const char* name);
  * assertion exit.
  */
 void copy_path_join(char* out, size_t size, const char* dir, const char* name);
+
+/*
+ * The temporary file a copy to target (a full file name) is written under:
+ * target's directory + COPY_TEMP_NAME. False when it does not fit size.
+ */
+bool copy_temp_path(char* out, size_t size, const char* target);
+
+/*
+ * Gives the closed, complete temporary file temp the name target: an
+ * older target is deleted first, then temp is moved. 0; else the failing
+ * call's code, and temp is removed (the older target may be gone).
+ */
+USHORT copy_commit(const char* temp, const char* target);
 
 /* True when both names resolve to the same file (another spelling of one path). */
 bool copy_same_file(const char* source, const char* target);

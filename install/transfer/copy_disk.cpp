@@ -4,7 +4,9 @@
  * the routing of graphics server files into their subdirectories, and the
  * copy of a stored file whose first byte replaces the "!" of its name and
  * whose rest the expander turns into the installed file. The open files
- * sit in the copy slots of cb, so every failure leaves no target behind.
+ * sit in the copy slots of cb, and the installed file is written under the
+ * copy's temporary name (copy.h), so every failure leaves no target behind
+ * and a run ended in the middle leaves none under the installed name.
  */
 #include "copy.h"
 #include "templates.h"
@@ -130,16 +132,16 @@ USHORT stored_open(const char* path, const char* stored, FILESTATUS* status, UCH
     return got;
 }
 
-/* Opens the installed file into the target slot, asking to retry. */
-void stored_create(const char* path) {
+/* Opens the temporary of the installed file path into the target slot, asking to retry. */
+void stored_create(const char* temp, const char* path) {
     HFILE handle = 0;
     USHORT action = 0, rc;
-    while ((rc = DosOpen(path, &handle, &action, 0, FILE_NORMAL, FILE_CREATE | FILE_TRUNCATE,
+    while ((rc = DosOpen(temp, &handle, &action, 0, FILE_NORMAL, FILE_CREATE | FILE_TRUNCATE,
                          OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE, 0)) != NO_ERROR)
         report_error(rc, path, REPORT_ASK);
     cb.CopyDstHandle = handle;
     cb.CopyDstOpen = 1;
-    snprintf(cb.CopyDstName, sizeof cb.CopyDstName, "%.*s", (int)sizeof cb.CopyDstName - 1, path);
+    snprintf(cb.CopyDstName, sizeof cb.CopyDstName, "%s", temp);
 }
 
 /* A stored file that is not valid data: nothing is made of it, and the run ends. */
@@ -151,9 +153,22 @@ void stored_create(const char* path) {
     end_install();
 }
 
+/*
+ * A failed expansion: the code shown naming shown (the file whose call
+ * failed), both files closed and the temporary removed, then the retry
+ * question for the stored file src; returns only when the user retries.
+ */
+void stored_retry(USHORT rc, const char* shown, const char* src) {
+    report_error(rc, shown, REPORT_ONLY);
+    USHORT result = copy_failure_kind(rc);
+    abort_copy(ABORT_BOTH);
+    copy_ask_retry(result, src);
+}
+
 /* Expands the stored file name of source into dir under its installed name. */
 void copy_stored(const char* source, const char* dir, const FILEFINDBUF* entry) {
     char src[DISK_PATH_SIZE], dst[DISK_PATH_SIZE], name[CCHMAXPATHCOMP];
+    char temp[sizeof cb.CopyDstName];
     copy_path_join(src, sizeof src, source, entry->achName);
     for (;;) {
         FILESTATUS status;
@@ -167,15 +182,18 @@ void copy_stored(const char* source, const char* dir, const FILEFINDBUF* entry) 
             abort_copy(ABORT_SOURCE);
             return;
         }
-        stored_create(dst);
+        /* A temporary name the slot cannot hold: the path is too long for OS/2 anyway. */
+        if (!copy_temp_path(temp, sizeof temp, dst)) {
+            stored_retry(ERROR_FILENAME_EXCED_RANGE, dst, src);
+            continue;
+        }
+        stored_create(temp, dst);
         show_copying_line(name);
 
-        USHORT rc = expand(cb.CopySrcHandle, cb.CopyDstHandle);
+        bool write_failed = false;
+        USHORT rc = expand(cb.CopySrcHandle, cb.CopyDstHandle, &write_failed);
         if (rc != NO_ERROR) {
-            report_error(rc, rc == ERROR_DISK_FULL ? dst : src, REPORT_ONLY);
-            USHORT result = copy_failure_kind(rc);
-            abort_copy(ABORT_BOTH);
-            copy_ask_retry(result, src);
+            stored_retry(rc, write_failed || rc == ERROR_DISK_FULL ? dst : src, src);
             continue;
         }
         if (cb.CopyEas == 1) {
@@ -189,9 +207,20 @@ void copy_stored(const char* source, const char* dir, const FILEFINDBUF* entry) 
         DosClose(cb.CopySrcHandle);
         cb.CopySrcOpen = 0;
         DosSetFileInfo(cb.CopyDstHandle, FIL_STANDARD, &status, sizeof status);
-        DosClose(cb.CopyDstHandle);
+        /* A close that fails may have lost the last bytes: such a file never takes the name. */
+        rc = DosClose(cb.CopyDstHandle);
+        if (rc != NO_ERROR) {
+            stored_retry(rc, dst, src);
+            continue;
+        }
         cb.CopyDstOpen = 0;
+        /* Only now, complete and dated, does the file take its installed name. */
+        rc = copy_commit(temp, dst);
         abort_copy(ABORT_BOTH); /* only empties the slots now */
+        if (rc != NO_ERROR) {
+            stored_retry(rc, dst, src);
+            continue;
+        }
         note_installed_file(name);
         return;
     }

@@ -18,6 +18,7 @@
 #include "screen/frame.h"
 #include "state.h"
 #include "transfer/drive_remote.h"
+#include "transfer/transfer.h"
 #include "transfer/trscreen.h"
 
 namespace {
@@ -255,6 +256,8 @@ USHORT drive_screen() {
     static DriveScreenTexts texts;
     drive_screen_texts(&texts);
     USHORT lines = draw_step_screen(texts.Heading, texts.Body);
+    /* Before a drive is chosen, and so before anything is made on one. */
+    refuse_unsupplied_format();
 
     DriveInfo table[DRIVE_COUNT];
     show_wait(1);

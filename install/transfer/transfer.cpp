@@ -73,6 +73,12 @@ unsigned long long transfer_source_bytes() {
     return (unsigned long long)fsa.cbSector * fsa.cSectorUnit * fsa.cUnit;
 }
 
+/* A format the set does not come on: nothing could be copied, which is no success. */
+[[noreturn]] void transfer_no_disk_set() {
+    message_box(inserror(ER_NO_DISK_SET), BOX_ERROR, WAIT_ENTER);
+    end_install();
+}
+
 /* Waits at the insert prompt until the disk with label i is in the drive. */
 void transfer_wait_for_disk(USHORT i, const char* help) {
     if (check_volume_label(cb.SourceDriveNum, cb.DiskLabels[i]) == 0)
@@ -101,6 +107,14 @@ void transfer_wait_for_disk(USHORT i, const char* help) {
 
 } // namespace
 
+/* Ends the run, before anything is made, when the start diskette's format has no disk set. */
+void refuse_unsupplied_format() {
+    if (cb.SourceIsDiskette == 0)
+        return;
+    if (disk_count(cb.InstallType, transfer_source_bytes()) == 0)
+        transfer_no_disk_set();
+}
+
 /* 0 when drive_number's volume label is label, ignoring ASCII case; else 1. */
 USHORT check_volume_label(USHORT drive_number, const char* label) {
     FSINFO info;
@@ -127,11 +141,8 @@ USHORT transfer_files(USHORT from_hard_disk) {
         return transfer_personal();
 
     disk_table_fill(cb.InstallType, transfer_source_bytes());
-    /* A format the set does not come on: nothing could be copied, which is no success. */
-    if (cb.DiskCount == 0) {
-        message_box(inserror(ER_NO_DISK_SET), BOX_ERROR, WAIT_ENTER);
-        end_install();
-    }
+    if (cb.DiskCount == 0)
+        transfer_no_disk_set();
 
     char source[8], target[CCHMAXPATH + 4];
     snprintf(source, sizeof source, "%s\\", cb.SourceDrive);

@@ -22,8 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -388,30 +387,106 @@ bool check_drives(LoadContext& ctx, const toml::table& file, MachineConfig& out)
     return true;
 }
 
-} // namespace
+/* What a machine.toml was when it was read: a change of any of these
+ * (a rename gives a new inode) means it has been written since. */
+struct FileStamp {
+    bool valid = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime = {}, ctime = {};
+    bool same(const FileStamp& o) const {
+        return valid == o.valid && dev == o.dev && ino == o.ino && size == o.size &&
+               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+               ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
 
-/* Reads and checks DIR/machine.toml (see machine.h). */
-bool machine_load(const std::string& dir, MachineConfig& out, std::string& err) {
-    return machine_load_file(dir, machine_folder(dir) + "/machine.toml", out, err);
+FileStamp stamp_of(const struct stat& st) {
+    FileStamp s;
+    s.valid = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtime = st.st_mtim;
+    s.ctime = st.st_ctim;
+    return s;
 }
 
-/* Reads and checks FILE as the settings of the folder DIR. */
-bool machine_load_file(const std::string& dir, const std::string& file, MachineConfig& out,
-                       std::string& err) {
+/* The stamp of the file machine() was loaded from, and of the last look. */
+FileStamp g_stamp;
+
+/*
+ * Reads a settings file whole. It must be a regular file of at most
+ * MACHINE_TOML_MAX bytes: it is opened without waiting (a FIFO nobody
+ * writes would hang the program) and read no further than the limit (a
+ * link to /dev/zero never ends).
+ */
+bool read_settings_file(const std::string& file, std::string& text, FileStamp& stamp,
+                        std::string& err) {
+    std::string where = file + ":0: machine.toml: ";
+    int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        err = where + "cannot be read (" + std::strerror(errno) + ")";
+        return false;
+    }
+    struct stat st;
+    const char* wrong = nullptr;
+    if (fstat(fd, &st) != 0) {
+        wrong = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        wrong = "is a folder, not a file";
+    } else if (!S_ISREG(st.st_mode)) {
+        wrong = "is not a regular file";
+    } else if (st.st_size > MACHINE_TOML_MAX) {
+        wrong = "is larger than 1 MB";
+    }
+    if (wrong != nullptr) {
+        close(fd);
+        err = where + wrong;
+        return false;
+    }
+    stamp = stamp_of(st);
+    text.clear();
+    char buf[16384];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            err = where + "cannot be read (" + std::strerror(errno) + ")";
+            close(fd);
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        text.append(buf, static_cast<size_t>(n));
+        if (text.size() > static_cast<size_t>(MACHINE_TOML_MAX)) {
+            close(fd);
+            err = where + "is larger than 1 MB";
+            return false;
+        }
+    }
+    close(fd);
+    return true;
+}
+
+/* machine_load_file, also giving the stamp of the file it read. */
+bool load_settings(const std::string& dir, const std::string& file, MachineConfig& out,
+                   FileStamp& stamp, std::string& err) {
     out = MachineConfig{};
     out.dir = machine_folder(dir);
     LoadContext ctx;
     ctx.file = file;
-    std::ifstream in(ctx.file, std::ios::binary);
-    if (!in) {
-        err = ctx.file + ":0: machine.toml: cannot be read (" + std::strerror(errno) + ")";
+    std::string text;
+    if (!read_settings_file(file, text, stamp, err)) {
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     toml::table root;
     try {
-        root = toml::parse(text.str(), ctx.file);
+        root = toml::parse(text, ctx.file);
     } catch (const toml::parse_error& e) {
         err = ctx.file + ":" + std::to_string(e.source().begin.line) +
               ": syntax: " + std::string(e.description());
@@ -458,6 +533,20 @@ bool machine_load_file(const std::string& dir, const std::string& file, MachineC
     return true;
 }
 
+} // namespace
+
+/* Reads and checks DIR/machine.toml (see machine.h). */
+bool machine_load(const std::string& dir, MachineConfig& out, std::string& err) {
+    return machine_load_file(dir, machine_folder(dir) + "/machine.toml", out, err);
+}
+
+/* Reads and checks FILE as the settings of the folder DIR. */
+bool machine_load_file(const std::string& dir, const std::string& file, MachineConfig& out,
+                       std::string& err) {
+    FileStamp stamp;
+    return load_settings(dir, file, out, stamp, err);
+}
+
 /* The process's machine, loaded from $OS2_MACHINE at the first call. */
 MachineConfig& machine() {
     (void)os2_start_paths_checked();
@@ -489,12 +578,15 @@ bool machine_loaded() {
 void machine_use(const std::string& dir) {
     std::string err;
     MachineConfig cfg;
-    if (!machine_load(dir, cfg, err)) {
+    FileStamp stamp;
+    std::string folder = machine_folder(dir);
+    if (!load_settings(folder, folder + "/machine.toml", cfg, stamp, err)) {
         std::fprintf(stderr, "%s\n", err.c_str());
         std::fflush(stderr);
         std::_Exit(1);
     }
     g_machine = std::move(cfg);
+    g_stamp = stamp;
     g_loaded = true;
     g_generation++;
     for (unsigned& c : g_disk_changes) {
@@ -507,10 +599,81 @@ unsigned machine_generation() {
     return g_generation;
 }
 
-/* Counts the disk changes of a drive. */
+namespace {
+
+/* Takes the changer of one floppy drive from settings read again. Disks
+ * new to the changer are added after the ones it has, so that the disk
+ * numbers this process knows (key scripts, open handles) stay the same. */
+void take_changer(int i, const DriveConfig& now) {
+    DriveConfig& d = g_machine.drives[i];
+    bool changed = false;
+    for (const std::string& p : now.disks) {
+        if (std::find(d.disks.begin(), d.disks.end(), p) == d.disks.end()) {
+            d.disks.push_back(p);
+            changed = true;
+        }
+    }
+    int inserted = -1;
+    if (now.inserted >= 0 && now.inserted < static_cast<int>(now.disks.size())) {
+        const std::string& p = now.disks[now.inserted];
+        inserted = static_cast<int>(std::find(d.disks.begin(), d.disks.end(), p) - d.disks.begin());
+    }
+    if (d.writable != now.writable) {
+        d.writable = now.writable;
+        changed = true;
+    }
+    if (inserted != d.inserted || changed) {
+        d.inserted = inserted;
+        g_disk_changes[i]++;
+    }
+}
+
+/*
+ * os2vm insert and eject write machine.toml while a program may run: when
+ * the file is no longer the one last read (its inode, size or times
+ * moved), the changers of the floppy drives are taken from it again. The
+ * other settings stay as the program started with them. A file that no
+ * longer loads leaves the disks as they were, said once on standard error.
+ */
+void refresh_changers() {
+    std::string file = g_machine.dir + "/machine.toml";
+    struct stat st;
+    FileStamp now;
+    if (::stat(file.c_str(), &st) == 0) {
+        now = stamp_of(st);
+    }
+    if (now.same(g_stamp)) {
+        return;
+    }
+    g_stamp = now;
+    if (!now.valid) {
+        return;
+    }
+    MachineConfig cfg;
+    std::string err;
+    if (!load_settings(g_machine.dir, file, cfg, g_stamp, err)) {
+        std::fprintf(stderr, "%s (the disks in the drives stay as they were)\n", err.c_str());
+        std::fflush(stderr);
+        return;
+    }
+    for (int i = 0; i < MACHINE_DRIVES; i++) {
+        if (g_machine.drives[i].kind == DriveKind::Floppy &&
+            cfg.drives[i].kind == DriveKind::Floppy) {
+            take_changer(i, cfg.drives[i]);
+        }
+    }
+}
+
+} // namespace
+
+/* Counts the disk changes of a drive; a floppy drive first looks whether
+ * machine.toml was written since it was read. */
 unsigned machine_disk_changes(int drive_index) {
     if (drive_index < 0 || drive_index >= MACHINE_DRIVES) {
         return 0;
+    }
+    if (g_loaded && g_machine.drives[drive_index].kind == DriveKind::Floppy) {
+        refresh_changers();
     }
     return g_disk_changes[drive_index];
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,8 @@ constexpr int64_t MACHINE_CODEPAGE_MAX = 65535;
 constexpr int64_t MACHINE_ROWS_MIN = 12, MACHINE_ROWS_MAX = 124;
 constexpr int64_t MACHINE_COLS_MIN = 40, MACHINE_COLS_MAX = 200;
 constexpr int64_t MACHINE_CLUSTER_MIN = 512, MACHINE_CLUSTER_MAX = 65536;
+/* machine.toml is a regular file of at most 1 MB. */
+constexpr long MACHINE_TOML_MAX = 1L << 20;
 
 /* The sizes a drive has when machine.toml gives none, which are also the
  * sizes of the drives of a new machine: a 200 MB fixed drive in clusters
@@ -90,6 +93,32 @@ std::string machine_toml_text(const MachineConfig& cfg);
 bool machine_save(const MachineConfig& cfg, std::string& err);
 
 /*
+ * Reads DIR/machine.toml, lets change alter the settings (false with err:
+ * nothing is written) and writes them back with machine_save, all under
+ * an exclusive lock (flock) of the machine folder, which machine_save
+ * also takes: two os2vm insert or eject at once never lose a change.
+ */
+bool machine_update(const std::string& dir,
+                    const std::function<bool(MachineConfig&, std::string&)>& change,
+                    std::string& err);
+
+/*
+ * The host path of an OS/2 path "X:\DIR\NAME" (or a drive's root "X:\") of
+ * the machine, given with its drive letter in capitals and "\" only: the drive's folder, then each
+ * name matched without regard to ASCII case; ".." never leaves the drive and a link that leads out
+ * of it is refused. A path on the disk image in a floppy drive has no host file of its own: then
+ * *on_image is set, host is left empty and the answer is true. False with a message in err.
+ */
+bool machine_host_path(const MachineConfig& cfg, const std::string& os2path, std::string& host,
+                       bool* on_image, std::string& err);
+
+/* The host folder a program of the machine starting in the OS/2 directory
+ * dir works in, so that what it does by relative host path stays on the
+ * machine: dir's own folder, else (a disk image, a missing directory) the
+ * boot drive's root folder, else the machine folder. */
+std::string machine_host_workdir(const MachineConfig& cfg, const std::string& dir);
+
+/*
  * The machine of this process, loaded from $OS2_MACHINE on first use. A
  * missing variable or a bad machine.toml writes the message to standard
  * error and ends the process with exit code 1.
@@ -111,7 +140,10 @@ void machine_use(const std::string& dir);
  * machine compare it to notice a new machine. */
 unsigned machine_generation();
 
-/* Grows at every disk change of the drive (and at machine_use). */
+/* Grows at every disk change of the drive (and at machine_use). For a
+ * floppy drive it first looks whether machine.toml has been written since
+ * it was read (os2vm insert or eject from another shell) and then takes
+ * the changer's disks and the disk in the drive from it. */
 unsigned machine_disk_changes(int drive_index);
 
 /* Puts disk `index` of the drive's changer in (-1 empties the drive), as a

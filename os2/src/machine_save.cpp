@@ -15,18 +15,43 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace os2 {
 
 namespace {
 
-/* The path to write into machine.toml: relative when inside the folder. */
+/* The path to write into machine.toml: relative when it lies inside the
+ * folder or beside it (in the folder that holds it), so that a machine
+ * folder moved or copied with its disks runs the same. */
 std::string relative_path(const std::string& dir, const std::string& p) {
     std::string prefix = dir + "/";
     if (p.compare(0, prefix.size(), prefix) == 0) {
         return p.substr(prefix.size());
+    }
+    if (p.empty() || p[0] != '/') {
+        return p;
+    }
+    std::filesystem::path norm = std::filesystem::path(p).lexically_normal();
+    std::filesystem::path folder(dir);
+    std::filesystem::path inside = norm.lexically_relative(folder);
+    if (!inside.empty() && *inside.begin() != "..") {
+        return inside.string();
+    }
+    std::filesystem::path parent = folder.parent_path();
+    if (parent.empty() || parent == folder.root_path()) {
+        return p;
+    }
+    std::filesystem::path beside = norm.lexically_relative(parent);
+    if (!beside.empty() && *beside.begin() != ".." && *beside.begin() != ".") {
+        return "../" + beside.string();
     }
     return p;
 }
@@ -126,22 +151,80 @@ std::string first_non_utf8(const MachineConfig& cfg) {
     return "";
 }
 
-/* Writes text to path and flushes it to the disk; false with err. */
-bool write_whole_file(const std::string& path, const std::string& text, std::string& err) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        err = path + ": " + std::strerror(errno);
+/* Writes text to a new file of a unique name beside path (two writers
+ * never share one) and flushes it to the disk; its name in tmp, or false
+ * with err and nothing left. The file gets machine.toml's permissions. */
+bool write_temporary(const std::string& path, const std::string& text, std::string& tmp,
+                     std::string& err) {
+    std::string slash = path.substr(0, path.rfind('/') + 1);
+    std::vector<char> name(slash.begin(), slash.end());
+    const char tail[] = ".machine.toml.XXXXXX";
+    name.insert(name.end(), tail, tail + sizeof tail);
+    int fd = mkstemp(name.data());
+    if (fd < 0) {
+        err = slash + ".machine.toml.XXXXXX: " + std::strerror(errno);
         return false;
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (fsync(fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
+    tmp = name.data();
+    struct stat st;
+    mode_t mode = 0644;
+    if (::stat(path.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = umask(022);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = fchmod(fd, mode) == 0;
+    size_t done = 0;
+    while (ok && done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = n > 0;
+        done += ok ? static_cast<size_t>(n) : 0;
+    }
+    ok = ok && fsync(fd) == 0;
+    int e = errno;
+    ok = (close(fd) == 0) && ok;
     if (!ok) {
-        err = path + ": " + std::strerror(errno);
+        err = tmp + ": " + std::strerror(e != 0 ? e : errno);
+        std::remove(tmp.c_str());
     }
     return ok;
 }
+
+/* Holds an exclusive lock of the machine folder while it lives. */
+class FolderLock {
+  public:
+    FolderLock(const std::string& dir, std::string& err) {
+        fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) {
+            err = dir + ": " + std::strerror(errno);
+            return;
+        }
+        int rc;
+        while ((rc = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) {
+            err = dir + ": cannot be locked (" + std::strerror(errno) + ")";
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
 
 /* Basic strings in double quotes, characters past ASCII as they are. */
 constexpr toml::format_flags WRITE_FLAGS = toml::format_flags::allow_unicode_strings;
@@ -172,8 +255,10 @@ std::string machine_toml_text(const MachineConfig& cfg) {
     return out.str();
 }
 
-/* Writes cfg.dir/machine.toml through a temporary file that must read back. */
-bool machine_save(const MachineConfig& cfg, std::string& err) {
+namespace {
+
+/* machine_save with the folder's lock already held. */
+bool save_locked(const MachineConfig& cfg, std::string& err) {
     std::string bad = first_non_utf8(cfg);
     if (!bad.empty()) {
         err = "machine.toml: " + bad + ": not UTF-8 text, which machine.toml cannot hold";
@@ -181,9 +266,8 @@ bool machine_save(const MachineConfig& cfg, std::string& err) {
     }
     std::string text = machine_toml_text(cfg);
     std::string path = cfg.dir + "/machine.toml";
-    std::string tmp = cfg.dir + "/.machine.toml.new";
-    if (!write_whole_file(tmp, text, err)) {
-        std::remove(tmp.c_str());
+    std::string tmp;
+    if (!write_temporary(path, text, tmp, err)) {
         return false;
     }
     MachineConfig back;
@@ -204,6 +288,34 @@ bool machine_save(const MachineConfig& cfg, std::string& err) {
         return false;
     }
     return true;
+}
+
+} // namespace
+
+/* Writes cfg.dir/machine.toml through a temporary file that must read back. */
+bool machine_save(const MachineConfig& cfg, std::string& err) {
+    FolderLock lock(cfg.dir, err);
+    return lock.held() && save_locked(cfg, err);
+}
+
+/* Read, change and write machine.toml under the folder's lock. */
+bool machine_update(const std::string& dir,
+                    const std::function<bool(MachineConfig&, std::string&)>& change,
+                    std::string& err) {
+    MachineConfig cfg;
+    /* The folder as the loader names it, so that the lock is on the same one. */
+    if (!machine_load(dir, cfg, err)) {
+        return false;
+    }
+    FolderLock lock(cfg.dir, err);
+    if (!lock.held()) {
+        return false;
+    }
+    /* Read again under the lock: another writer may have finished meanwhile. */
+    if (!machine_load(dir, cfg, err) || !change(cfg, err)) {
+        return false;
+    }
+    return save_locked(cfg, err);
 }
 
 } // namespace os2

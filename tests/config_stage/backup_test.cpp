@@ -99,10 +99,111 @@ TEST_F(Backup, SilentFailuresOfTheOtherCallsKeepTheOlderBackup) {
         SCOPED_TRACE(rule);
         machine_->put("C:\\OS2\\OS2.BAK", "older backup");
         faults(rule);
-        EXPECT_EQ(backup_profiles(), 1);
+        /* A profile that cannot be opened or read is not copied either: the shell says so first. */
+        EXPECT_NE(backup_profiles(), 0);
         EXPECT_EQ(read_file(host("C:\\OS2\\OS2.BAK")), "older backup");
         EXPECT_FALSE(exists("C:\\OS2\\OS2.$$$"));
         EXPECT_FALSE(exists("C:\\OS2\\OS2.BK$"));
         EXPECT_EQ(cb.CopySrcOpen + cb.CopyDstOpen, 0);
     }
+}
+
+namespace {
+
+/* The user profile cut short: the shell can no longer read it. */
+void damage_profile(TestMachine& m) {
+    std::string path = m.host("C:\\OS2\\OS2.INI");
+    std::string ini = read_file(path);
+    write_file(path, ini.substr(0, ini.size() / 2));
+}
+
+void set_read_only(const std::string& host) {
+    ASSERT_TRUE(set_os2_attributes(host, 0x21)) << host;
+}
+
+} // namespace
+
+/* Read-only older backups, and a read-only OS2.BK$ an earlier run left, are replaced. */
+TEST_F(Backup, ReadOnlyOlderBackupsAreReplaced) {
+    for (bool left_over : {false, true}) {
+        SCOPED_TRACE(left_over ? "with a read-only OS2.BK$ left" : "read-only backups");
+        for (const char* bak : {"C:\\OS2\\OS2.BAK", "C:\\OS2\\OS2SYS.BAK"}) {
+            std::filesystem::remove(host(bak));
+            machine_->put(bak, "older backup");
+            set_read_only(host(bak));
+        }
+        if (left_over) {
+            machine_->put("C:\\OS2\\OS2.BK$", "backup of two runs ago");
+            set_read_only(host("C:\\OS2\\OS2.BK$"));
+        }
+        EXPECT_EQ(backup_profiles(), 0);
+        EXPECT_EQ(read_file(host("C:\\OS2\\OS2.BAK")), read_file(host("C:\\OS2\\OS2.INI")));
+        EXPECT_EQ(read_file(host("C:\\OS2\\OS2SYS.BAK")), read_file(host("C:\\OS2\\OS2SYS.INI")));
+        for (const char* left :
+             {"C:\\OS2\\OS2.BK$", "C:\\OS2\\OS2.$$$", "C:\\OS2\\OS2SYS.BK$", "C:\\OS2\\OS2SYS.$$$"})
+            EXPECT_FALSE(exists(left)) << left;
+    }
+}
+
+/*
+ * What a backup ended half way leaves: the next backup finishes it or
+ * removes the left-overs. With a damaged OS2.INI (no new copy made) the
+ * result of the recovery itself stays to be seen.
+ */
+TEST_F(Backup, LeftOversOfAnEndedBackupAreFinishedOrRemoved) {
+    struct Case {
+        const char* what;
+        const char* bak; /* the files before the run; null: absent */
+        const char* older;
+        const char* temp;
+        const char* expect; /* OS2.BAK afterwards when OS2.INI is damaged */
+    } cases[] = {
+        {"ended while the copy was written", "older", nullptr, "half", "older"},
+        {"ended before the older backup went", "older", "two runs ago", "new copy", "older"},
+        {"ended between the renames", nullptr, "older", "new copy", "new copy"},
+        {"ended after the copy was dropped", nullptr, "older", nullptr, "older"},
+        {"a first backup ended while written", nullptr, nullptr, "half", nullptr},
+    };
+    std::string ini = read_file(host("C:\\OS2\\OS2.INI"));
+    for (bool damaged : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (damaged ? ", OS2.INI damaged" : ""));
+            write_file(host("C:\\OS2\\OS2.INI"), ini);
+            if (damaged)
+                damage_profile(*machine_);
+            std::pair<const char*, const char*> files[] = {{"C:\\OS2\\OS2.BAK", c.bak},
+                                                           {"C:\\OS2\\OS2.BK$", c.older},
+                                                           {"C:\\OS2\\OS2.$$$", c.temp}};
+            for (auto [path, text] : files) {
+                std::filesystem::remove(host(path));
+                if (text != nullptr)
+                    machine_->put(path, text);
+            }
+            backup_profiles();
+            if (!damaged)
+                EXPECT_EQ(read_file(host("C:\\OS2\\OS2.BAK")), ini);
+            else if (c.expect == nullptr)
+                EXPECT_FALSE(exists("C:\\OS2\\OS2.BAK"));
+            else
+                EXPECT_EQ(read_file(host("C:\\OS2\\OS2.BAK")), c.expect);
+            EXPECT_FALSE(exists("C:\\OS2\\OS2.BK$"));
+            EXPECT_FALSE(exists("C:\\OS2\\OS2.$$$"));
+        }
+    }
+}
+
+/* A damaged OS2.INI is not copied over a good backup; OS2SYS.INI is still backed up. */
+TEST_F(Backup, ADamagedProfileKeepsTheOlderBackup) {
+    machine_->put("C:\\OS2\\OS2.BAK", "good older backup");
+    set_read_only(host("C:\\OS2\\OS2.BAK"));
+    damage_profile(*machine_);
+    std::string ini = read_file(host("C:\\OS2\\OS2.INI"));
+    EXPECT_NE(backup_profiles(), 0);
+    EXPECT_EQ(read_file(host("C:\\OS2\\OS2.BAK")), "good older backup");
+    EXPECT_EQ(os2_attributes(host("C:\\OS2\\OS2.BAK")), 0x21u)
+        << "the skipped backup is not touched";
+    EXPECT_EQ(read_file(host("C:\\OS2\\OS2.INI")), ini);
+    EXPECT_EQ(read_file(host("C:\\OS2\\OS2SYS.BAK")), read_file(host("C:\\OS2\\OS2SYS.INI")));
+    EXPECT_FALSE(exists("C:\\OS2\\OS2.$$$"));
+    EXPECT_EQ(cb.CopySrcOpen + cb.CopyDstOpen, 0);
 }

@@ -6,6 +6,8 @@
  */
 #include "stage_fixture.h"
 
+#include <filesystem>
+
 #include "config/folders.h"
 #include "insttype.h"
 
@@ -183,4 +185,34 @@ TEST_F(Folder, AFailedFirstEntryOfBothStillAddsTheSecond) {
         json.find(group("Games", entry(SHEET, "S:\\VORLA\\KRYX.EXE", "-pC:\\ME", "S:\\VORLA"))),
         std::string::npos)
         << json;
+}
+
+/* A profile the shell cannot read: one box, the profile untouched, the step passed over. */
+TEST_F(Folder, ADamagedProfileIsToldOnceAndTheStepPassedOver) {
+    standard();
+    std::string path = machine_->host("C:\\OS2\\OS2.INI");
+    std::string ini = read_file(path);
+    write_file(path, ini.substr(0, ini.size() / 2));
+    start_screen("<Enter>");
+    folder_screen();
+    std::string screens = vio_test_transcript();
+    EXPECT_NE(screens.find("Install cannot read your OS/2 user profile OS2.INI"), std::string::npos)
+        << screens;
+    EXPECT_EQ(screens.find("CREATE NEW FOLDER"), std::string::npos);
+    EXPECT_EQ(screens.find("[Y/N]"), std::string::npos) << "no question is asked";
+    EXPECT_EQ(vio_test_keys_left(), 0u) << "one box, one Enter";
+    EXPECT_EQ(read_file(path), ini.substr(0, ini.size() / 2));
+}
+
+/* A missing profile is one that cannot be read too; nothing is created in its place. */
+TEST_F(Folder, AMissingProfileIsPassedOverToo) {
+    standard();
+    std::filesystem::remove(machine_->host("C:\\OS2\\OS2.INI"));
+    start_screen("<Enter>");
+    folder_screen();
+    EXPECT_NE(vio_test_transcript().find("Install cannot read your OS/2 user profile OS2.INI"),
+              std::string::npos)
+        << vio_test_transcript();
+    EXPECT_EQ(vio_test_keys_left(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(machine_->host("C:\\OS2\\OS2.INI")));
 }

@@ -9,6 +9,9 @@
 #include <sstream>
 #include <vector>
 
+#include "config/configsys.h"
+#include "config/folders.h"
+#include "config/speed.h"
 #include "config/stage.h"
 #include "insttype.h"
 
@@ -64,7 +67,8 @@ TEST_F(Stage, ConfigSysThenTheBackupsThenTheFolder) {
     long config = first(lines, "DosMove \"VORLATMP.XXX\" \"CONFIG.SYS\"");
     long backup = first(lines, "DosOpen \"C:\\OS2\\OS2.INI\"");
     long backup_done = first(lines, "DosMove \"C:\\OS2\\OS2SYS.$$$\"");
-    long titles = first(lines, "WinQueryProgramTitles");
+    /* The backup asks the shell first whether the profile can be read; the folder list follows. */
+    long titles = first(lines, "WinQueryProgramTitles", backup_done);
     long added = first(lines, "PrfAddProgram");
     ASSERT_GE(config, 0);
     EXPECT_LT(config, backup);
@@ -84,4 +88,95 @@ TEST_F(Stage, AnsweringNoEverywhereStillBacksUpAndReturnsEnter) {
     EXPECT_EQ(read_file(machine_->host("C:\\OS2\\OS2.INI")), ini);
     EXPECT_EQ(read_file(machine_->host("C:\\CONFIG.SYS")), config);
     EXPECT_EQ(first(trace(), "PrfAddProgram"), -1);
+}
+
+/*
+ * A damaged OS2.INI: CONFIG.SYS is still changed, the good OS2.BAK stays,
+ * the user is told once and the stage returns ENTER without a dead end.
+ */
+TEST_F(Stage, ADamagedProfileIsToldOnceAndTheStageGoesOn) {
+    std::string path = machine_->host("C:\\OS2\\OS2.INI");
+    std::string ini = read_file(path);
+    machine_->put("C:\\OS2\\OS2.BAK", ini);
+    write_file(path, ini.substr(0, ini.size() / 2));
+    /* CONFIG.SYS: Y and its box; the profile's box. */
+    start_screen("<Enter> <Enter> <Enter>");
+    EXPECT_EQ(configuration_stage(), ENTER);
+    EXPECT_EQ(vio_test_keys_left(), 0u);
+    EXPECT_EQ(read_file(path), ini.substr(0, ini.size() / 2));
+    EXPECT_EQ(read_file(machine_->host("C:\\OS2\\OS2.BAK")), ini);
+    EXPECT_TRUE(std::filesystem::exists(machine_->host("C:\\CONFIG.000")));
+    std::vector<std::string> lines = trace();
+    EXPECT_EQ(first(lines, "WinCreateGroup"), -1);
+    EXPECT_EQ(first(lines, "PrfAddProgram"), -1);
+}
+
+/* The wait marker is up before the boot drive is searched for the two code-page tables. */
+TEST_F(Stage, TheWaitMarkerComesBeforeTheTableSearches) {
+    start_screen("\"n\" <Enter> <Enter> \"n\" <Enter>");
+    EXPECT_EQ(configuration_stage(), ENTER);
+    std::vector<std::string> lines = trace();
+    long marker = first(lines, "VioWrtCharStrAtt 13,24,31,");
+    long search = first(lines, "DosFindFirst \"C:\\KEYBOARD.DCP\"");
+    ASSERT_GE(search, 0);
+    ASSERT_GE(marker, 0);
+    EXPECT_LT(marker, search);
+    EXPECT_LT(marker, first(lines, "DosFindFirst \"C:\\VIOTBL.DCP\""));
+}
+
+namespace {
+
+/* The characters of a UTF-8 transcript row, one string each. */
+std::vector<std::string> row_cells(const std::string& row) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < row.size(); i++) {
+        if (((unsigned char)row[i] & 0xC0) == 0x80 && !out.empty())
+            out.back() += row[i];
+        else
+            out.push_back(std::string(1, row[i]));
+    }
+    return out;
+}
+
+/* True when the text area (columns 12 to 77) of a row holds something. */
+bool text_on(const std::string& row) {
+    std::vector<std::string> cells = row_cells(row);
+    for (size_t c = 12; c < cells.size() && c < 78; c++)
+        if (cells[c] != " ")
+            return true;
+    return false;
+}
+
+} // namespace
+
+/* The three questions of the configuration sit on the row right below their body texts. */
+TEST_F(Stage, EachQuestionSitsOnTheRowBelowItsBodyText) {
+    struct Case {
+        const char* question;
+        void (*run)();
+    } cases[] = {
+        {"Do you want Install to modify the file", [] { config_screen(); }},
+        {"Do you want to set the keyboard speed to Fast?", [] { keyboard_speed_screen(); }},
+        {"Add Kryx to a Workplace Shell Folder?", [] { folder_screen(); }},
+    };
+    /* N to each, and Enter on the box the CONFIG.SYS answer brings. */
+    start_screen("\"n\" <Enter> <Enter> \"n\" <Enter> \"n\" <Enter>");
+    for (const Case& c : cases)
+        c.run();
+    EXPECT_EQ(vio_test_keys_left(), 0u);
+    std::vector<Screen> screens = parse_screens(vio_test_transcript());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        bool seen = false;
+        for (const Screen& screen : screens) {
+            for (size_t r = 1; r < screen.rows.size() && !seen; r++) {
+                if (screen.rows[r].find(c.question) == std::string::npos)
+                    continue;
+                seen = true;
+                EXPECT_TRUE(text_on(screen.rows[r - 1])) << "no blank row between\n"
+                                                         << screen.text();
+            }
+        }
+        EXPECT_TRUE(seen);
+    }
 }

@@ -9,6 +9,9 @@
  *   remove   OS2 paths removed from drive C: before the run (blank-separated)
  *   shows    a text a message box must show (one per line)
  *   screen   a text a screen row must show (one per line)
+ *   attr     "NAME 0xNN": the OS/2 attributes given to C:\NAME before the run
+ *   after    "NAME 0xNN": the attributes C:\NAME must carry afterwards
+ *   gone     a file of the root that must not be there afterwards
  * in/ holds files put on drive C: (paths below its root), out/ the files
  * the root of C: must hold afterwards, byte for byte; a file of the root
  * not in out/ must be as it was before the run.
@@ -32,6 +35,7 @@ struct Case {
     std::map<std::string, std::string> keys;
     std::vector<std::string> shows;
     std::vector<std::string> screen;
+    std::vector<std::string> attr, after, gone;
 };
 
 Case read_case(const fs::path& folder) {
@@ -49,6 +53,12 @@ Case read_case(const fs::path& folder) {
             c.shows.push_back(value);
         else if (key == "screen")
             c.screen.push_back(value);
+        else if (key == "attr")
+            c.attr.push_back(value);
+        else if (key == "after")
+            c.after.push_back(value);
+        else if (key == "gone")
+            c.gone.push_back(value);
         else
             c.keys[key] = value;
     }
@@ -61,6 +71,14 @@ std::vector<std::string> words(const std::string& text) {
     for (std::string w; in >> w;)
         out.push_back(w);
     return out;
+}
+
+/* The name and the attribute byte of an "attr" or "after" line. */
+std::pair<std::string, unsigned> name_and_attr(const std::string& text) {
+    std::vector<std::string> w = words(text);
+    if (w.size() != 2)
+        ADD_FAILURE() << "expected NAME 0xNN: " << text;
+    return {w.empty() ? "" : w[0], w.size() == 2 ? (unsigned)std::stoul(w[1], nullptr, 16) : 0u};
 }
 
 /* The OS/2 path of a file below in/ or out/. */
@@ -136,6 +154,10 @@ TEST_P(Fixture, RootFilesAfterTheStep) {
         for (const auto& e : fs::recursive_directory_iterator(folder / "in"))
             if (e.is_regular_file())
                 machine.put(os2_path(folder / "in", e.path()), read_file(e.path().string()));
+    for (const std::string& line : c.attr) {
+        auto [name, attr] = name_and_attr(line);
+        ASSERT_TRUE(set_os2_attributes(machine.host("C:\\" + name), attr)) << name;
+    }
     machine.put("C:\\KRYX\\KRYX.EXE", "x");
     machine.put("C:\\SERVER\\KRYX\\KRYX.EXE", "x");
     std::map<std::string, std::string> before;
@@ -162,6 +184,12 @@ TEST_P(Fixture, RootFilesAfterTheStep) {
     }
     for (const auto& [name, bytes] : expected)
         ADD_FAILURE() << name << " is missing";
+    for (const std::string& line : c.after) {
+        auto [name, attr] = name_and_attr(line);
+        EXPECT_EQ(os2_attributes(machine.host("C:\\" + name)), attr) << name;
+    }
+    for (const std::string& name : c.gone)
+        EXPECT_FALSE(fs::exists(machine.host("C:\\" + name))) << name << " is left";
     std::string boxes = box_texts(r.transcript);
     for (const std::string& text : c.shows)
         EXPECT_NE(boxes.find(text), std::string::npos) << text << "\nin the boxes:\n" << boxes;

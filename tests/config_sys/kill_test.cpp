@@ -54,9 +54,10 @@ class SystemFile : public ::testing::Test {
      */
     void kill_everywhere(const std::vector<std::string>& args, const std::string& file,
                          const std::string& base, const std::string& fresh) {
-        const char* calls[] = {"DosOpen",       "DosWrite",     "DosClose",     "DosFindFirst",
-                               "DosFindNext",   "DosFindClose", "DosMove",      "DosDelete",
-                               "DosSelectDisk", "DosChDir",     "DosChgFilePtr"};
+        const char* calls[] = {"DosOpen",       "DosWrite",     "DosClose",      "DosFindFirst",
+                               "DosFindNext",   "DosFindClose", "DosMove",       "DosDelete",
+                               "DosSelectDisk", "DosChDir",     "DosChgFilePtr", "DosQFileMode",
+                               "DosSetFileMode"};
         int total = 0;
         bool gap_seen = false;
         for (const char* call : calls) {

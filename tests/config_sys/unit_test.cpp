@@ -88,11 +88,13 @@ TEST_F(ConfigUnit, ReadLineEveryLineEnd) {
         {"empty lines kept", "\r\n\n\r\r\nx", V{"", "", "", "", "x"}},
         {"Ctrl-Z end mark dropped", "a\r\n\x1a", V{"a"}},
         {"Ctrl-Z after the text", "ab\x1a", V{"ab"}},
-        {"Ctrl-Z inside kept",
-         std::string("a\x1a"
-                     "b\r\n"),
-         V{"a\x1a"
-           "b"}},
+        {"Ctrl-Z inside dropped, the text after it kept",
+         "a\x1a"
+         "b\r\n",
+         V{"ab"}},
+        {"Ctrl-Z padding of a last block", "a\r\n" + std::string(13, '\x1a'), V{"a"}},
+        {"Ctrl-Z then added lines", "a\r\n\x1aREM added\r\n", V{"a", "REM added"}},
+        {"a line of Ctrl-Z alone is empty", "\x1a\x1a\r\nb", V{"", "b"}},
         {"NUL inside kept", std::string("a\0b\r\n", 5), V{std::string("a\0b", 3)}},
         {"empty file", "", V{}},
         {"CR LF LF is an empty line", "a\r\n\n", V{"a", ""}},
@@ -341,11 +343,21 @@ TEST_F(ConfigUnit, SpeedCallRecognised) {
         const char* line;
         USHORT found;
     } cases[] = {
-        {"C:\\KRYX\\SPEED.EXE Fast", 1},      {" \tc:\\kryx\\speed.exe", 1},
-        {"REM C:\\KRYX\\SPEED.EXE Fast", 0},  {"rem C:\\KRYX\\SPEED.EXE Fast", 0},
-        {"@REM C:\\KRYX\\SPEED.EXE Fast", 0}, {":C:\\KRYX\\SPEED.EXE Fast", 0},
-        {"\"C:\\KRYX\\SPEED.EXE Fast\"", 0},  {"C:\\KRYX\\SPEED.EX", 0},
+        {"C:\\KRYX\\SPEED.EXE Fast", 1},
+        {" \tc:\\kryx\\speed.exe", 1},
+        {"REM C:\\KRYX\\SPEED.EXE Fast", 0},
+        {"rem C:\\KRYX\\SPEED.EXE Fast", 0},
+        {"@REM C:\\KRYX\\SPEED.EXE Fast", 0},
+        {":C:\\KRYX\\SPEED.EXE Fast", 0},
+        {"C:\\KRYX\\SPEED.EX", 0},
         {"D:\\KRYX\\SPEED.EXE Fast", 0},
+        /* The quoted call line a REXX head holds counts; other quoted forms do not. */
+        {"\"C:\\KRYX\\SPEED.EXE Fast\"", 1},
+        {"  \"c:\\kryx\\speed.exe fast\"", 1},
+        {"'C:\\KRYX\\SPEED.EXE Fast'", 0},
+        {"\"C:\\KRYX\\SPEED.EXE\" Fast", 0},
+        {"\"C:\\KRYX\\SPEED.EXE Fast\" ", 0},
+        {"\"D:\\KRYX\\SPEED.EXE Fast\"", 0},
     };
     snprintf(cb.StartupPath, sizeof cb.StartupPath, "C:\\STARTUP.CMD");
     for (const Case& c : cases) {

@@ -75,6 +75,17 @@ class Drivers : public ConfigTest {
         ASSERT_EQ(DosChDir("C:\\KRYX", 0), 0);
         ASSERT_EQ(read_settings(), 0);
     }
+    /* Enter on the list copies nothing: the driver in force and the settings stay. */
+    void enter_keeps_the_driver() {
+        std::string present = get("CTRYDRVR.BDL");
+        settings();
+        std::string before = get("KRYX.SET");
+        start_screen("<Enter>");
+        EXPECT_EQ(country_driver_screen(), ENTER);
+        EXPECT_EQ(get("CTRYDRVR.BDL"), present);
+        EXPECT_EQ(get("KRYX.SET"), before);
+        EXPECT_EQ(cb.Table.WriteAll, 1);
+    }
     /* US, UK and German drivers, the US one in force. */
     void three_drivers() {
         put("US.BDL", driver(1, "United States"));
@@ -299,13 +310,7 @@ TEST_F(GermanSystem, TheGermanDriverIsProposedCopiedAndTheSettingsWrittenAgain) 
 TEST_F(GermanSystem, ChoosingTheDriverInForceCopiesNothing) {
     three_drivers();
     put("CTRYDRVR.BDL", u16(9) + described(49, "Deutschland"));
-    settings();
-    std::string before = get("KRYX.SET");
-    start_screen("<Enter>");
-    EXPECT_EQ(country_driver_screen(), ENTER);
-    EXPECT_EQ(get("CTRYDRVR.BDL"), u16(9) + described(49, "Deutschland"));
-    EXPECT_EQ(get("KRYX.SET"), before);
-    EXPECT_EQ(cb.Table.WriteAll, 1);
+    enter_keeps_the_driver();
 }
 
 TEST_F(GermanSystem, ADriverWithoutDescriptionIsListedByNameAndNeverCopied) {
@@ -319,7 +324,7 @@ TEST_F(GermanSystem, ADriverWithoutDescriptionIsListedByNameAndNeverCopied) {
 
 TEST_F(GermanSystem, AFailedCopyIsRetriedOnEnter) {
     three_drivers();
-    faults("DosWrite@*CTRYDRVR.$$$:1=32");
+    faults("DosWrite@*VORLACPY.$$$:1=32");
     /* The list, the system's message, the retry question. */
     start_screen("<Enter> <Enter> <Enter>");
     EXPECT_EQ(country_driver_screen(), ENTER);
@@ -330,9 +335,83 @@ TEST_F(GermanSystem, AFailedCopyIsRetriedOnEnter) {
 
 TEST_F(GermanSystem, AFailedCopyEndedWithF3LeavesTheOldDriver) {
     three_drivers();
-    faults("DosWrite@*CTRYDRVR.$$$:1+=32");
+    faults("DosWrite@*VORLACPY.$$$:1+=32");
     start_screen("<Enter> <Enter> <F3>");
     EXPECT_EXIT(country_driver_screen(), ::testing::ExitedWithCode(1), "");
     EXPECT_EQ(get("CTRYDRVR.BDL"), driver(1, "United States"));
     EXPECT_FALSE(exists("CTRYDRVR.$$$"));
+}
+
+namespace {
+
+/* A system whose country (Australia) has no driver of its own. */
+class AustralianSystem : public Drivers {
+    std::string machine_args() override { return "--country 61"; }
+};
+
+class NorwegianSystem : public Drivers {
+    std::string machine_args() override { return "--country 47"; }
+};
+
+} // namespace
+
+/* With no driver for the country the one in force comes first, so Enter keeps it. */
+TEST_F(AustralianSystem, TheDriverInForceIsProposedAndEnterCopiesNothing) {
+    put("BR.BDL", driver(55, "Brasil"));
+    put("US.BDL", driver(1, "United States"));
+    put("UK.BDL", driver(44, "United Kingdom"));
+    put("CTRYDRVR.BDL", u16(7) + described(44, "United Kingdom"));
+    enter_keeps_the_driver();
+    std::string screen = vio_test_transcript();
+    size_t uk = screen.find("United Kingdom"), br = screen.find("Brasil"),
+           us = screen.find("United States");
+    ASSERT_NE(uk, std::string::npos);
+    EXPECT_LT(uk, br) << "the driver in force first, then the others sorted";
+    EXPECT_LT(br, us);
+}
+
+/* Which entry holds the driver in force: only an equal description of its own counts. */
+TEST_F(AustralianSystem, ThePresentDriverIsFoundByItsOwnDescription) {
+    put("A.BDL", driver(1, "United States"));
+    put("B.BDL", driver(44, "United Kingdom"));
+    put("C.BDL", driver(44, "united kingdom"));
+    put("N.BDL", u16(1) + record(0x0100, "x"));
+    ASSERT_EQ(DosChDir("C:\\KRYX", 0), 0);
+    struct Case {
+        const char* what;
+        std::string present; /* CTRYDRVR.BDL; empty: none */
+        std::vector<const char*> files;
+        int expect;
+    } cases[] = {
+        {"the equal one", driver(44, "United Kingdom"), {"A.BDL", "C.BDL", "B.BDL"}, 2},
+        {"case counts", driver(44, "UNITED KINGDOM"), {"A.BDL", "B.BDL", "C.BDL"}, -1},
+        {"a present file without description", u16(1) + record(0x0100, "x"), {"N.BDL"}, -1},
+        {"no present file", "", {"A.BDL", "B.BDL"}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(machine_->host("C:\\KRYX\\CTRYDRVR.BDL"));
+        if (!c.present.empty())
+            put("CTRYDRVR.BDL", c.present);
+        DriverEntry list[DRIVER_MAX];
+        for (size_t i = 0; i < c.files.size(); i++)
+            list[i] = {(char*)c.files[i], nullptr, 0};
+        cb.DriverList = list;
+        cb.DriverCount = (USHORT)c.files.size();
+        int index = 99;
+        propose_present_driver(&index);
+        EXPECT_EQ(index, c.expect);
+    }
+    cb.DriverList = nullptr;
+    cb.DriverCount = 0;
+}
+
+/* The country's own proposal still comes before the driver in force. */
+TEST_F(NorwegianSystem, TheCountryProposalComesBeforeTheDriverInForce) {
+    put("US.BDL", driver(1, "United States"));
+    put("DK.BDL", driver(45, "Danmark"));
+    put("CTRYDRVR.BDL", driver(1, "United States"));
+    start_screen("<Enter>");
+    EXPECT_EQ(country_driver_screen(), ENTER);
+    EXPECT_EQ(get("CTRYDRVR.BDL"), driver(45, "Danmark"));
 }

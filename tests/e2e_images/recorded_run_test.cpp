@@ -114,8 +114,19 @@ TEST(RecordedRun, ReplayedHeadlessLeavesTheSameFiles) {
     for (int i = 0; i < 14; i++)
         want_rec += "<Enter>\n";
     want_rec += "<F3>\n";
-    std::string got_rec = read_file(rec);
-    EXPECT_NE(got_rec.find(want_rec), std::string::npos) << got_rec;
+    /* Between the keys, a sync point with the heading of each new screen. */
+    std::string got_rec = read_file(rec), keys_only;
+    for (size_t at = 0, end; at < got_rec.size(); at = end + 1) {
+        end = got_rec.find('\n', at);
+        if (end == std::string::npos)
+            end = got_rec.size();
+        if (got_rec.compare(at, 8, "<expect ") != 0)
+            keys_only += got_rec.substr(at, end - at) + "\n";
+    }
+    EXPECT_NE(keys_only.find(want_rec), std::string::npos) << got_rec;
+    EXPECT_NE(got_rec.find("<Enter>\n<expect \"Specifying Your Hard-Disk Drive\">\n<Enter>\n"),
+              std::string::npos)
+        << got_rec;
 
     std::string replayed = machine_with_disks(work, "replayed", work + "/set");
     RunResult r = run_program({"/usr/bin/timeout", "-k", "5", "180", INSTALL_BIN},

@@ -3,7 +3,8 @@
  * OS2_KEYS script. A script that does not parse must name a place inside
  * it (line and column from 1, no further than one past its end) and say
  * what was expected; one that parses is written back as OS2_RECORD would
- * write it, and that text must parse to the very same events.
+ * write it, and that text must parse to the very same events (a sync
+ * point's text included).
  */
 #include "vio/keyscript.h"
 
@@ -21,7 +22,7 @@ bool same_events(const std::vector<KeyEvent>& a, const std::vector<KeyEvent>& b)
         return false;
     for (size_t i = 0; i < a.size(); i++) {
         if (a[i].kind != b[i].kind || a[i].drive != b[i].drive || a[i].disk != b[i].disk ||
-            a[i].key.ch != b[i].key.ch || a[i].key.scan != b[i].key.scan)
+            a[i].key.ch != b[i].key.ch || a[i].key.scan != b[i].key.scan || a[i].text != b[i].text)
             return false;
     }
     return true;

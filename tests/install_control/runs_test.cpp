@@ -172,25 +172,24 @@ const char DRIVE_HEADING[] = "~wSpecifying Your Hard-Disk Drive~n";
 const char SERVER_DRIVE_HEADING[] = "~wSpecifying the Server's Hard-Disk Drive~n";
 const char DRIVE_BODY[] =
     "Install needs to know the hard-disk drive on which to create the ~t program directory. "
-    "The drives on your system are listed below with the space available on each. "
+    "The drives on your system are listed below. "
     "~l~lHighlighted drives have enough space for ~f. If ~t is already installed on your "
     "system, choose the drive that holds the existing installation.";
 const char SHEET_SERVER_DRIVE_BODY[] =
     "Install needs to know the network server drive on which to create the ~t program "
-    "directory. The drives are listed below with the space available on each. ~l~lHighlighted "
-    "drives have enough space for ~f.";
+    "directory. The drives are listed below. ~l~lHighlighted drives have enough space for ~f.";
 const char GRAPHICS_SERVER_DRIVE_BODY[] =
     "Install needs to know the network server drive on which to create the ~t program "
-    "directory. The drives are listed below with the space available on each. ~l~lHighlighted "
-    "drives have enough space for ~f and its templates.";
+    "directory. The drives are listed below. ~l~lHighlighted drives have enough space for ~f "
+    "and its templates.";
 const char NODE_DRIVE_BODY[] =
     "Install needs to know the hard-disk drive on which to create your personal directory for "
-    "~f. The drives on your workstation are listed below with the space available on each. "
-    "~l~lHighlighted drives have enough space for your personal files.";
+    "~f. The drives on your workstation are listed below. ~l~lHighlighted drives have enough "
+    "space for your personal files.";
 const char BOTH_NODE_DRIVE_BODY[] =
     "Install needs to know the hard-disk drive on which to create your personal directory for "
-    "~f. The drives on your workstation are listed below with the space available on each. "
-    "~l~lHighlighted drives have enough space for the personal files of both products.";
+    "~f. The drives on your workstation are listed below. ~l~lHighlighted drives have enough "
+    "space for the personal files of both products.";
 const char DRIVE_PROMPT[] = "Type a drive letter for the ~t program directory: ";
 const char NODE_DRIVE_PROMPT[] = "Type a drive letter for your personal directory: ";
 

@@ -5,10 +5,15 @@
 #include "layer_machine.h"
 
 #include "machine.h"
+#include "os2.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <sys/wait.h>
 
 using namespace os2;
 
@@ -24,6 +29,17 @@ struct Folder {
     ~Folder() { remove_tree(dir); }
     void toml(const std::string& text) const { write_file(dir + "/machine.toml", text); }
 };
+
+/* The temporary files of machine.toml's writers left in a folder. */
+std::vector<std::string> leftovers(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        std::string n = e.path().filename().string();
+        if (n.rfind(".machine.toml", 0) == 0)
+            out.push_back(n);
+    }
+    return out;
+}
 
 TEST(MachineLoad, ReadsEverySetting) {
     Folder f;
@@ -146,6 +162,40 @@ TEST(MachineLoad, MissingFileIsReported) {
         << err;
 }
 
+/* machine.toml is read only as a regular file of at most 1 MB: a FIFO
+ * would hang the program, a link to /dev/zero would fill its memory and
+ * a folder would pass for an empty machine. */
+TEST(MachineLoad, OnlyABoundedRegularFileIsRead) {
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& file);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); },
+         "is not a regular file"},
+        {"link to /dev/zero",
+         [](const std::string& f) { ASSERT_EQ(symlink("/dev/zero", f.c_str()), 0); },
+         "is not a regular file"},
+        {"folder", [](const std::string& f) { ASSERT_EQ(mkdir(f.c_str(), 0755), 0); },
+         "is a folder, not a file"},
+        {"over 1 MB",
+         [](const std::string& f) {
+             write_file(f, "[system]\n# " + std::string(MACHINE_TOML_MAX, 'x') + "\n");
+         },
+         "is larger than 1 MB"},
+    };
+    for (const Case& c : cases) {
+        Folder f;
+        std::string file = f.dir + "/machine.toml";
+        c.make(file);
+        MachineConfig m;
+        std::string err;
+        EXPECT_FALSE(machine_load(f.dir, m, err)) << c.what;
+        EXPECT_EQ(err, file + ":0: machine.toml: " + c.says) << c.what;
+    }
+}
+
 TEST(MachineUseDeathTest, BadMachineEndsWithExitCode1) {
     Folder f;
     f.toml("[drive.C]\nkind = \"disk\"\nroot = \"drives/C\"\n");
@@ -185,7 +235,7 @@ TEST(MachineSave, RoundTripKeepsSettingsAndRelativePaths) {
     EXPECT_TRUE(drive_disk_writable(back.drives[0], 1));
     EXPECT_EQ(back.drives[2].root, m.drives[2].root);
     EXPECT_EQ(back.env, m.env);
-    EXPECT_FALSE(t.exists(".machine.toml.new"));
+    EXPECT_TRUE(leftovers(t.dir).empty());
 }
 
 TEST(MachineSave, SettingsThatDoNotReadBackLeaveTheOldFile) {
@@ -220,8 +270,117 @@ TEST(MachineSave, SettingsThatDoNotReadBackLeaveTheOldFile) {
         EXPECT_FALSE(machine_save(m, err)) << c.what;
         EXPECT_NE(err.find(c.says), std::string::npos) << c.what << ": " << err;
         EXPECT_EQ(t.get("machine.toml"), before) << c.what;
-        EXPECT_FALSE(t.exists(".machine.toml.new")) << c.what;
+        EXPECT_TRUE(leftovers(t.dir).empty()) << c.what;
     }
+}
+
+/* A disk beside the machine folder is written relative to it, so that
+ * the folder and its disks can move together; one elsewhere stays absolute. */
+TEST(MachineSave, DisksBesideTheFolderAreWrittenRelative) {
+    Folder around; /* removed also when a check fails */
+    std::string base = around.dir;
+    std::string dir = base + "/m";
+    std::filesystem::create_directories(dir + "/drives/C");
+    std::filesystem::create_directories(base + "/disks/one");
+    write_file(dir + "/machine.toml", "[drive.C]\nkind = \"fixed\"\nroot = \"drives/C\"\n"
+                                      "[drive.A]\nkind = \"floppy\"\n");
+    MachineConfig m;
+    std::string err;
+    ASSERT_TRUE(machine_load(dir, m, err)) << err;
+    m.drives[0].disks = {m.dir + "/disks/in", base + "/disks/one", "/srv/elsewhere.img"};
+    ASSERT_TRUE(machine_save(m, err)) << err;
+    std::string text = read_file(dir + "/machine.toml");
+    EXPECT_NE(text.find("disks = [ \"disks/in\", \"../disks/one\", \"/srv/elsewhere.img\" ]"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("root = \"drives/C\""), std::string::npos) << text;
+}
+
+/* Two writers at once: each read-modify-write holds the folder's lock, so
+ * no change is lost, and their temporary files never collide. */
+TEST(MachineSave, ConcurrentUpdatesLoseNothing) {
+    Folder f;
+    f.toml("[drive.C]\nkind = \"fixed\"\nroot = \"drives/C\"\n[drive.A]\nkind = \"floppy\"\n");
+    const int writers = 24;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < writers; i++) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::string err;
+            bool ok = machine_update(
+                f.dir,
+                [&](MachineConfig& m, std::string&) {
+                    m.drives[0].disks.push_back(m.dir + "/disks/d" + std::to_string(i));
+                    return true;
+                },
+                err);
+            _exit(ok ? 0 : 1);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int st = 0;
+        ASSERT_EQ(waitpid(pid, &st, 0), pid);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    }
+    MachineConfig m;
+    std::string err;
+    ASSERT_TRUE(machine_load(f.dir, m, err)) << err;
+    EXPECT_EQ(m.drives[0].disks.size(), static_cast<size_t>(writers));
+    EXPECT_TRUE(leftovers(f.dir).empty());
+}
+
+/* What os2vm insert and eject write while a program runs is seen at the
+ * program's next call on the floppy drive. */
+TEST(MachineChanger, ChangesWrittenFromOutsideAreSeenAtTheNextCall) {
+    TestMachine t;
+    t.put("disks/one/.label", "ONE\n");
+    t.put("disks/two/.label", "TWO\n");
+    t.put("disks/three/.label", "THREE\n");
+    auto label = [](USHORT* rc) {
+        FSINFO fi{};
+        *rc = DosQFSInfo(1, 2, reinterpret_cast<PBYTE>(&fi), sizeof fi);
+        return std::string(fi.vol.szVolLabel);
+    };
+    auto change = [&](const std::function<void(MachineConfig&)>& what) {
+        std::string err;
+        ASSERT_TRUE(machine_update(
+            t.dir,
+            [&](MachineConfig& m, std::string&) {
+                what(m);
+                return true;
+            },
+            err))
+            << err;
+    };
+    USHORT rc = 0;
+    EXPECT_EQ(label(&rc), "ONE");
+    change([](MachineConfig& m) { m.drives[0].inserted = 1; });
+    EXPECT_EQ(label(&rc), "TWO");
+    change([](MachineConfig& m) { m.drives[0].inserted = -1; });
+    label(&rc);
+    EXPECT_EQ(rc, ERROR_NOT_READY);
+    /* A disk new to the changer comes after the ones the program knows. */
+    change([](MachineConfig& m) {
+        m.drives[0].disks.insert(m.drives[0].disks.begin(), m.dir + "/disks/three");
+        m.drives[0].inserted = 0;
+    });
+    EXPECT_EQ(label(&rc), "THREE");
+    EXPECT_EQ(machine().drives[0].disks.size(), 4u);
+    EXPECT_EQ(machine().drives[0].inserted, 3);
+    machine_insert_disk(0, 1); /* the program's own change (Ctrl+F4, a key script) */
+    EXPECT_EQ(label(&rc), "TWO");
+    /* A file that no longer loads leaves the disks as they were, said once. */
+    t.put("machine.toml", "[drive.A\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(label(&rc), "TWO");
+    EXPECT_EQ(label(&rc), "TWO");
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("machine.toml:1: syntax:"), std::string::npos) << said;
+    EXPECT_NE(said.find("(the disks in the drives stay as they were)\n"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
 }
 
 TEST(MachineChanger, NextDiskWrapsAround) {

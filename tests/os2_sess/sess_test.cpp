@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -102,6 +103,33 @@ TEST_F(Sessions, ScriptNamingItsInterpreterRunsWithoutExecuteBit) {
     ASSERT_EQ(start("C:\\PROG\\RUN.CMD", "one two"), NO_ERROR);
     ASSERT_EQ(wait_notice(), NO_ERROR);
     EXPECT_EQ(child_out(), "one two\n");
+}
+
+/* A child works in the host folder of its own directory, never in the
+ * folder the parent was started from: what it writes by a relative host
+ * path lands on the machine, beside it. The disk put in A: by os2vm insert
+ * while this program runs is seen at the start. */
+TEST_F(Sessions, ChildWorksInTheHostFolderOfItsDirectory) {
+    const char* script = "#!/bin/sh\npwd -P > \"$OS2_MACHINE/where.out\"\n: > REL.TXT\n";
+    machine_->put("C:\\PROG\\WHERE.CMD", script);
+    std::string disk = machine_->disk("where", {});
+    write_file(disk + "/WHERE.CMD", script);
+    machine_->insert(disk);
+    struct Case {
+        const char* program;
+        std::string folder;
+    } cases[] = {
+        {"C:\\PROG\\WHERE.CMD", machine_->host("C:\\PROG")},
+        {"a:\\where.cmd", disk},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(start(c.program, ""), NO_ERROR) << c.program;
+        ASSERT_EQ(wait_notice(), NO_ERROR);
+        EXPECT_EQ(notice_.usResultCode, 0);
+        std::string folder = std::filesystem::canonical(c.folder).string();
+        EXPECT_EQ(read_file(machine_->dir() + "/where.out"), folder + "\n") << c.program;
+        EXPECT_TRUE(std::filesystem::exists(folder + "/REL.TXT")) << c.program;
+    }
 }
 
 TEST_F(Sessions, FilesThatCannotBeStarted) {

@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -413,9 +416,11 @@ TEST(Os2vmRun, ProgramsThatCannotRunFailClearly) {
     chmod((dir + "/drives/C/TEXT.EXE").c_str(), 0755);
     std::ofstream(dir + "/drives/C/PLAIN.EXE") << "\x7f"
                                                   "ELF";
+    /* A wrong command line is a usage error (2); a program that cannot run, 1. */
     struct {
         std::vector<std::string> args;
         const char* says;
+        int status = 1;
     } cases[] = {
         {{"run", dir, "C:\\TEXT.EXE"}, "not a program this host can run"},
         {{"run", dir, "C:\\PLAIN.EXE"}, "not a program this host can run"},
@@ -423,13 +428,16 @@ TEST(Os2vmRun, ProgramsThatCannotRunFailClearly) {
         {{"run", dir, "A:\\INSTALL.EXE"}, "no disk"},
         {{"run", dir, "Q:\\X.EXE"}, "no drive Q:"},
         {{"run", dir, "PROGRAM.EXE"}, "not a full OS/2 path"},
-        {{"run", dir, "--cwd", "nowhere", "C:\\TEXT.EXE"}, "--cwd"},
-        {{"run", dir}, "usage"},
         {{"run", dir + "/nothing", "C:\\X.EXE"}, "machine.toml"},
+        {{"run", dir, "--cwd", "nowhere", "C:\\TEXT.EXE"}, "--cwd", 2},
+        {{"run", dir, "--cwd"}, "--cwd needs", 2},
+        {{"run", dir, "--changes-out"}, "--changes-out needs", 2},
+        {{"run", dir, "--chnages", "C:\\TEXT.EXE"}, "unknown option '--chnages'", 2},
+        {{"run", dir}, "usage", 2},
     };
     for (const auto& c : cases) {
         RunResult r = os2vm(c.args);
-        EXPECT_EQ(r.status, 1) << c.args.back();
+        EXPECT_EQ(r.status, c.status) << c.args.back();
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args.back() << ": " << r.err;
     }
 }
@@ -564,5 +572,160 @@ TEST(Os2vmSettings, NonFilesAreRefused) {
         RunResult r = sys_run({"/usr/bin/timeout", "20", OS2VM_BIN, "settings", path});
         EXPECT_EQ(r.status, 1) << path;
         EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << path << ": " << r.err;
+    }
+}
+
+namespace {
+
+/* Removes a folder tree when it goes, also when a test fails. */
+struct Tree {
+    std::string dir;
+    ~Tree() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+/* The temporary files of machine.toml's writers left in a folder. */
+size_t toml_leftovers(const std::string& dir) {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        n += e.path().filename().string().rfind(".machine.toml", 0) == 0;
+    return n;
+}
+
+} // namespace
+
+/* Many os2vm insert at once on one machine: each holds the machine
+ * folder's lock for its read-modify-write and writes a temporary of its
+ * own, so every disk is in the changer afterwards. */
+TEST(Os2vmInsertEject, ConcurrentInsertsLoseNothing) {
+    Tree t{sys_temp_dir("concurrent")};
+    std::string dir = t.dir + "/machine";
+    ASSERT_EQ(os2vm({"new", dir}).status, 0);
+    const int count = 35;
+    std::vector<pid_t> pids;
+    std::set<std::string> disks;
+    for (int i = 0; i < count; i++) {
+        std::string disk = t.dir + "/disks/d" + std::to_string(i);
+        fs::create_directories(disk);
+        disks.insert(disk);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            execl(OS2VM_BIN, "os2vm", "insert", dir.c_str(), "A:", disk.c_str(), nullptr);
+            _exit(127);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int st = 0;
+        ASSERT_EQ(waitpid(pid, &st, 0), pid);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+    }
+    os2::MachineConfig cfg;
+    std::string err;
+    ASSERT_TRUE(os2::machine_load(dir, cfg, err)) << err;
+    std::set<std::string> found;
+    for (const std::string& d : cfg.drives[0].disks)
+        found.insert(fs::path(d).lexically_normal().string());
+    EXPECT_EQ(found, disks);
+    EXPECT_EQ(toml_leftovers(dir), 0u);
+}
+
+/* A machine folder copied with its disks (one inside it, one beside it)
+ * runs the same once the original is gone: os2vm insert wrote both paths
+ * relative to the folder. */
+TEST(Os2vmInsertEject, ACopiedMachineRunsTheSame) {
+    Tree t{sys_temp_dir("original")}, u{sys_temp_dir("copy")};
+    std::string dir = t.dir + "/machine";
+    ASSERT_EQ(os2vm({"new", dir}).status, 0);
+    for (const std::string& disk : {t.dir + "/disks/beside", dir + "/disks/inside"}) {
+        fs::create_directories(disk);
+        fs::copy_file(SYS_PROBE_BIN, disk + "/PROBE.EXE");
+        ASSERT_EQ(os2vm({"insert", dir, "A:", disk}).status, 0);
+    }
+    std::string text = sys_read_file(dir + "/machine.toml");
+    EXPECT_NE(text.find("disks = [ \"../disks/beside\", \"disks/inside\" ]"), std::string::npos)
+        << text;
+    fs::copy(t.dir, u.dir + "/moved", fs::copy_options::recursive);
+    fs::remove_all(t.dir);
+    std::string moved = u.dir + "/moved/machine";
+    for (const std::string& disk : {moved + "/disks/inside", u.dir + "/moved/disks/beside"}) {
+        ASSERT_EQ(os2vm({"insert", moved, "A:", disk}).status, 0) << disk;
+        RunResult r = os2vm({"run", moved, "A:\\PROBE.EXE", "MONO"});
+        ASSERT_EQ(r.status, 0) << disk << ": " << r.err;
+        EXPECT_NE(r.out.find("machine=" + moved + "\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("curdir=A:\\\n"), std::string::npos) << r.out;
+    }
+    os2::MachineConfig cfg;
+    std::string err;
+    ASSERT_TRUE(os2::machine_load(moved, cfg, err)) << err;
+    EXPECT_EQ(cfg.drives[0].disks.size(), 2u); /* the same two disks, not new ones */
+}
+
+/* A program works in the host folder of the directory it starts in, so
+ * that what it does by a relative host path stays on the machine; a
+ * directory on a disk image has no host folder, and the boot drive's root
+ * stands in. */
+TEST(Os2vmRun, ProgramWorksInTheHostFolderOfItsStartingDirectory) {
+    Tree t{sys_temp_dir("workdir")};
+    std::string dir = t.dir + "/machine";
+    ASSERT_EQ(os2vm({"new", dir}).status, 0);
+    std::string disk = t.dir + "/disk", image = t.dir + "/disk.img";
+    fs::create_directories(disk);
+    fs::create_directories(dir + "/drives/C/APPS");
+    std::string script = dir + "/drives/C/APPS/WHERE.SH";
+    std::ofstream(script) << "#!/bin/sh\npwd -P\n: > HERE.TXT\n";
+    chmod(script.c_str(), 0755);
+    ASSERT_EQ(fat::fat_format(image, fat::fat_layout_fat16(64), "IMAGE", 1), NO_ERROR);
+    std::string c = fs::canonical(dir + "/drives/C").string();
+    struct {
+        const char* in_drive; /* "" none, "disk" or "image" */
+        std::vector<std::string> options;
+        std::string where;
+    } cases[] = {
+        {"", {}, c + "/APPS"},
+        {"", {"--cwd", "C:\\"}, c},
+        {"", {"--changes", "--cwd", "C:\\"}, c},
+        {"disk", {"--cwd", "A:\\"}, fs::canonical(disk).string()},
+        {"image", {"--cwd", "A:\\"}, c},
+    };
+    for (const auto& k : cases) {
+        if (*k.in_drive) {
+            ASSERT_EQ(os2vm({"insert", dir, "A:", *k.in_drive == 'd' ? disk : image}).status, 0);
+        }
+        std::vector<std::string> args = {"run", dir};
+        args.insert(args.end(), k.options.begin(), k.options.end());
+        args.push_back("C:\\APPS\\WHERE.SH");
+        fs::remove(k.where + "/HERE.TXT");
+        RunResult r = os2vm(args);
+        ASSERT_EQ(r.status, 0) << k.where << ": " << r.err;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), k.where + "\n") << r.out;
+        EXPECT_TRUE(fs::exists(k.where + "/HERE.TXT")) << k.where;
+    }
+}
+
+/* Options come before the program; every word after it is the program's,
+ * --help and os2vm's own options too. */
+TEST(Os2vmRun, WordsAfterTheProgramAreTheProgramsOwn) {
+    Tree t{sys_temp_dir("words")};
+    std::string dir = t.dir + "/machine";
+    ASSERT_EQ(os2vm({"new", dir}).status, 0);
+    fs::copy_file(SYS_PROBE_BIN, dir + "/drives/C/PROBE.EXE");
+    RunResult r = os2vm({"run", dir, "C:\\PROBE.EXE", "--help", "--changes", "-h", "--cwd"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* line : {"arg=--help\n", "arg=--changes\n", "arg=-h\n", "arg=--cwd\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << " missing in\n" << r.out;
+    EXPECT_EQ(r.out.find("created"), std::string::npos) << r.out;
+    r = os2vm({"run", dir, "--", "C:\\PROBE.EXE", "-h"}); /* "--" ends os2vm's options */
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("arg=-h\n"), std::string::npos) << r.out;
+    for (const std::vector<std::string>& help :
+         {std::vector<std::string>{"run", "--help"}, {"run", dir, "-h", "C:\\PROBE.EXE"}}) {
+        r = os2vm(help);
+        EXPECT_EQ(r.status, 0) << help.back();
+        EXPECT_EQ(r.out.rfind("usage: os2vm run DIR", 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
     }
 }

@@ -76,7 +76,31 @@ TEST(HeadlessRun, NoKeysLeftEndsWith125AfterTheScreen) {
     RunResult r = p.run("\"x\"");
     EXPECT_EQ(r.exit_code, 125);
     /* The layer speaks for the program that runs: here the probe itself. */
-    EXPECT_EQ(r.err, "vio_probe: the key script has no more keys\n");
+    EXPECT_EQ(r.err, "vio_probe: the key script " + p.dir.file("keys") +
+                         " has no more keys after line 1\n");
+    std::string s = p.screens();
+    EXPECT_EQ(count(s, "=== screen "), 2u);
+    EXPECT_NE(s.find("\n x        "), std::string::npos);
+}
+
+/* A sync point met lets the keys after it go on; one that is not met ends
+ * the run naming the script line, the text and what the screen shows. */
+TEST(HeadlessRun, SyncPointsHoldTheReplayInStep) {
+    Probe good;
+    RunResult ok = good.run("<expect \"Probe ä\"> \"x\"\n<expect \"adapter\"> <Enter>\n");
+    EXPECT_EQ(ok.exit_code, 0) << ok.err;
+
+    Probe p;
+    RunResult r = p.run("<expect \"Probe\">\n\"x\"\n# the screen moved on\n<expect "
+                        "\"Destination\"> <Enter>\n");
+    EXPECT_EQ(r.exit_code, 125);
+    EXPECT_EQ(r.err.rfind("vio_probe: the key script " + p.dir.file("keys") +
+                              " expects \"Destination\" on line 4, but the screen shows:\n"
+                              "  Probe ä\n  x\n  colour adapter 3\n",
+                          0),
+              0u)
+        << r.err;
+    /* The screen it met is in the transcript, and the key after it was not typed. */
     std::string s = p.screens();
     EXPECT_EQ(count(s, "=== screen "), 2u);
     EXPECT_NE(s.find("\n x        "), std::string::npos);
@@ -94,7 +118,8 @@ TEST(HeadlessRun, MessagesNameTheProgramThatRuns) {
         Probe p;
         RunResult r = p.run("# no keys\n", c.os2_program);
         EXPECT_EQ(r.exit_code, 125) << r.err;
-        EXPECT_EQ(r.err, std::string(c.name) + ": the key script has no more keys\n")
+        EXPECT_EQ(r.err,
+                  std::string(c.name) + ": the key script " + p.dir.file("keys") + " has no keys\n")
             << (c.os2_program ? c.os2_program : "(unset)");
     }
 }
@@ -160,7 +185,7 @@ TEST(HeadlessRun, EndOfInputEndsATerminalRunWith125) {
     RunResult r = run_program({"/usr/bin/timeout", "20", VIO_PROBE},
                               {{"OS2_MACHINE", dir.path}, {"TERM", "xterm"}}, dir.path);
     EXPECT_EQ(r.exit_code, 125) << r.err;
-    EXPECT_EQ(r.err, "vio_probe: the key script has no more keys\n");
+    EXPECT_EQ(r.err, "vio_probe: standard input has ended; no more keys can be read\n");
 }
 
 } // namespace

@@ -14,6 +14,8 @@ std::string render(const std::vector<KeyEvent>& evs) {
             std::snprintf(buf, sizeof buf, "%02x/%02x ", e.key.ch, e.key.scan);
         else if (e.kind == KeyEvent::Insert)
             std::snprintf(buf, sizeof buf, "ins%c%d ", 'A' + e.drive, e.disk);
+        else if (e.kind == KeyEvent::Expect)
+            std::snprintf(buf, sizeof buf, "exp[%s] ", e.text.c_str());
         else
             std::snprintf(buf, sizeof buf, "ej%c ", 'A' + e.drive);
         out += buf;
@@ -37,6 +39,8 @@ TEST(KeyScript, ParsesKeysTextAndDiskEvents) {
         {"<insert A: 2> \"x\" <eject A:>  # swap\n<Enter>", "insA2 78/2d ejA 0d/1c "},
         {"<INSERT b:0>", "insB0 "},
         {"\xEF\xBB\xBF<Esc>\r\n\"a\"\r\n", "1b/01 61/1e "},
+        {"<expect \"Vorla Install\">\n<Enter>", "exp[Vorla Install] 0d/1c "},
+        {"\n\n<EXPECT   \"a \\\"b\\\" \\\\ ä€\"  >", "exp[a \"b\" \\ ä€] "},
     };
     for (const Case& c : cases) {
         std::vector<KeyEvent> evs;
@@ -65,6 +69,11 @@ TEST(KeyScript, ReportsWhereAndWhatWasExpected) {
         {"<eject A>", 1, 9, "':'"},
         {"<F3> # fine\n\n   \"ok\" x", 3, 9, "'<' to start a key"},
         {"\"ä\" <Bad>", 1, 6, "a key name"},
+        {"<expect>", 1, 8, "'\"' to start the text to expect"},
+        {"<expect \"\">", 1, 11, "not \"\""},
+        {"<expect \"abc\"", 1, 14, "'>'"},
+        {"<expect \"ab\ncd\">", 1, 12, "closing '\"'"},
+        {"<expect \"a\tb\">", 1, 11, "a printable character"},
     };
     for (const Case& c : cases) {
         std::vector<KeyEvent> evs;
@@ -80,11 +89,12 @@ TEST(KeyScript, ReportsWhereAndWhatWasExpected) {
 TEST(KeyScript, WrittenScriptReadsBackTheSameEvents) {
     std::vector<KeyEvent> evs;
     KeyScriptError err;
-    const char* script = "\"C:\\\\KRYX ü\\\"\" <Enter> <insert A: 1> <F1> \"y\" <eject A:> <Del>";
+    const char* script = "\"C:\\\\KRYX ü\\\"\" <Enter> <insert A: 1> <F1> \"y\" <eject A:> <Del>"
+                         " <expect \"Say \\\"C:\\\\\\\"\">";
     ASSERT_TRUE(keyscript_parse(script, evs, err));
     std::string written = keyscript_format(evs);
-    EXPECT_EQ(written,
-              "\"C:\\\\KRYX ü\\\"\"\n<Enter>\n<insert A: 1>\n<F1>\n\"y\"\n<eject A:>\n<Del>\n");
+    EXPECT_EQ(written, "\"C:\\\\KRYX ü\\\"\"\n<Enter>\n<insert A: 1>\n<F1>\n\"y\"\n<eject "
+                       "A:>\n<Del>\n<expect \"Say \\\"C:\\\\\\\"\">\n");
     std::vector<KeyEvent> again;
     ASSERT_TRUE(keyscript_parse(written, again, err));
     EXPECT_EQ(render(again), render(evs));

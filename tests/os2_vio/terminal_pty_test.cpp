@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <sys/wait.h>
 #include <sys/ioctl.h>
@@ -17,8 +18,8 @@ const char* alt_on = "\x1b[?1049h";
 const char* alt_off = "\x1b[?1049l";
 
 PtyChild start_probe(const TempDir& dir, const char* faults = nullptr) {
-    std::vector<std::pair<std::string, std::string>> env = {{"TERM", "xterm-256color"},
-                                                            {"OS2_MACHINE", dir.path}};
+    std::vector<std::pair<std::string, std::string>> env = {
+        {"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}, {"OS2_MACHINE", dir.path}};
     if (faults)
         env.push_back({"OS2_FAULTS", faults});
     return pty_spawn({VIO_PROBE}, env, 25, 80);
@@ -96,8 +97,9 @@ namespace {
 
 TEST(TerminalPty, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
     TempDir dir;
-    PtyChild c =
-        pty_spawn({VIO_PROBE}, {{"TERM", "xterm-256color"}, {"OS2_MACHINE", dir.path}}, 20, 60);
+    PtyChild c = pty_spawn(
+        {VIO_PROBE}, {{"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}, {"OS2_MACHINE", dir.path}},
+        20, 60);
     std::string out = pty_read(c, "at least 80 x 25");
     EXPECT_NE(out.find("it is 60 x 20"), std::string::npos) << out;
     EXPECT_EQ(out.find("Probe"), std::string::npos);
@@ -120,8 +122,8 @@ TEST(TerminalPty, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
 TEST(TerminalPty, NoColorMakesTheDisplayMonochrome) {
     for (bool no_color : {false, true}) {
         TempDir dir;
-        std::vector<std::pair<std::string, std::string>> env = {{"TERM", "xterm-256color"},
-                                                                {"OS2_MACHINE", dir.path}};
+        std::vector<std::pair<std::string, std::string>> env = {
+            {"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}, {"OS2_MACHINE", dir.path}};
         if (no_color)
             env.push_back({"NO_COLOR", "1"});
         PtyChild c = pty_spawn({VIO_PROBE}, env, 25, 80);
@@ -141,6 +143,7 @@ TEST(TerminalPty, RecordedKeysReplayTheSameRun) {
     TempDir dir;
     PtyChild c = pty_spawn({VIO_PROBE},
                            {{"TERM", "xterm-256color"},
+                            {"LC_ALL", "C.UTF-8"},
                             {"OS2_MACHINE", dir.path},
                             {"OS2_RECORD", dir.file("rec.keys")}},
                            25, 80);
@@ -183,25 +186,37 @@ TEST(TerminalPty, CtrlF4SwapsTheDiskAndIsRecordedAsAnInsert) {
     }
     PtyChild c = pty_spawn({VIO_PROBE},
                            {{"TERM", "xterm-256color"},
+                            {"LC_ALL", "C.UTF-8"},
                             {"OS2_MACHINE", dir.path},
                             {"OS2_RECORD", dir.file("rec.keys")}},
                            25, 80);
-    pty_read(c, "adapter");
+    /* From the start the title says which disk is in and how to change it. */
+    EXPECT_NE(pty_read(c, "adapter")
+                  .find("\x1b]2;A: one, DISK_one (disk 1 of 2); Ctrl+F4: next "
+                        "disk\x07"),
+              std::string::npos);
     pty_type(c, "\x1b[18~"); /* F7 */
     EXPECT_NE(pty_read(c, "DISK_one").find("DISK_one"), std::string::npos);
     pty_type(c, "\x1b[1;5S"); /* Ctrl+F4 */
-    pty_read(c, "", 200);
+    /* The title names the disk now in: folder, label, place in the changer. */
+    std::string title = pty_read(c, "\x07", 200);
+    EXPECT_NE(title.find("\x1b]2;A: two, DISK_two (disk 2 of 2); Ctrl+F4: next disk\x07"),
+              std::string::npos)
+        << title;
     pty_type(c, "\x1b[18~");
     /* Only the cells that changed are sent: "one" becomes "two". */
     std::string swapped = pty_read(c, "two");
     EXPECT_NE(swapped.find("two"), std::string::npos);
     EXPECT_EQ(swapped.find("DISK"), std::string::npos);
+    pty_type(c, "\x1b[1;6S"); /* Ctrl+Shift+F4: back to the first */
+    EXPECT_NE(pty_read(c, "\x07", 200).find("A: one, DISK_one (disk 1 of 2)"), std::string::npos);
     pty_type(c, "\x1bOR");
     int st = pty_wait(c);
     close(c.fd);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 3);
     std::string rec = read_file(dir.file("rec.keys"));
-    EXPECT_NE(rec.find("<F7>\n<insert A: 1>\n<F7>\n<F3>\n"), std::string::npos) << rec;
+    EXPECT_NE(rec.find("<F7>\n<insert A: 1>\n<F7>\n<insert A: 0>\n<F3>\n"), std::string::npos)
+        << rec;
 
     RunResult r = run_program({VIO_PROBE},
                               {{"OS2_MACHINE", dir.path},
@@ -213,6 +228,7 @@ TEST(TerminalPty, CtrlF4SwapsTheDiskAndIsRecordedAsAnInsert) {
     size_t one = s.find(" A: DISK_one");
     ASSERT_NE(one, std::string::npos);
     EXPECT_NE(s.find(" A: DISK_two", one), std::string::npos);
+    EXPECT_EQ(read_file(dir.file("machine.toml")).find("inserted = 1"), std::string::npos);
 }
 
 } // namespace
@@ -253,11 +269,13 @@ TEST(TerminalPty, TerminalKeysArriveAsThePcKeyboardGivesThem) {
     TempDir dir;
     PtyChild c = pty_spawn({VIO_PROBE},
                            {{"TERM", "xterm-256color"},
+                            {"LC_ALL", "C.UTF-8"},
                             {"OS2_MACHINE", dir.path},
                             {"OS2_RECORD", dir.file("rec.keys")}},
                            25, 80);
     pty_read(c, "adapter");
-    std::string want = "# keys recorded in a terminal run\n";
+    /* The first key of the screen comes after a sync point with its heading. */
+    std::string want = "# keys recorded in a terminal run\n<expect \"Probe \xC3\xA4\">\n";
     for (const Key& k : keys) {
         pty_type(c, k.sent);
         pty_read(c, "", 100);
@@ -280,6 +298,128 @@ TEST(TerminalPty, TerminalKeysArriveAsThePcKeyboardGivesThem) {
                   .find("\n \xC3\xA4"
                         "7\xC2\xB6 "),
               std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+/* Reads everything until the program closes the pty, then its wait status. */
+int run_to_end(PtyChild& c, std::string* out) {
+    *out += pty_read(c, "", 500, 10000);
+    int st = pty_wait(c);
+    return st;
+}
+
+/* Lines written while the screen is taken are on the terminal after it is
+ * given back, in the order written, and the prompt after them starts on a
+ * line of its own (the last words had no line end). */
+TEST(TerminalPty, LinesWrittenDuringTheScreenFollowIt) {
+    TempDir dir;
+    PtyChild c = start_probe(dir);
+    std::string out = pty_read(c, "adapter");
+    pty_type(c, "!");
+    int st = run_to_end(c, &out);
+    close(c.fd);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 4);
+    size_t start = out.find("probe start"), on = out.find(alt_on), off = out.rfind(alt_off);
+    ASSERT_NE(off, std::string::npos);
+    EXPECT_LT(start, on);
+    size_t one = out.find("probe: line one\r\n");
+    EXPECT_GT(one, off) << out;
+    EXPECT_EQ(out.find("probe: line two\r\nprobe: last words", one),
+              one + std::strlen("probe: line one\r\n"));
+    /* xterm wraps only at the next character: as many spaces as columns
+     * move a cursor that is not at the start of a line to the next one. */
+    EXPECT_EQ(out.substr(out.find("last words") + 10), std::string(80, ' ') + "\r");
+}
+
+/* The size notice says how to leave; F3 ends the run there with exit 1 and
+ * the terminal given back, Ctrl+C and other keys do nothing. */
+TEST(TerminalPty, F3AtTheSizeNoticeEndsTheRun) {
+    TempDir dir;
+    PtyChild c = pty_spawn(
+        {VIO_PROBE}, {{"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}, {"OS2_MACHINE", dir.path}},
+        24, 80);
+    std::string out = pty_read(c, "F3 ends the program.");
+    EXPECT_NE(out.find("Please make the terminal at least 80 x 25 (it is 80 x 24)."),
+              std::string::npos)
+        << out;
+    pty_type(c, "\x03q\x1b");
+    pty_read(c, "", 300);
+    int st = 0;
+    EXPECT_EQ(waitpid(c.pid, &st, WNOHANG), 0) << "ended by a key other than F3";
+    pty_type(c, "\x1bOR");
+    st = run_to_end(c, &out);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 1);
+    EXPECT_GT(out.rfind(alt_off), out.rfind(alt_on));
+    struct termios t {};
+    ASSERT_EQ(tcgetattr(c.fd, &t), 0);
+    EXPECT_TRUE(t.c_lflag & ECHO);
+    close(c.fd);
+}
+
+/* In the C locale nothing above 0x7F reaches the terminal: the accented
+ * title letter becomes its ASCII letter, and the shade of F6 comes from the
+ * terminal's line-drawing set. */
+TEST(TerminalPty, CLocaleSendsOnlyAscii) {
+    TempDir dir;
+    PtyChild c =
+        pty_spawn({VIO_PROBE},
+                  {{"TERM", "xterm-256color"}, {"LC_ALL", "C"}, {"OS2_MACHINE", dir.path}}, 25, 80);
+    std::string out = pty_read(c, "adapter");
+    EXPECT_NE(out.find("Probe a"), std::string::npos);
+    pty_type(c, "\x1b[17~"); /* F6: the screen full of shades */
+    out += pty_read(c, "", 300);
+    size_t smacs = out.find("\x1b(0");
+    ASSERT_NE(smacs, std::string::npos) << "no line-drawing set";
+    EXPECT_NE(out.find("m\x1b[44ma", smacs), std::string::npos); /* its shade letter */
+    pty_type(c, "\r");
+    int st = run_to_end(c, &out);
+    close(c.fd);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    for (size_t i = 0; i < out.size(); i++)
+        ASSERT_LT(static_cast<unsigned char>(out[i]), 0x80u) << "at " << i;
+}
+
+/* A terminal that cannot place the cursor, or one not known here, is
+ * refused with one line before anything is drawn. */
+TEST(TerminalPty, UnusableTerminalsAreRefused) {
+    struct Case {
+        const char* term;
+        const char* why;
+    } cases[] = {{"dumb", "cannot place the cursor"}, {"no-such-terminal", "is not known here"}};
+    for (const Case& k : cases) {
+        TempDir dir;
+        PtyChild c = pty_spawn({VIO_PROBE}, {{"TERM", k.term}, {"OS2_MACHINE", dir.path}}, 25, 80);
+        std::string out;
+        int st = run_to_end(c, &out);
+        close(c.fd);
+        ASSERT_TRUE(WIFEXITED(st)) << k.term;
+        EXPECT_EQ(WEXITSTATUS(st), 1) << k.term;
+        EXPECT_EQ(out,
+                  "probe start\r\nvio_probe: the terminal (TERM=" + std::string(k.term) + ") " +
+                      k.why +
+                      "; run it in a full-screen terminal or with a key script (OS2_KEYS)\r\n");
+    }
+}
+
+/* Without an alternate screen, a run ended by SIGTERM clears the screen and
+ * leaves the cursor on the bottom line for the shell. */
+TEST(TerminalPty, SigtermWithoutAlternateScreenClearsIt) {
+    TempDir dir;
+    PtyChild c = pty_spawn(
+        {VIO_PROBE}, {{"TERM", "linux"}, {"LC_ALL", "C.UTF-8"}, {"OS2_MACHINE", dir.path}}, 25, 80);
+    std::string out = pty_read(c, "adapter");
+    EXPECT_EQ(out.find(alt_on), std::string::npos);
+    kill(c.pid, SIGTERM);
+    std::string end;
+    int st = run_to_end(c, &end);
+    close(c.fd);
+    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM);
+    EXPECT_NE(end.find("\x1b[H\x1b[J\x1b[25;1H"), std::string::npos) << end;
 }
 
 } // namespace

@@ -6,7 +6,9 @@
  * after writing "done" on row 3), Esc with 1,
  * F3 with 3, F2 beeps, F5 ends through DosExit with 2, F6 fills the
  * whole screen with new cells, F7 writes the volume label of A: (or the
- * return code) on row 3, F9 crashes.
+ * return code) on row 3, F9 crashes, and "!" writes a line to standard
+ * output, one to standard error and words without a line end to standard
+ * output, then ends with 4 (a start-up failure's message).
  */
 #include "os2.h"
 
@@ -70,6 +72,13 @@ int main() {
         }
         if (key.chChar == 0 && key.chScan == 0x43)
             std::raise(SIGSEGV);
+        if (key.chChar == '!') {
+            std::printf("probe: line one\n");
+            std::fputs("probe: line two\n", stderr);
+            USHORT done = 0;
+            DosWrite(1, "probe: last words", 17, &done);
+            return 4;
+        }
         if (key.chChar >= 0x20 && key.chChar != 0xE0 && col < width) {
             VioWrtCharStrAtt(reinterpret_cast<const char*>(&key.chChar), 1, 1, col, &field, 0);
             VioSetCurPos(1, ++col, 0);

@@ -16,6 +16,13 @@
 
 namespace {
 
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 void write_file(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
@@ -166,11 +173,70 @@ TEST(RunChanges, ChangesOnAChangersDiskImageAreSeen) {
     EXPECT_EQ(r.out, "\n+ A:\\H.TXT (disk 0) 5\n1 created, 0 changed, 0 removed\n");
 }
 
+/* --changes-out puts the report in a file of its own, whole, so that a
+ * script reads it apart from the program's own output; the program's
+ * standard output keeps only what the program wrote. */
+TEST(RunChanges, ReportGoesToItsFileWhole) {
+    struct Case {
+        std::vector<std::string> opts;
+        bool json;
+    } cases[] = {{{"--json"}, true}, {{"--changes", "--json"}, true}, {{}, false}};
+    for (const Case& c : cases) {
+        TestMachine m;
+        put_script(m, "RUN.SH", "printf 'Please wait.... '\nmkdir \"$d/KRYX\"\nexit 3\n");
+        std::string file = m.dir() + "/../report";
+        std::vector<std::string> opts = {"--changes-out", file};
+        opts.insert(opts.end(), c.opts.begin(), c.opts.end());
+        RunResult r = run_changes(m, opts, "C:\\RUN.SH");
+        EXPECT_EQ(r.code, 3) << r.err;
+        EXPECT_EQ(r.out, "Please wait.... ");
+        std::string report = read_file(file);
+        if (c.json) {
+            RunResult check =
+                run_program({"/usr/bin/python3", "-m", "json.tool", file}, {}, "", m.dir());
+            EXPECT_EQ(check.code, 0) << check.err << report;
+            EXPECT_EQ(json_paths(report, "created"), (std::set<std::string>{"C:\\KRYX"}));
+        } else {
+            EXPECT_EQ(report, "+ C:\\KRYX\\\n1 created, 0 changed, 0 removed\n");
+        }
+        /* No temporary of the report is left beside it. */
+        size_t entries = 0;
+        for (const auto& e : std::filesystem::directory_iterator(m.dir() + "/.."))
+            entries += e.path().filename().string().rfind("report", 0) == 0;
+        EXPECT_EQ(entries, 1u);
+    }
+}
+
+/* A report that cannot be written is one line and exit code 1 (the
+ * program's own failing code is kept), and no part of it is left. */
+TEST(RunChanges, AReportThatCannotBeWrittenFailsTheRun) {
+    struct Case {
+        const char* file;
+        const char* script_exit;
+        int code;
+    } cases[] = {
+        {"/dev/full", "0", 1},
+        {"missing/report", "0", 1},
+        {"missing/report", "5", 5},
+    };
+    for (const Case& c : cases) {
+        TestMachine m;
+        put_script(m, "RUN.SH", std::string("exit ") + c.script_exit + "\n");
+        std::string file = c.file[0] == '/' ? c.file : m.dir() + "/../" + c.file;
+        RunResult r = run_changes(m, {"--changes-out", file}, "C:\\RUN.SH");
+        EXPECT_EQ(r.code, c.code) << c.file;
+        EXPECT_EQ(r.err.rfind("os2vm run: --changes-out: " + file + ": ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(m.dir() + "/../missing"));
+    }
+}
+
 TEST(RunChanges, BadOptionsAreRefused) {
     TestMachine m;
     RunResult r = run_changes(m, {"--json"}, "C:\\RUN.SH");
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "os2vm run: --json goes with --changes\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err.rfind("os2vm run: --json goes with --changes\nusage: os2vm run DIR", 0), 0u)
+        << r.err;
 }
 
 /* Quitting the installer at its first screen leaves every drive as it was. */

@@ -1,6 +1,8 @@
 /* Host files and folders for the tests (see host_files.h). */
 #include "host_files.h"
 
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -45,4 +47,19 @@ void write_file(const std::string& path, const std::string& bytes) {
     fs::create_directories(fs::path(path).parent_path(), ec);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+unsigned os2_attributes(const std::string& path) {
+    unsigned char rest = 0;
+    ssize_t n = getxattr(path.c_str(), "user.os2.attr", &rest, 1);
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return 0;
+    return (n == 1 ? rest : 0u) | ((st.st_mode & S_IWUSR) == 0 ? 0x01u : 0u);
+}
+
+bool set_os2_attributes(const std::string& path, unsigned attr) {
+    unsigned char rest = (unsigned char)(attr & 0x26);
+    return setxattr(path.c_str(), "user.os2.attr", &rest, 1, 0) == 0 &&
+           chmod(path.c_str(), (attr & 0x01) != 0 ? 0444 : 0644) == 0;
 }

@@ -14,3 +14,8 @@ void remove_tree(const std::string& dir);
 std::string read_file(const std::string& path);
 /* Writes bytes to a host file, making its folders. */
 void write_file(const std::string& path, const std::string& bytes);
+/* The OS/2 attributes of a machine's host file: read-only is the write bit, hidden, system
+ * and archive the byte of the extended attribute user.os2.attr. */
+unsigned os2_attributes(const std::string& path);
+/* Gives a machine's host file those attributes; false when the host refuses. */
+bool set_os2_attributes(const std::string& path, unsigned attr);

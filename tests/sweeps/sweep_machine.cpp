@@ -187,9 +187,9 @@ SweepWorld& sweep_world() {
 }
 
 std::string copy_start_machine(const std::string& point) {
-    std::string dir = sweep_world().base + "/points/" + point;
+    /* Beside the start machine, as its changer names the set relative to it. */
+    std::string dir = sweep_world().base + "/point-" + point;
     fs::remove_all(dir);
-    fs::create_directories(fs::path(dir).parent_path());
     fs::copy(sweep_world().start, dir, fs::copy_options::recursive);
     return dir;
 }

@@ -1,5 +1,5 @@
 /*
- * Headless installer runs with a time limit, and a small thread pool over
+ * Headless installer runs with a time limit, and a thread pool (one thread a core) over
  * them: each thread starts one child at a time and waits for it.
  */
 #include "sweep_run.h"
@@ -86,7 +86,9 @@ SweepRun run_installer(const std::string& machine, const std::string& keys,
 }
 
 void run_parallel(size_t count, const std::function<void(size_t)>& job) {
-    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
+    // As many runs at once as the host has cores: each run is one process
+    // that mostly waits on its own file calls.
+    unsigned threads = std::max(std::thread::hardware_concurrency(), 1u);
     std::atomic<size_t> next{0};
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; t++)

@@ -336,6 +336,52 @@ TEST_P(CopyDiskStoredFault, RetriedWholeOrEnded) {
     EXPECT_EQ(vio_test_keys_left(), 0u);
 }
 
+/* A stored file's failing call is reported naming the file whose call failed. */
+struct StoredNameCase {
+    const char* name;
+    const char* rule;
+    const char* named;     /* the file the box names */
+    const char* not_named; /* a file it must not name */
+};
+void PrintTo(const StoredNameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CopyDiskStoredNames : public CopyDisk, public ::testing::WithParamInterface<StoredNameCase> {
+    std::vector<DiskFile> files() override { return {{"BIG.DA!", pattern_bytes(200000, 9), "T"}}; }
+    std::string faults() override { return GetParam().rule; }
+    /* The system's message, then Enter at the retry question. */
+    std::string keys() override { return "<Enter> <Enter>"; }
+};
+
+TEST_P(CopyDiskStoredNames, TheFailingFileIsNamed) {
+    cb.InstallType = INST_SHEET;
+    EXPECT_EQ(copy_disk(DISK, TARGET), 0);
+    EXPECT_EQ(in_target("BIG.DAT"), pattern_bytes(200000, 9));
+    std::string shown = flat_text(transcript());
+    EXPECT_NE(shown.find(GetParam().named), std::string::npos) << GetParam().named;
+    EXPECT_EQ(shown.find(GetParam().not_named), std::string::npos) << GetParam().not_named;
+    EXPECT_EQ(shown.find("VORLACPY"), std::string::npos);
+    EXPECT_EQ(target_names(), std::vector<std::string>{"BIG.DAT"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, CopyDiskStoredNames,
+    ::testing::Values(StoredNameCase{"WriteProtected", "DosWrite@C:\\KRYX\\*:2=19",
+                                     "C:\\KRYX\\BIG.DAT is write protected",
+                                     "C:\\DISK\\BIG.DA! is"},
+                      StoredNameCase{"WriteFull", "DosWrite@C:\\KRYX\\*:2=112",
+                                     "Disk became full while writing or creating C:\\KRYX\\BIG.DAT",
+                                     "creating C:\\DISK"},
+                      StoredNameCase{"ReadShared", "DosRead@C:\\DISK\\BIG.DA!:3=32",
+                                     "cannot access C:\\DISK\\BIG.DA!", "C:\\KRYX\\BIG.DAT"},
+                      /* Closing the complete file, giving it its installed name. */
+                      StoredNameCase{"CloseFault", "DosClose@C:\\KRYX\\*:1=19",
+                                     "C:\\KRYX\\BIG.DAT is write protected", "device C:\\DISK"},
+                      StoredNameCase{"MoveDenied", "DosMove@C:\\KRYX\\*:1=5", "C:\\KRYX\\BIG.DAT",
+                                     "device C:\\DISK"}),
+    [](const ::testing::TestParamInfo<StoredNameCase>& i) { return i.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(
     Reads, CopyDiskStoredFault,
     ::testing::Values(
@@ -344,8 +390,8 @@ INSTANTIATE_TEST_SUITE_P(
                         false},
         StoredFaultCase{"WindowQuit", "DosRead@C:\\DISK\\BIG.DA!:4=21", "<Enter> <F3>", true},
         StoredFaultCase{"WindowFinal", "DosRead@C:\\DISK\\BIG.DA!:3=30", "<Enter> <F3>", true},
-        StoredFaultCase{"WriteFullRetried", "DosWrite@C:\\KRYX\\BIG.DAT:2=112", "<Enter> <Enter>",
-                        false},
+        StoredFaultCase{"WriteFullRetried", "DosWrite@C:\\KRYX\\VORLACPY.$$$:2=112",
+                        "<Enter> <Enter>", false},
         StoredFaultCase{"FirstByteRetried", "DosRead@C:\\DISK\\BIG.DA!:1=21", "<Enter> <Enter>",
                         false},
         StoredFaultCase{"OpenRetried", "DosOpen@C:\\DISK\\BIG.DA!:1=32", "<Enter> <Enter>", false}),

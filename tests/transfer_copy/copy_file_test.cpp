@@ -117,7 +117,10 @@ TEST_P(CopyFault, CleanedUpAndRetriedWhole) {
     size_t blocks = memory_live_blocks();
     EXPECT_EQ(copy_file(SRC, DST, &entry, 1), GetParam().result);
     EXPECT_FALSE(exists(DST));
+    EXPECT_FALSE(exists("C:\\KRYX\\VORLACPY.$$$"));
     expect_slots_empty();
+    /* The box names the source or the target, never the temporary the copy is written under. */
+    EXPECT_EQ(transcript().find("VORLACPY"), std::string::npos);
     EXPECT_EQ(memory_live_blocks(), blocks);
     EXPECT_EQ(vio_test_keys_left(), 0u) << "the failure was shown once";
     EXPECT_EQ(copy_file(SRC, DST, &entry, 1), COPY_DONE);
@@ -127,16 +130,20 @@ TEST_P(CopyFault, CleanedUpAndRetriedWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, CopyFault,
-    ::testing::Values(FaultCase{"OpenSourceShared", "DosOpen@C:\\SRC\\FILE.DAT:1=32", COPY_RETRY},
-                      FaultCase{"OpenTargetDenied", "DosOpen@C:\\KRYX\\FILE.DAT:1=5", COPY_RETRY},
-                      FaultCase{"FirstReadNotReady", "DosRead@C:\\SRC\\*:1=21", COPY_RETRY},
-                      FaultCase{"SecondReadFault", "DosRead@C:\\SRC\\*:2=30", COPY_FINAL},
-                      FaultCase{"ThirdReadFault", "DosRead@C:\\SRC\\*:3=23", COPY_FINAL},
-                      FaultCase{"FirstWriteFull", "DosWrite@C:\\KRYX\\*:1=112", COPY_RETRY},
-                      FaultCase{"SecondWriteFault", "DosWrite@C:\\KRYX\\*:2=29", COPY_FINAL},
-                      FaultCase{"SetDatesDenied", "DosSetFileInfo@C:\\KRYX\\*:1=5", COPY_RETRY},
-                      FaultCase{"CloseSource", "DosClose@C:\\SRC\\*:1=6", COPY_FINAL},
-                      FaultCase{"CloseTarget", "DosClose@C:\\KRYX\\*:1=29", COPY_FINAL}),
+    ::testing::Values(
+        FaultCase{"OpenSourceShared", "DosOpen@C:\\SRC\\FILE.DAT:1=32", COPY_RETRY},
+        FaultCase{"OpenTargetDenied", "DosOpen@C:\\KRYX\\VORLACPY.$$$:1=5", COPY_RETRY},
+        FaultCase{"FirstReadNotReady", "DosRead@C:\\SRC\\*:1=21", COPY_RETRY},
+        FaultCase{"SecondReadFault", "DosRead@C:\\SRC\\*:2=30", COPY_FINAL},
+        FaultCase{"ThirdReadFault", "DosRead@C:\\SRC\\*:3=23", COPY_FINAL},
+        FaultCase{"FirstWriteFull", "DosWrite@C:\\KRYX\\*:1=112", COPY_RETRY},
+        FaultCase{"SecondWriteFault", "DosWrite@C:\\KRYX\\*:2=29", COPY_FINAL},
+        FaultCase{"SetDatesDenied", "DosSetFileInfo@C:\\KRYX\\*:1=5", COPY_RETRY},
+        FaultCase{"CloseSource", "DosClose@C:\\SRC\\*:1=6", COPY_FINAL},
+        FaultCase{"CloseTarget", "DosClose@C:\\KRYX\\*:1=29", COPY_FINAL},
+        /* Giving the complete temporary its name. */
+        FaultCase{"DeleteOlderDenied", "DosDelete@C:\\KRYX\\FILE.DAT:1=5", COPY_RETRY},
+        FaultCase{"MoveDenied", "DosMove@C:\\KRYX\\*:1=5", COPY_RETRY}),
     [](const ::testing::TestParamInfo<FaultCase>& i) { return i.param.name; });
 
 /* A file shorter than its entry says: reported as a full disk, nothing left behind. */
@@ -152,6 +159,70 @@ TEST_F(CopyShortRead, ReportedAsFullDisk) {
     expect_slots_empty();
     EXPECT_NE(transcript().find("Disk became full while writing or creating"), std::string::npos);
     EXPECT_NE(transcript().find("C:\\SRC\\FILE.DAT"), std::string::npos);
+}
+
+/*
+ * A source that changed since it was listed, now shorter and whole: the
+ * short read is reported naming the source, and the retry takes the
+ * file's entry again, so it copies what the file holds now.
+ */
+class CopyShrunk : public CopyFile {
+    size_t size() override { return 150000; }
+    /* The full-disk box, then Enter at the retry question. */
+    std::string keys() override { return "<Enter> <Enter>"; }
+};
+
+TEST_F(CopyShrunk, RetryTakesTheEntryAgain) {
+    FILEFINDBUF entry = entry_of(SRC);
+    machine_->put(SRC, pattern_bytes(100000, 3));
+    copy_file_retrying(SRC, DST, &entry, 1);
+    EXPECT_EQ(bytes(DST), pattern_bytes(100000, 3));
+    EXPECT_NE(flat_text(transcript())
+                  .find("Disk became full while writing or creating C:\\SRC\\FILE.DAT"),
+              std::string::npos);
+    EXPECT_EQ(vio_test_keys_left(), 0u);
+    expect_slots_empty();
+}
+
+/* Replacing a file: the old one stays whole under its name until the new one is. */
+class CopyReplace : public CopyFile, public ::testing::WithParamInterface<const char*> {
+  protected:
+    size_t size() override { return 150000; }
+    void prepare(TestMachine& m) override {
+        CopyFile::prepare(m);
+        m.put(DST, "the older file");
+    }
+    std::string faults() override { return GetParam(); }
+    std::string keys() override { return "<Enter>"; }
+};
+
+TEST_P(CopyReplace, OldFileKeptUntilTheNewIsWhole) {
+    FILEFINDBUF entry = entry_of(SRC);
+    EXPECT_NE(copy_file(SRC, DST, &entry, 1), COPY_DONE);
+    EXPECT_EQ(bytes(DST), "the older file");
+    EXPECT_FALSE(exists("C:\\KRYX\\VORLACPY.$$$"));
+    EXPECT_EQ(copy_file(SRC, DST, &entry, 1), COPY_DONE);
+    EXPECT_EQ(bytes(DST), pattern_bytes(size()));
+    EXPECT_FALSE(exists("C:\\KRYX\\VORLACPY.$$$"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, CopyReplace,
+                         ::testing::Values("DosWrite@C:\\KRYX\\*:2=112", "DosRead@C:\\SRC\\*:3=21",
+                                           "DosSetFileInfo@C:\\KRYX\\*:1=5",
+                                           "DosClose@C:\\KRYX\\*:1=29"));
+
+/* A target named like the temporary itself is copied through the other temporary name. */
+TEST_F(CopyFile, TargetNamedLikeTheTemporary) {
+    FILEFINDBUF entry = entry_of(SRC);
+    EXPECT_EQ(copy_file(SRC, "C:\\KRYX\\vorlacpy.$$$", &entry, 1), COPY_DONE);
+    EXPECT_EQ(bytes("C:\\KRYX\\vorlacpy.$$$"), pattern_bytes(size()));
+    EXPECT_FALSE(exists("C:\\KRYX\\VORLACPZ.$$$"));
+    char temp[CCHMAXPATH];
+    ASSERT_TRUE(copy_temp_path(temp, sizeof temp, "C:\\KRYX\\FILE.DAT"));
+    EXPECT_STREQ(temp, "C:\\KRYX\\VORLACPY.$$$");
+    ASSERT_TRUE(copy_temp_path(temp, sizeof temp, "FILE.DAT"));
+    EXPECT_STREQ(temp, "VORLACPY.$$$");
+    EXPECT_FALSE(copy_temp_path(temp, 12, "C:\\FILE.DAT"));
 }
 
 /* A target drive too small for the file: a retryable failure, no partial file. */

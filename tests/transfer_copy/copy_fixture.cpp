@@ -110,6 +110,28 @@ std::string CopyFixture::transcript() {
     return vio_test_transcript();
 }
 
+std::string flat_text(const std::string& transcript) {
+    static const std::string side = "\xE2\x94\x82"; /* the box side, U+2502 */
+    std::string out;
+    bool blank = false;
+    for (size_t i = 0; i < transcript.size(); i++) {
+        char c = transcript[i];
+        if (transcript.compare(i, side.size(), side) == 0) {
+            i += side.size() - 1;
+            c = ' ';
+        }
+        if (c == ' ' || c == '\n' || c == '\r') {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty())
+            out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
 std::string pattern_bytes(size_t n, unsigned seed) {
     std::string s(n, '\0');
     unsigned x = seed * 2654435761u + 1;

@@ -54,6 +54,10 @@ class CopyFixture : public ::testing::Test {
     std::string trace_path_;
 };
 
+/* The words of a transcript without the box sides, one blank between them (a text wrapped
+ * over rows reads as one line). */
+std::string flat_text(const std::string& transcript);
+
 /* A file of n bytes whose content depends on seed (not a repeated pattern). */
 std::string pattern_bytes(size_t n, unsigned seed = 1);
 

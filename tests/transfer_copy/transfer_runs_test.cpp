@@ -237,7 +237,11 @@ INSTANTIATE_TEST_SUITE_P(
                     0, "The wrong diskette is in the drive"},
         MidCopyCase{"StoredDiskChangedQuit", "DosRead@A:\\BIG.DA!:1=21",
                     "<insert A: 8> <Enter> <Enter> <insert A: 2> <Enter> <Enter> <F3>", 1,
-                    "The wrong diskette is in the drive"}),
+                    "The wrong diskette is in the drive"},
+        /* Writes 1 and 2 are disk 0's files; 3 is the first of the stored file's. */
+        MidCopyCase{"StoredWriteFaultNamesTheTarget", "DosWrite@C:\\KRYX\\*:3=29",
+                    "<insert A: 8> <Enter> <Enter> <F3>", 1,
+                    "Cannot write to device C:\\KRYX\\BIG.DAT"}),
     [](const ::testing::TestParamInfo<MidCopyCase>& i) { return i.param.name; });
 
 /* The start drive's queries failing: not ready at the start, the label unreadable. */

@@ -159,12 +159,15 @@ TEST_F(Templates, GraphicsNodeTakesTheServersDefaults) {
 TEST_F(Templates, BothNodeCopiesTheGraphTwice) {
     node(10);
     set_template("C:\\USER\\TEMPLATE");
-    int before = trace_count("DosOpen \"C:\\USER\\TEMPLATE\\DEFAULT.GPH\"");
+    /* A copy is written under its temporary name and then takes the file's. */
+    const char* copied =
+        "DosMove \"C:\\USER\\TEMPLATE\\VORLACPY.$$$\" \"C:\\USER\\TEMPLATE\\DEFAULT.GPH\"";
+    int before = trace_count(copied);
     keys(enters(1));
     EXPECT_EQ(transfer_templates(), ENTER);
     for (const char* f : {"DEFAULT.QB2", "DEFAULT.GPH", "DEFAULT.PRS"})
         EXPECT_EQ(bytes(std::string("C:\\USER\\TEMPLATE\\") + f), installed_[f]) << f;
-    EXPECT_EQ(trace_count("DosOpen \"C:\\USER\\TEMPLATE\\DEFAULT.GPH\"") - before, 2);
+    EXPECT_EQ(trace_count(copied) - before, 2);
     expect_unmoved("C:\\SERVER\\VTL");
 }
 

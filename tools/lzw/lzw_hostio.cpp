@@ -11,32 +11,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-USHORT host_read(void* ctx, void* buf, USHORT size, USHORT* got) {
-    HostFile* f = &static_cast<HostPair*>(ctx)->source;
-    *got = 0;
+namespace {
+
+/* Reads until `size` bytes or the end of the file; the count, or -1 with errno. */
+ssize_t read_full(int fd, unsigned char* buf, size_t size) {
     size_t total = 0;
     while (total < size) {
-        ssize_t n = ::read(f->fd, static_cast<char*>(buf) + total, size - total);
+        ssize_t n = ::read(fd, buf + total, size - total);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            f->err = errno;
-            return ERROR_READ_FAULT;
-        }
+        if (n < 0)
+            return -1;
         if (n == 0)
             break;
         total += static_cast<size_t>(n);
     }
-    *got = static_cast<USHORT>(total);
-    return NO_ERROR;
+    return static_cast<ssize_t>(total);
 }
 
-USHORT host_write(void* ctx, const void* buf, USHORT size, USHORT* written) {
-    HostFile* f = &static_cast<HostPair*>(ctx)->target;
-    *written = 0;
+/* Writes until all of `size` bytes or a full disk; the count written, or -1 with errno for another
+ * failure. */
+ssize_t write_full(HostFile* f, const unsigned char* buf, size_t size) {
     size_t total = 0;
     while (total < size) {
-        ssize_t n = ::write(f->fd, static_cast<const char*>(buf) + total, size - total);
+        ssize_t n = ::write(f->fd, buf + total, size - total);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) {
@@ -45,9 +43,87 @@ USHORT host_write(void* ctx, const void* buf, USHORT size, USHORT* written) {
         }
         if (n < 0) {
             f->err = errno;
-            return ERROR_WRITE_FAULT;
+            return -1;
         }
         total += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(total);
+}
+
+} // namespace
+
+USHORT host_read(void* ctx, void* buf, USHORT size, USHORT* got) {
+    HostFile* f = &static_cast<HostPair*>(ctx)->source;
+    *got = 0;
+    if (f->buf == nullptr) {
+        ssize_t n = read_full(f->fd, static_cast<unsigned char*>(buf), size);
+        if (n < 0) {
+            f->err = errno;
+            return ERROR_READ_FAULT;
+        }
+        *got = static_cast<USHORT>(n);
+        return NO_ERROR;
+    }
+    size_t total = 0;
+    while (total < size) {
+        if (f->pos == f->end) {
+            ssize_t n = read_full(f->fd, f->buf, f->cap);
+            if (n < 0) {
+                f->err = errno;
+                return ERROR_READ_FAULT;
+            }
+            f->pos = 0;
+            f->end = static_cast<size_t>(n);
+            if (n == 0)
+                break;
+        }
+        size_t part = f->end - f->pos < size - total ? f->end - f->pos : size - total;
+        std::memcpy(static_cast<unsigned char*>(buf) + total, f->buf + f->pos, part);
+        f->pos += part;
+        total += part;
+    }
+    *got = static_cast<USHORT>(total);
+    return NO_ERROR;
+}
+
+USHORT host_flush(HostFile* f) {
+    if (f->buf == nullptr || f->pos == 0)
+        return NO_ERROR;
+    ssize_t n = write_full(f, f->buf, f->pos);
+    if (n < 0)
+        return ERROR_WRITE_FAULT;
+    if (static_cast<size_t>(n) < f->pos)
+        return ERROR_DISK_FULL;
+    f->pos = 0;
+    return NO_ERROR;
+}
+
+USHORT host_write(void* ctx, const void* buf, USHORT size, USHORT* written) {
+    HostFile* f = &static_cast<HostPair*>(ctx)->target;
+    *written = 0;
+    const unsigned char* data = static_cast<const unsigned char*>(buf);
+    if (f->buf == nullptr) {
+        ssize_t n = write_full(f, data, size);
+        if (n < 0)
+            return ERROR_WRITE_FAULT;
+        *written = static_cast<USHORT>(n);
+        return NO_ERROR;
+    }
+    size_t total = 0;
+    while (total < size) {
+        if (f->pos == f->cap) {
+            /* A full disk shows as a short count: what was gathered before is lost with the output.
+             */
+            USHORT rc = host_flush(f);
+            if (rc == ERROR_WRITE_FAULT)
+                return rc;
+            if (rc != NO_ERROR)
+                break;
+        }
+        size_t part = f->cap - f->pos < size - total ? f->cap - f->pos : size - total;
+        std::memcpy(f->buf + f->pos, data + total, part);
+        f->pos += part;
+        total += part;
     }
     *written = static_cast<USHORT>(total);
     return NO_ERROR;
@@ -70,27 +146,12 @@ int host_open_input(const std::string& path, std::string& err) {
     return fd;
 }
 
-bool host_read_file(const std::string& path, std::vector<unsigned char>& data, std::string& err) {
-    int fd = host_open_input(path, err);
-    if (fd < 0)
-        return false;
-    data.clear();
-    unsigned char chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            err = path + ": cannot read: " + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        data.insert(data.end(), chunk, chunk + n);
-    }
-    ::close(fd);
-    return true;
+long host_read_some(int fd, const std::string& path, unsigned char* data, size_t size,
+                    std::string& err) {
+    ssize_t n = read_full(fd, data, size);
+    if (n < 0)
+        err = path + ": cannot read: " + std::strerror(errno);
+    return static_cast<long>(n);
 }
 
 HostOutput::~HostOutput() {

@@ -31,6 +31,10 @@ namespace {
 alignas(16) unsigned char input_block[EXPAND_INPUT_SIZE];
 alignas(16) unsigned char output_block[EXPAND_OUTPUT_SIZE];
 alignas(16) unsigned char table_block[EXPAND_TABLE_SIZE];
+/* The host-side buffers: one system call per 256 KB read or written. */
+constexpr size_t HOST_BUFFER = 256 * 1024;
+alignas(16) unsigned char source_buffer[HOST_BUFFER];
+alignas(16) unsigned char target_buffer[HOST_BUFFER];
 
 /* Prints the usage text and returns exit code 1. */
 int usage() {
@@ -91,14 +95,37 @@ int pack(int argc, char** argv) {
         return argc == 5
                    ? fail(std::string("bad BYTE \"") + argv[4] + "\": give one character or 0xHH")
                    : fail(in + ": no name character to store; give BYTE");
-    std::vector<unsigned char> data;
+    /* Streamed: the input is read and the codes written a buffer at a time. */
     std::string err;
-    if (!host_read_file(in, data, err))
+    int fd = host_open_input(in, err);
+    if (fd < 0)
         return fail(err);
-    std::vector<unsigned char> stream = lzw_pack_stream(data.data(), data.size());
     HostOutput output;
-    if (!output.open(out, err) || !output.write_all(&byte, 1, err) ||
-        !output.write_all(stream.data(), stream.size(), err) || !output.commit(err))
+    if (!output.open(out, err) || !output.write_all(&byte, 1, err)) {
+        ::close(fd);
+        return fail(err);
+    }
+    LzwPacker packer;
+    std::vector<unsigned char> codes;
+    codes.reserve(HOST_BUFFER * 2);
+    for (;;) {
+        long n = host_read_some(fd, in, source_buffer, HOST_BUFFER, err);
+        if (n < 0) {
+            ::close(fd);
+            return fail(err);
+        }
+        if (n == 0)
+            break;
+        packer.feed(source_buffer, static_cast<size_t>(n), codes);
+        if (!output.write_all(codes.data(), codes.size(), err)) {
+            ::close(fd);
+            return fail(err);
+        }
+        codes.clear();
+    }
+    ::close(fd);
+    packer.finish(codes);
+    if (!output.write_all(codes.data(), codes.size(), err) || !output.commit(err))
         return fail(err);
     return 0;
 }
@@ -120,10 +147,16 @@ int unpack(const std::string& in, const std::string& out) {
         ::close(files.source.fd);
         return fail(err);
     }
+    files.source.buf = source_buffer;
+    files.source.cap = HOST_BUFFER;
     files.target = output.file;
+    files.target.buf = target_buffer;
+    files.target.cap = HOST_BUFFER;
     ExpandIo io{&files, host_read, host_write};
     ExpandBuffers buffers{input_block, output_block, table_block};
     USHORT rc = expand_stream(&io, &buffers);
+    if (rc == NO_ERROR)
+        rc = host_flush(&files.target);
     ::close(files.source.fd);
     switch (rc) {
     case NO_ERROR:

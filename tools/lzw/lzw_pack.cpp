@@ -25,14 +25,13 @@ struct Slot {
     uint16_t generation;
 };
 
-/* Packs codes least significant bit first into a growing byte vector. */
+/* Packs codes least significant bit first, appending whole bytes to a vector. */
 struct BitWriter {
-    std::vector<unsigned char>& out;
     uint64_t acc = 0;
     unsigned bits = 0;
 
     /* Appends the low `width` bits of `code`. */
-    void put(unsigned code, unsigned width) {
+    void put(std::vector<unsigned char>& out, unsigned code, unsigned width) {
         acc |= static_cast<uint64_t>(code) << bits;
         bits += width;
         while (bits >= 8) {
@@ -43,7 +42,7 @@ struct BitWriter {
     }
 
     /* Writes the last partial byte, its unused high bits zero. */
-    void flush() {
+    void flush(std::vector<unsigned char>& out) {
         if (bits > 0)
             out.push_back(static_cast<unsigned char>(acc));
         acc = 0;
@@ -94,53 +93,87 @@ unsigned width_for_next(unsigned next) {
 
 } // namespace
 
-std::vector<unsigned char> lzw_pack_stream(const unsigned char* data, size_t size) {
-    std::vector<unsigned char> out;
-    out.reserve(size / 2 + 16);
-    BitWriter bw{out};
-    auto packer = std::make_unique<Packer>();
-    Packer& p = *packer;
-    p.reset();
+struct LzwPacker::State {
+    Packer packer;
+    BitWriter bw;
+    bool started = false; /* the clear code is written */
+    bool have_w = false;  /* w holds the string read so far */
+    unsigned w = 0;
+};
 
-    bw.put(LZW_CLEAR, 9);
-    if (size == 0) {
-        bw.put(LZW_END, 9);
-        bw.flush();
-        return out;
+LzwPacker::LzwPacker() : state(std::make_unique<State>()) {
+    state->packer.reset();
+}
+
+LzwPacker::~LzwPacker() = default;
+
+/*
+ * The expander adds an entry for every code but the first after a clear,
+ * so it is one entry behind the packer: once the packer has written a
+ * code, the expander's next free code is the packer's next free code
+ * before the packer's own addition for that code.
+ */
+void LzwPacker::feed(const unsigned char* data, size_t size, std::vector<unsigned char>& out) {
+    State& s = *state;
+    Packer& p = s.packer;
+    if (!s.started) {
+        s.bw.put(out, LZW_CLEAR, 9);
+        s.started = true;
     }
-
-    /*
-     * The expander adds an entry for every code but the first after a
-     * clear, so it is one entry behind the packer: once the packer has
-     * written a code, the expander's next free code is the packer's next
-     * free code before the packer's own addition for that code.
-     */
-    unsigned w = data[0];
-    for (size_t i = 1; i < size; i++) {
+    size_t i = 0;
+    if (!s.have_w && size > 0) {
+        s.w = data[0];
+        s.have_w = true;
+        i = 1;
+    }
+    unsigned w = s.w;
+    for (; i < size; i++) {
         unsigned c = data[i];
         uint32_t key = static_cast<uint32_t>(w) << 8 | c;
-        Slot* s = p.find(key);
-        if (s->generation == p.generation) {
-            w = s->code;
+        Slot* slot = p.find(key);
+        if (slot->generation == p.generation) {
+            w = slot->code;
             continue;
         }
-        bw.put(w, p.width);
+        s.bw.put(out, w, p.width);
         if (p.next < LZW_CODES) {
-            s->key = key;
-            s->code = static_cast<uint16_t>(p.next);
-            s->generation = p.generation;
+            slot->key = key;
+            slot->code = static_cast<uint16_t>(p.next);
+            slot->generation = p.generation;
             p.width = width_for_next(p.next);
             p.next++;
         } else {
             /* The expander has just added entry 4095: start afresh. */
-            bw.put(LZW_CLEAR, 12);
+            s.bw.put(out, LZW_CLEAR, 12);
             p.reset();
         }
         w = c;
     }
-    bw.put(w, p.width);
+    s.w = w;
+}
+
+void LzwPacker::finish(std::vector<unsigned char>& out) {
+    State& s = *state;
+    if (!s.started) {
+        s.bw.put(out, LZW_CLEAR, 9);
+        s.started = true;
+    }
+    if (!s.have_w) {
+        s.bw.put(out, LZW_END, 9);
+        s.bw.flush(out);
+        return;
+    }
+    s.bw.put(out, s.w, s.packer.width);
     /* The packer adds nothing for the last code; the expander does. */
-    bw.put(LZW_END, width_for_next(p.next));
-    bw.flush();
+    s.bw.put(out, LZW_END, width_for_next(s.packer.next));
+    s.bw.flush(out);
+}
+
+std::vector<unsigned char> lzw_pack_stream(const unsigned char* data, size_t size) {
+    std::vector<unsigned char> out;
+    out.reserve(size / 2 + 16);
+    LzwPacker packer;
+    packer.feed(data, size, out);
+    packer.finish(out);
     return out;
 }

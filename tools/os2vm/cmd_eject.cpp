@@ -12,19 +12,15 @@ int cmd_eject(int argc, char** argv) {
         std::fprintf(stderr, "usage: os2vm eject DIR A:\n");
         return 1;
     }
-    os2::MachineConfig cfg;
+    auto take_out = [&](os2::MachineConfig& cfg, std::string& why) {
+        int index = drive_arg_floppy(cfg, argv[1], why);
+        if (index < 0)
+            return false;
+        cfg.drives[index].inserted = -1;
+        return true;
+    };
     std::string err;
-    if (!os2::machine_load(argv[0], cfg, err)) {
-        std::fprintf(stderr, "os2vm eject: %s\n", err.c_str());
-        return 1;
-    }
-    int index = drive_arg_floppy(cfg, argv[1], err);
-    if (index < 0) {
-        std::fprintf(stderr, "os2vm eject: %s\n", err.c_str());
-        return 1;
-    }
-    cfg.drives[index].inserted = -1;
-    if (!os2::machine_save(cfg, err)) {
+    if (!os2::machine_update(argv[0], take_out, err)) {
         std::fprintf(stderr, "os2vm eject: %s\n", err.c_str());
         return 1;
     }

@@ -1,7 +1,8 @@
 /*
  * os2vm insert: puts a disk (a disk folder or an image) into a floppy
  * drive's changer, adding it when it is new, and makes it the disk in the
- * drive. machine.toml is rewritten through the layer's machine_save.
+ * drive. machine.toml is rewritten through the layer's machine_update, under
+ * the machine folder's lock.
  */
 #include "commands.h"
 #include "drive_arg.h"
@@ -39,17 +40,6 @@ int cmd_insert(int argc, char** argv) {
         std::fprintf(stderr, "usage: os2vm insert DIR A: DISK\n");
         return 1;
     }
-    os2::MachineConfig cfg;
-    std::string err;
-    if (!os2::machine_load(argv[0], cfg, err)) {
-        std::fprintf(stderr, "os2vm insert: %s\n", err.c_str());
-        return 1;
-    }
-    int index = drive_arg_floppy(cfg, argv[1], err);
-    if (index < 0) {
-        std::fprintf(stderr, "os2vm insert: %s\n", err.c_str());
-        return 1;
-    }
     /* machine.toml holds UTF-8 text only: another path cannot be kept. */
     if (!utf8_valid(argv[2])) {
         std::fprintf(stderr,
@@ -59,23 +49,37 @@ int cmd_insert(int argc, char** argv) {
         return 1;
     }
     std::error_code ec;
-    fs::path disk = fs::absolute(argv[2], ec).lexically_normal();
-    if (!fs::is_directory(disk, ec) && !fs::is_regular_file(disk, ec)) {
+    fs::path given = fs::absolute(argv[2], ec).lexically_normal();
+    if (!given.has_filename())
+        given = given.parent_path();
+    if (!fs::is_directory(given, ec) && !fs::is_regular_file(given, ec)) {
         std::fprintf(stderr, "os2vm insert: %s is neither a disk folder nor a disk image\n",
                      argv[2]);
         return 1;
     }
-    os2::DriveConfig& drive = cfg.drives[index];
-    int slot = -1;
-    for (size_t i = 0; i < drive.disks.size() && slot < 0; i++)
-        if (fs::equivalent(drive.disks[i], disk, ec))
-            slot = static_cast<int>(i);
-    if (slot < 0) {
-        drive.disks.push_back(disk.string());
-        slot = static_cast<int>(drive.disks.size()) - 1;
-    }
-    drive.inserted = slot;
-    if (!os2::machine_save(cfg, err)) {
+    /* The folder it lies in with its links resolved (the machine folder's
+     * are), so that a disk inside or beside the machine is written relative. */
+    fs::path parent = fs::weakly_canonical(given.parent_path(), ec);
+    fs::path disk = ec ? given : parent / given.filename();
+    auto put_in = [&](os2::MachineConfig& cfg, std::string& why) {
+        int index = drive_arg_floppy(cfg, argv[1], why);
+        if (index < 0)
+            return false;
+        os2::DriveConfig& drive = cfg.drives[index];
+        int slot = -1;
+        std::error_code same_ec;
+        for (size_t i = 0; i < drive.disks.size() && slot < 0; i++)
+            if (fs::equivalent(drive.disks[i], disk, same_ec))
+                slot = static_cast<int>(i);
+        if (slot < 0) {
+            drive.disks.push_back(disk.string());
+            slot = static_cast<int>(drive.disks.size()) - 1;
+        }
+        drive.inserted = slot;
+        return true;
+    };
+    std::string err;
+    if (!os2::machine_update(argv[0], put_in, err)) {
         std::fprintf(stderr, "os2vm insert: %s\n", err.c_str());
         return 1;
     }

@@ -409,6 +409,11 @@ USHORT DosQFileInfo(HFILE hf, USHORT usInfoLevel, PVOID pInfoBuf, USHORT cbInfoB
 USHORT DosSetFileInfo(HFILE hf, USHORT usInfoLevel, PVOID pInfoBuf, USHORT cbInfoBuf);
 USHORT DosQPathInfo(PCSZ pszPath, USHORT usInfoLevel, PVOID pInfoBuf, USHORT cbInfoBuf,
                     ULONG ulReserved);
+/* The attributes of a file or directory by name (FILE_READONLY ... FILE_ARCHIVED, FILE_DIRECTORY).
+ */
+USHORT DosQFileMode(PCSZ pszFileName, PUSHORT pusAttribute, ULONG ulReserved);
+/* Sets read-only, hidden, system and archive; other bits answer 5, a write-protected disk 19. */
+USHORT DosSetFileMode(PCSZ pszFileName, USHORT usAttribute, ULONG ulReserved);
 USHORT DosEnumAttribute(USHORT fRefType, PVOID pFileRef, ULONG ulEntry, PVOID pEnumBuf, ULONG cbBuf,
                         PULONG pulCount, ULONG ulInfoLevel, ULONG ulReserved);
 

@@ -9,7 +9,10 @@
  * with the interface variables describing the same machine: OS2_MACHINE,
  * and OS2_PROGRAM naming the child's own file. The variables of this
  * run's key script, transcript, fault rules and trace are not passed on:
- * they belong to this session.
+ * they belong to this session. The child starts in its own directory: on
+ * the machine (the layer's start paths) and on the host, in the host
+ * folder of that directory (or of the boot drive's root when it lies on a
+ * disk image), never in the folder the parent was started from.
  */
 #include "fs/fs_state.h"
 #include "machine.h"
@@ -174,7 +177,7 @@ int sess_memory_file(const std::string& data) {
  * error of a failed exec and closes unread when the program runs.
  */
 USHORT sess_spawn(const std::string& data, const std::string& program,
-                  const std::vector<std::string>& words, pid_t* pid) {
+                  const std::vector<std::string>& words, const std::string& workdir, pid_t* pid) {
     int fd = sess_memory_file(data);
     if (fd < 0)
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -197,8 +200,12 @@ USHORT sess_spawn(const std::string& data, const std::string& program,
     pid_t child = fork();
     if (child == 0) {
         close(pipefd[0]);
-        fexecve(fd, argv.data(), envp.data());
-        int e = errno;
+        /* A negative error: the program's folder could not be entered. */
+        int e = chdir(workdir.c_str()) == 0 ? 0 : -errno;
+        if (e == 0) {
+            fexecve(fd, argv.data(), envp.data());
+            e = errno;
+        }
         ssize_t w = write(pipefd[1], &e, sizeof e);
         (void)w;
         _exit(127);
@@ -219,7 +226,9 @@ USHORT sess_spawn(const std::string& data, const std::string& program,
         int status;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
-        return e == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_BAD_EXE_FORMAT;
+        return e < 0         ? ERROR_PATH_NOT_FOUND
+               : e == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY
+                             : ERROR_BAD_EXE_FORMAT;
     }
     *pid = child;
     return NO_ERROR;
@@ -270,7 +279,11 @@ USHORT DosStartSession(PSTARTDATA psd, PUSHORT pidSession, PID* ppid) {
         return proc::done("DosStartSession", args, ERROR_BAD_EXE_FORMAT);
 
     pid_t pid = 0;
-    rc = sess_spawn(data, path.full, sess_split(inputs), &pid);
+    /* The child works in the host folder of its own directory, so that a
+     * relative host path of it stays on the machine. */
+    std::string dir = path.full.substr(0, 3) + path.parent();
+    rc = sess_spawn(data, path.full, sess_split(inputs),
+                    os2::machine_host_workdir(os2::machine(), dir), &pid);
     if (rc != NO_ERROR)
         return proc::done("DosStartSession", args, rc);
     USHORT session = sess::next_session++;

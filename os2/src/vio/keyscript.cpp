@@ -61,7 +61,16 @@ void skip_spaces(Reader& r) {
         r.next();
 }
 
+/* Reads the character after a '\\' inside quotes. */
+bool parse_escape(Reader& r, char32_t* u, KeyScriptError& err) {
+    if (r.at_end() || (r.peek() != '"' && r.peek() != '\\'))
+        return fail(err, r, "'\"' or '\\' after '\\'");
+    *u = r.next();
+    return true;
+}
+
 bool parse_text(Reader& r, std::vector<KeyEvent>& out, KeyScriptError& err) {
+    int line = r.line;
     r.next(); /* opening quote */
     for (;;) {
         if (r.at_end() || r.peek() == '\n')
@@ -70,16 +79,14 @@ bool parse_text(Reader& r, std::vector<KeyEvent>& out, KeyScriptError& err) {
         char32_t u = r.next();
         if (u == '"')
             return true;
-        if (u == '\\') {
-            if (r.at_end() || (r.peek() != '"' && r.peek() != '\\'))
-                return fail(err, r, "'\"' or '\\' after '\\'");
-            u = r.next();
-        }
+        if (u == '\\' && !parse_escape(r, &u, err))
+            return false;
         int b = cp_from_unicode(850, u);
         if (b < 0 || b == 0)
             return fail(err, here, "a character of code page 850");
         KeyEvent ev;
         ev.key = kbd_char_key(static_cast<uint8_t>(b));
+        ev.line = line;
         out.push_back(ev);
     }
 }
@@ -95,7 +102,31 @@ bool parse_drive(Reader& r, int* drive, KeyScriptError& err) {
     return true;
 }
 
+/* Reads the quoted text of <expect "TEXT">: printable characters, not empty. */
+bool parse_expect_text(Reader& r, std::string* text, KeyScriptError& err) {
+    if (r.at_end() || r.peek() != '"')
+        return fail(err, r, "'\"' to start the text to expect");
+    r.next();
+    for (;;) {
+        if (r.at_end() || r.peek() == '\n')
+            return fail(err, r, "a closing '\"' before the end of the line");
+        Reader here = r;
+        char32_t u = r.next();
+        if (u == '"')
+            break;
+        if (u == '\\' && !parse_escape(r, &u, err))
+            return false;
+        if (u < 0x20 || u == 0x7F || u == 0xFFFD)
+            return fail(err, here, "a printable character");
+        utf8_append(*text, u);
+    }
+    if (text->empty())
+        return fail(err, r, "a text to expect, not \"\"");
+    return true;
+}
+
 bool parse_angle(Reader& r, std::vector<KeyEvent>& out, KeyScriptError& err) {
+    int line = r.line;
     r.next(); /* '<' */
     Reader name_at = r;
     std::string name;
@@ -125,14 +156,21 @@ bool parse_angle(Reader& r, std::vector<KeyEvent>& out, KeyScriptError& err) {
             ev.kind = KeyEvent::Eject;
         }
         skip_spaces(r);
+    } else if (lower == "expect") {
+        ev.kind = KeyEvent::Expect;
+        skip_spaces(r);
+        if (!parse_expect_text(r, &ev.text, err))
+            return false;
+        skip_spaces(r);
     } else if (!kbd_key_by_name(name, &ev.key)) {
         return fail(err, name_at,
                     "a key name (Enter, Esc, Tab, Bksp, Del, Ins, Home, End, PgUp, PgDn, Up, "
-                    "Down, Left, Right, F1 ... F12, BackTab) or insert/eject");
+                    "Down, Left, Right, F1 ... F12, BackTab) or insert/eject/expect");
     }
     if (r.at_end() || r.peek() != '>')
         return fail(err, r, "'>'");
     r.next();
+    ev.line = line;
     out.push_back(ev);
     return true;
 }
@@ -186,6 +224,15 @@ std::string keyscript_token(const KeyEvent& ev) {
     case KeyEvent::Eject:
         std::snprintf(buf, sizeof buf, "<eject %c:>", 'A' + ev.drive);
         return buf;
+    case KeyEvent::Expect: {
+        std::string out = "<expect \"";
+        for (char c : ev.text) {
+            if (c == '"' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        return out + "\">";
+    }
     case KeyEvent::Key:
         break;
     }

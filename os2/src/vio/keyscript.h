@@ -8,6 +8,9 @@
  *                   (<BackTab> is Shift+Tab, 0/0x0F)
  *   <insert A: N>   disk N of drive A:'s changer goes in before the next key
  *   <eject A:>      drive A: is emptied before the next key
+ *   <expect "TEXT"> a sync point: TEXT (UTF-8, \" and \\ escape) must be on
+ *                   the screen at the next key wait
+ * The whole grammar, with an example, is in docs/keys.md.
  */
 #pragma once
 
@@ -17,10 +20,12 @@
 #include <vector>
 
 struct KeyEvent {
-    enum Kind { Key, Insert, Eject } kind = Key;
+    enum Kind { Key, Insert, Eject, Expect } kind = Key;
     KbdKey key{0, 0};
-    int drive = 0; /* Insert, Eject: 0 = A: */
-    int disk = 0;  /* Insert: index into the drive's disks */
+    int drive = 0;    /* Insert, Eject: 0 = A: */
+    int disk = 0;     /* Insert: index into the drive's disks */
+    std::string text; /* Expect: the text the screen must show (UTF-8) */
+    int line = 0;     /* the script line the event was read from (0: not read) */
 };
 
 struct KeyScriptError {

@@ -2,10 +2,12 @@
  * Headless back end (see vio_headless.h): key scripts in, transcripts out.
  */
 #include "proc/program_name.h"
+#include "vio/transcript_out.h"
 #include "vio/vio_headless.h"
 
 #include "machine.h"
 #include "nls/codepage.h"
+#include "vio/screen_text.h"
 
 #include <chrono>
 #include <cstdio>
@@ -37,8 +39,9 @@ std::string vio_format_screen(const VioState& st, int n) {
 }
 
 HeadlessBackend::HeadlessBackend(std::vector<KeyEvent> keys, std::string transcript_path,
-                                 bool test_mode)
-    : keys_(std::move(keys)), path_(std::move(transcript_path)), test_mode_(test_mode) {}
+                                 bool test_mode, std::string script_name)
+    : keys_(std::move(keys)), path_(std::move(transcript_path)),
+      script_name_(script_name.empty() ? "" : script_name + " "), test_mode_(test_mode) {}
 
 void HeadlessBackend::set_keys(std::vector<KeyEvent> keys) {
     keys_ = std::move(keys);
@@ -48,13 +51,7 @@ void HeadlessBackend::set_keys(std::vector<KeyEvent> keys) {
 void HeadlessBackend::append(const std::string& text) {
     if (test_mode_)
         captured_ += text;
-    if (path_.empty())
-        return;
-    /* Opened for each piece so that a run that is killed keeps what it wrote. */
-    if (FILE* f = std::fopen(path_.c_str(), "ab")) {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
+    transcript_append(path_, text);
 }
 
 void HeadlessBackend::snapshot() {
@@ -81,6 +78,38 @@ static void apply_disk_event(const KeyEvent& ev) {
     os2::machine_insert_disk(ev.drive, ev.kind == KeyEvent::Insert ? ev.disk : -1);
 }
 
+/* A sync point: its text must be on the screen now, else the run ends
+ * (exit 125) with the script line, the text and what the screen shows. */
+void HeadlessBackend::check_expect(const KeyEvent& ev) {
+    const VioState& st = vio_state();
+    if (vio_screen_shows(st, ev.text))
+        return;
+    std::string msg = program_name() + ": the key script " + script_name_ + "expects \"" + ev.text +
+                      "\" on line " + std::to_string(ev.line) + ", but the screen shows:";
+    for (const std::string& l : vio_screen_lines(st, 8))
+        msg += "\n  " + l;
+    if (test_mode_)
+        throw VioExpectMissed(msg);
+    finished_ = true;
+    std::fprintf(stderr, "%s\n", msg.c_str());
+    std::fflush(stderr);
+    std::exit(125);
+}
+
+void HeadlessBackend::keys_exhausted() {
+    if (test_mode_)
+        throw VioKeysExhausted();
+    finished_ = true;
+    if (last_line_ > 0)
+        std::fprintf(stderr, "%s: the key script %shas no more keys after line %d\n",
+                     program_name().c_str(), script_name_.c_str(), last_line_);
+    else
+        std::fprintf(stderr, "%s: the key script %shas no keys\n", program_name().c_str(),
+                     script_name_.c_str());
+    std::fflush(stderr);
+    std::exit(125);
+}
+
 bool HeadlessBackend::read_key(KBDKEYINFO* key, bool wait) {
     /* Script keys are meant for waits: a poll finds none. */
     if (!wait)
@@ -88,18 +117,18 @@ bool HeadlessBackend::read_key(KBDKEYINFO* key, bool wait) {
     snapshot();
     while (next_ < keys_.size() && keys_[next_].kind != KeyEvent::Key) {
         const KeyEvent& ev = keys_[next_++];
+        last_line_ = ev.line;
+        if (ev.kind == KeyEvent::Expect) {
+            check_expect(ev);
+            continue;
+        }
         disk_events_.push_back(ev);
         if (!test_mode_)
             apply_disk_event(ev);
     }
-    if (next_ >= keys_.size()) {
-        if (test_mode_)
-            throw VioKeysExhausted();
-        finished_ = true;
-        std::fprintf(stderr, "%s: the key script has no more keys\n", program_name().c_str());
-        std::fflush(stderr);
-        std::exit(125);
-    }
+    if (next_ >= keys_.size())
+        keys_exhausted();
+    last_line_ = keys_[next_].line;
     const KbdKey& k = keys_[next_++].key;
     key->chChar = k.ch;
     key->chScan = k.scan;

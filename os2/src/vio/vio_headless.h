@@ -2,7 +2,9 @@
  * The headless back end: keys come from a key script, and the screen is
  * appended to a transcript at every keyboard wait (OS2_SCREENS). When the
  * script has no key left at a wait, the run ends with exit code 125 (in
- * the in-process test mode the wait throws VioKeysExhausted instead).
+ * the in-process test mode the wait throws VioKeysExhausted instead). So
+ * does a sync point, <expect "TEXT">, whose TEXT is not on the screen at
+ * the wait it comes before (in test mode: VioExpectMissed).
  *
  * Transcript of one screen:
  *   === screen N                     (N counts from 1)
@@ -26,13 +28,22 @@ struct VioKeysExhausted : std::runtime_error {
     VioKeysExhausted() : std::runtime_error("the key script has no more keys") {}
 };
 
+/* Thrown in test mode when a sync point's text is not on the screen; what()
+ * is the line a run writes to standard error. */
+struct VioExpectMissed : std::runtime_error {
+    explicit VioExpectMissed(const std::string& line) : std::runtime_error(line) {}
+};
+
 /* One screen in transcript form (number n). */
 std::string vio_format_screen(const VioState& st, int n);
 
 class HeadlessBackend : public VioBackend {
   public:
-    /* transcript_path empty: no file; capture: keep the transcript in memory too. */
-    HeadlessBackend(std::vector<KeyEvent> keys, std::string transcript_path, bool test_mode);
+    /* transcript_path empty: no file; test_mode: keep the transcript in memory
+     * too and throw instead of ending the process; script_name: how messages
+     * name the key script. */
+    HeadlessBackend(std::vector<KeyEvent> keys, std::string transcript_path, bool test_mode,
+                    std::string script_name = "");
 
     void changed() override { dirty_ = true; }
     bool read_key(KBDKEYINFO* key, bool wait) override;
@@ -51,10 +62,14 @@ class HeadlessBackend : public VioBackend {
   private:
     void append(const std::string& text);
     void snapshot();
+    void check_expect(const KeyEvent& ev);
+    [[noreturn]] void keys_exhausted();
 
     std::vector<KeyEvent> keys_;
     size_t next_ = 0;
+    int last_line_ = 0; /* script line of the last event read */
     std::string path_;
+    std::string script_name_;
     bool test_mode_;
     std::string captured_;
     std::vector<KeyEvent> disk_events_;

@@ -8,6 +8,7 @@
  * writes anything.
  */
 #include "proc/program_name.h"
+#include "vio/transcript_out.h"
 #include "vio/vio_state.h"
 
 #include "machine.h"
@@ -91,7 +92,7 @@ static void check_transcript() {
     } else if (::stat(path, &st) == 0) {
         if (S_ISDIR(st.st_mode))
             wrong = "is a folder";
-        else if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode))
+        else if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode))
             wrong = "is not a regular file";
         else if (access(path, W_OK) != 0)
             wrong = std::strerror(errno);
@@ -108,6 +109,9 @@ static void check_transcript() {
                      program_name().c_str(), path, wrong);
         std::exit(1);
     }
+    /* A FIFO is opened now, so that one nobody reads fails before the first screen. */
+    if (::stat(path, &st) == 0 && S_ISFIFO(st.st_mode))
+        transcript_append(p, "");
 }
 
 /* Reads and parses $OS2_KEYS; a bad script ends the process with code 1. */
@@ -179,7 +183,8 @@ VioState& vio_session() {
     st.started = true;
     if (std::getenv("OS2_KEYS")) {
         const char* screens = std::getenv("OS2_SCREENS");
-        st.backend = std::make_unique<HeadlessBackend>(keys_events, screens ? screens : "", false);
+        st.backend = std::make_unique<HeadlessBackend>(keys_events, screens ? screens : "", false,
+                                                       std::getenv("OS2_KEYS"));
     } else {
         const char* nc = std::getenv("NO_COLOR");
         if (nc && *nc)

@@ -1,0 +1,49 @@
+/*
+ * The installer started in a terminal from the wrong directory: its
+ * message, written while its screen held the terminal, is there after the
+ * run, below the wait line, and the shell's prompt comes on a new line.
+ */
+#include "child_run.h"
+#include "pty_util.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(FailedStart, MessageStaysOnTheTerminalAfterTheRun) {
+    TempDir work;
+    write_file(work.file("stand-in"), "stand-in for the installer\n");
+    RunResult set = run_program({MKDISKS_BIN, "--product", "kryx", "--format", "1.44", "--out",
+                                 work.file("set"), "--installer", work.file("stand-in")},
+                                {}, work.path);
+    ASSERT_EQ(set.exit_code, 0) << set.err;
+    std::string m = work.file("machine");
+    ASSERT_EQ(run_program({OS2VM_BIN, "new", m}, {}, work.path).exit_code, 0);
+    ASSERT_EQ(run_program({OS2VM_BIN, "insert", m, "A:", work.file("set/kryx-1")}, {}, work.path)
+                  .exit_code,
+              0);
+    PtyChild c = pty_spawn({INSTALL_BIN},
+                           {{"TERM", "xterm-256color"},
+                            {"OS2_MACHINE", m},
+                            {"OS2_PROGRAM", "A:\\INSTALL.EXE"},
+                            {"OS2_CWD", "C:\\"}},
+                           25, 80);
+    ASSERT_GT(c.pid, 0);
+    std::string out = pty_read(c, "", 500, 30000);
+    int st = pty_wait(c);
+    close(c.fd);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 1);
+    size_t off = out.rfind("\x1b[?1049l");
+    ASSERT_NE(off, std::string::npos) << out;
+    std::string after = out.substr(off);
+    size_t msg = after.find("You must run Install from the directory:\r\nA:\\");
+    EXPECT_NE(msg, std::string::npos) << after;
+    /* "A:\" has no line end: the spaces after it take the prompt to the next line. */
+    EXPECT_EQ(after.substr(after.size() - 82), "\\" + std::string(80, ' ') + "\r");
+}
+
+} // namespace
