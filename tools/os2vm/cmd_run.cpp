@@ -200,9 +200,13 @@ int run_watched(const std::string& dir, const RunWatch& watch, Start start) {
         std::fprintf(stderr, "os2vm run: --changes: %s\n", err.c_str());
         return 1;
     }
-    if (!watch.undo_file.empty() && !undo_begin(watch.undo_file, dir, err)) {
-        std::fprintf(stderr, "os2vm run: %s\n", err.c_str());
-        return 1;
+    std::string undo_path;
+    if (!watch.undo_file.empty()) {
+        if (!undo_begin(watch.undo_file, dir, &undo_path, err)) {
+            std::fprintf(stderr, "os2vm run: %s\n", err.c_str());
+            return 1;
+        }
+        setenv("OS2_UNDO", undo_path.c_str(), 1);
     }
     std::fflush(nullptr);
     /* Held back until the child's number is known, so that none is lost. */
@@ -238,7 +242,7 @@ int run_watched(const std::string& dir, const RunWatch& watch, Start start) {
         sigaction(RUN_PASSED_SIGNALS[k], &old_actions[k], nullptr);
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (!watch.undo_file.empty() && !undo_finish(watch.undo_file, code, err)) {
+    if (!undo_path.empty() && !undo_finish(undo_path, code, err)) {
         std::fprintf(stderr, "os2vm run: --undo: %s\n", err.c_str());
         return code != 0 ? code : 1;
     }

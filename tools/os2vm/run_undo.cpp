@@ -67,10 +67,9 @@ bool read_whole(const std::string& path, std::string& out, std::string& err) {
 /* The canonical form of a path that exists, else its absolute normal form. */
 std::string canonical_or_absolute(const std::string& path) {
     std::error_code ec;
-    std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
-    if (ec)
-        p = std::filesystem::absolute(path, ec).lexically_normal();
-    return p.string();
+    std::filesystem::path abs = std::filesystem::absolute(path, ec).lexically_normal();
+    std::filesystem::path p = std::filesystem::weakly_canonical(abs, ec);
+    return ec ? abs.string() : p.string();
 }
 
 bool path_inside(const std::string& path, const std::string& folder) {
@@ -400,7 +399,8 @@ struct Namer {
 
 } // namespace
 
-bool undo_begin(const std::string& file, const std::string& machine_dir, std::string& err) {
+bool undo_begin(const std::string& file, const std::string& machine_dir, std::string* abs,
+                std::string& err) {
     std::string path = canonical_or_absolute(file);
     struct stat st;
     if (lstat(path.c_str(), &st) == 0) {
@@ -440,7 +440,7 @@ bool undo_begin(const std::string& file, const std::string& machine_dir, std::st
         unlink(path.c_str());
         return false;
     }
-    setenv("OS2_UNDO", path.c_str(), 1);
+    *abs = path;
     return true;
 }
 

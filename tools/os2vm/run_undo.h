@@ -11,9 +11,11 @@
  * Makes FILE for a run on the machine in machine_dir (an absolute path):
  * it must not exist yet nor lie on one of the machine's drives or disks.
  * Writes its header (the machine folder and machine.toml as they are now)
- * and sets OS2_UNDO for the program. False with err, FILE not made.
+ * and gives in *abs the absolute path the program is to be given in
+ * OS2_UNDO. False with err, FILE not made.
  */
-bool undo_begin(const std::string& file, const std::string& machine_dir, std::string& err);
+bool undo_begin(const std::string& file, const std::string& machine_dir, std::string* abs,
+                std::string& err);
 
 /*
  * Ends FILE after the run: the state the run left every path it noted in,
