@@ -2,7 +2,8 @@
  * The demo sets against the free space the drive screen asks for, and the
  * launcher started after an installation.
  *
- * Each set, standard and server, is installed onto the boot drive C: with
+ * Each set, standard (from 1.2 MB diskettes) and server (from 1.44 MB
+ * ones), is installed onto the boot drive C: with
  * exactly the drive screen's figure free (rounded up to a cluster): the
  * installation must complete, with every file of the set in place. A
  * sanitizer build's host programs are larger than a plain build's, so
@@ -58,6 +59,7 @@ std::string server_keys(int disks) {
 struct FitCase {
     const char* name;
     const char* product;
+    const char* format;   /* of the diskettes */
     uint64_t figure;      /* the drive screen's figure for the install type */
     const char* keys;     /* a script of keys/, or "" for a server installation */
     int disks;            /* disks in the set */
@@ -84,9 +86,12 @@ class Fit : public Road, public ::testing::WithParamInterface<FitCase> {
 
 TEST_P(Fit, SetInstallsOntoABootDriveWithExactlyItsFigureFree) {
     const FitCase& c = GetParam();
-    std::string files = load_set(c.product);
+    std::string files = load_set(c.product, c.format);
     uint64_t free = whole_clusters(c.figure);
-#ifdef E2E_SANITIZED
+#ifndef E2E_SANITIZED
+    /* The plain build's installer and launcher are on the INSTALL disk of either format. */
+    EXPECT_FALSE(direct_) << "the installer did not fit disk 1";
+#else
     /* Larger host programs: at least the set's files, with room for the settings file,
      * the backups and the profiles. */
     free = std::max(free, occupied(files) + 64 * cluster);
@@ -131,10 +136,10 @@ TEST_P(Fit, SetInstallsOntoABootDriveWithExactlyItsFigureFree) {
 INSTANTIATE_TEST_SUITE_P(
     DemoSets, Fit,
     ::testing::Values(
-        FitCase{"KryxStandard", "kryx", 8500000, "kryx-standard.keys", 5, "C:\\KRYX", true},
-        FitCase{"KryxServer", "kryx", 8500000, "", 5, "C:\\VORLA\\KRYX", false},
-        FitCase{"VistrelStandard", "vtl", 9800000, "vtl-standard.keys", 6, "C:\\VTL", true},
-        FitCase{"VistrelServer", "vtl", 8500000, "", 6, "C:\\VORLA\\VTL", false}),
+        FitCase{"KryxStandard", "kryx", "1.2", 8500000, "kryx-standard.keys", 5, "C:\\KRYX", true},
+        FitCase{"KryxServer", "kryx", "1.44", 8500000, "", 5, "C:\\VORLA\\KRYX", false},
+        FitCase{"VistrelStandard", "vtl", "1.2", 9800000, "vtl-standard.keys", 6, "C:\\VTL", true},
+        FitCase{"VistrelServer", "vtl", "1.44", 8500000, "", 6, "C:\\VORLA\\VTL", false}),
     [](const ::testing::TestParamInfo<FitCase>& i) { return std::string(i.param.name); });
 
 class Launch : public Road {};
