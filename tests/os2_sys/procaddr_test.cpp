@@ -19,6 +19,9 @@ void procaddr_machine() {
     std::filesystem::copy_file(KV2CORE_LIB, sys_machine_dir() + "/drives/C/OS2/DLL/KV2CORE.DLL",
                                std::filesystem::copy_options::overwrite_existing);
     sys_put_file("drives/D/LIBS/TEXT.DLL", "not a library\n");
+    sys_put_file("drives/D/LIBS/VTLCHK.DLL", "");
+    std::filesystem::copy_file(VTLCHK_LIB, sys_machine_dir() + "/drives/D/LIBS/VTLCHK.DLL",
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 } // namespace
@@ -73,4 +76,19 @@ TEST(ProcAddr, UnloadableModulesAndBadHandles) {
     ASSERT_EQ(DosLoadModule(fail, sizeof fail, "D:\\LIBS\\TEXT.DLL", &core), NO_ERROR);
     std::filesystem::remove(sys_machine_dir() + "/drives/D/LIBS/TEXT.DLL");
     EXPECT_EQ(DosGetProcAddr(core, "#1", &p), ERROR_FILE_NOT_FOUND);
+}
+
+/* Two host modules loaded one after the other each answer with their own entries. */
+TEST(ProcAddr, EachModuleHasItsOwnCode) {
+    procaddr_machine();
+    HMODULE core = 0, check = 0;
+    char fail[64];
+    ASSERT_EQ(DosLoadModule(fail, sizeof fail, "KV2CORE", &core), NO_ERROR);
+    PFN p = nullptr;
+    ASSERT_EQ(DosGetProcAddr(core, "#380", &p), NO_ERROR);
+    ASSERT_EQ(DosLoadModule(fail, sizeof fail, "VTLCHK", &check), NO_ERROR);
+    EXPECT_EQ(DosGetProcAddr(check, "check_library_name", &p), NO_ERROR);
+    EXPECT_EQ(DosGetProcAddr(check, "KV2CORE_380", &p), ERROR_PROC_NOT_FOUND);
+    EXPECT_EQ(DosGetProcAddr(core, "check_library_name", &p), ERROR_PROC_NOT_FOUND);
+    EXPECT_EQ(DosFreeModule(check), NO_ERROR);
 }

@@ -33,6 +33,7 @@ struct Module {
     int refs;         /* loads by this process not yet freed; 0 for system ones */
     bool system;
     void* code = nullptr; /* the host library once an entry was asked for */
+    int code_fd = -1;     /* the memory file it was loaded from, open while it is loaded */
 };
 
 std::vector<Module> modules;
@@ -44,7 +45,10 @@ HMODULE next_handle = 0x0107;
 void mod_drop_code(Module& m) {
     if (m.code != nullptr)
         dlclose(m.code);
+    if (m.code_fd >= 0)
+        close(m.code_fd);
     m.code = nullptr;
+    m.code_fd = -1;
 }
 
 /* Forgets every module of the table. */
@@ -158,13 +162,16 @@ USHORT mod_load_code(Module& m, std::string& why) {
     munmap(map, data.size());
     char host[64];
     std::snprintf(host, sizeof host, "/proc/self/fd/%d", fd);
+    /* The host loader knows a library by the name it was loaded under: the memory
+     * file stays open while the code is loaded, so no other module gets its name. */
     m.code = dlopen(host, RTLD_NOW | RTLD_LOCAL);
-    close(fd);
     if (m.code == nullptr) {
+        close(fd);
         const char* e = dlerror();
         why = e != nullptr ? e : "the host cannot load it";
         return ERROR_BAD_EXE_FORMAT;
     }
+    m.code_fd = fd;
     return NO_ERROR;
 }
 
