@@ -182,8 +182,9 @@ TEST(Mkdisks, FolderSetsHoldEveryFileOfTheLayout) {
                 EXPECT_LT(data.size(), slurp(installed).size()) << f.stored << " got no smaller";
             }
         }
-        /* A set of several megabytes, nearly filling its disks. */
-        EXPECT_GT(total, (p.labels.size() - 1) * 900000u);
+        /* A set of several megabytes over all its disks; not nearly full ones: installed,
+         * the set must fit the space the drive screen asks for (e2e_fit_launch). */
+        EXPECT_GT(total, (p.labels.size() - 1) * 450000u);
     }
 }
 
