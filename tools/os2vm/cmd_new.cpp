@@ -10,7 +10,7 @@ int cmd_new(int argc, char** argv) {
     NewMachine m;
     if (!new_machine_options(argc, argv, dir, m, err)) {
         std::fprintf(stderr, "os2vm new: %s\n", err.c_str());
-        return 1;
+        return 2;
     }
     if (!new_machine_write(dir, m, err)) {
         std::fprintf(stderr, "os2vm new: %s\n", err.c_str());
