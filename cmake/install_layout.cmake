@@ -81,15 +81,16 @@ else()
 endif()
 
 # The Debian package. Its changelog and copyright file stand where Debian
-# wants them, the changelog compressed as the manual pages are.
+# wants them, the changelog compressed as the manual pages are (a package
+# that is its own upstream, a native one, calls it changelog.gz).
 set(DEB_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME})
-set(DEB_CHANGELOG ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz)
+set(DEB_CHANGELOG ${CMAKE_BINARY_DIR}/debian/changelog.gz)
 add_custom_command(
   OUTPUT ${DEB_CHANGELOG}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/debian
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/cmake/debian/changelog
-          ${CMAKE_BINARY_DIR}/debian/changelog.Debian
-  COMMAND ${GZIP} -9nf ${CMAKE_BINARY_DIR}/debian/changelog.Debian
+          ${CMAKE_BINARY_DIR}/debian/changelog
+  COMMAND ${GZIP} -9nf ${CMAKE_BINARY_DIR}/debian/changelog
   DEPENDS ${CMAKE_SOURCE_DIR}/cmake/debian/changelog
   COMMENT "Making the package's changelog")
 add_custom_target(deb_changelog ALL DEPENDS ${DEB_CHANGELOG})
@@ -102,9 +103,9 @@ set(CPACK_PACKAGE_CONTACT "Kryx installation set developers <kryxinstall@example
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "installer of the Kryx and Vistrel demo products on simulated OS/2 machines")
+# CPack puts the summary first; this is the long description after it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-The installation set of the spreadsheet Kryx and the graphics program
+    "The installation set of the spreadsheet Kryx and the graphics program
 Vistrel, running on Linux over its own OS/2 layer: the full-screen
 text-mode installer, the launcher and the tools around them. os2vm makes,
 inspects and runs machine folders of simulated drives and disks, mkdisks
