@@ -4,13 +4,16 @@
  * and a user profile; DIR/disks holds both products' 1.44 MB disk sets,
  * made by the mkdisks beside this os2vm; the Kryx set is in drive A:'s
  * changer with its first disk in the drive. DIR must not exist yet (or be
- * empty); when a step fails, nothing of the demo is left.
+ * empty); when a step fails, nothing of the demo is left. Made in a
+ * terminal of 24 rows (the default of many terminal windows), the machine
+ * has 24 rows, which the installer's screens fit, so that it runs there.
  */
 #include "commands.h"
 #include "new_machine.h"
 #include "tool_home.h"
 
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,10 +97,22 @@ bool demo_insert(const fs::path& machine, const fs::path& disk) {
     return cmd_insert(3, argv) == 0;
 }
 
+/* The rows of the terminal on standard output or input (0 when neither is one). */
+int demo_terminal_rows() {
+    for (int fd : {STDOUT_FILENO, STDIN_FILENO}) {
+        struct winsize ws = {};
+        if (isatty(fd) && ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0)
+            return ws.ws_row;
+    }
+    return 0;
+}
+
 bool demo_make(const fs::path& dir) {
     fs::path machine = dir / "machine", disks = dir / "disks";
     NewMachine m;
     m.version_minor = 10; /* OS/2 2.1 */
+    if (demo_terminal_rows() == 24)
+        m.rows = 24;
     std::string err;
     if (!new_machine_write(machine.string(), m, err))
         return demo_fail(err);
