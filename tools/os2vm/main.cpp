@@ -74,7 +74,18 @@ void usage(FILE* to, const char* heading) {
 
 int help() {
     usage(stdout, "Usage:");
-    std::printf("\nMakes, inspects and runs OS/2 machine folders.\n\n'os2vm COMMAND --help' tells "
+    std::printf("\nMakes, inspects and runs OS/2 machine folders.\n\nCommands:\n");
+    for (const Command& c : commands) {
+        std::printf("  %s\n", c.name);
+        /* The command's text, each line indented beneath its name. */
+        for (const char* line = c.about; *line != '\0';) {
+            const char* end = std::strchr(line, '\n');
+            int len = end ? static_cast<int>(end - line) : static_cast<int>(std::strlen(line));
+            std::printf("      %.*s\n", len, line);
+            line += len + (end ? 1 : 0);
+        }
+    }
+    std::printf("\n'os2vm COMMAND --help' tells "
                 "more of each command.\n\n"
                 "Exit status: 0 done, 1 a failure (the message says why), 2 a wrong\n"
                 "command line; os2vm run ends with the program's exit code.\n");
