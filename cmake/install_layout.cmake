@@ -46,12 +46,13 @@ if(HELP2MAN AND PANDOC AND GZIP)
       COMMENT "Making the manual page of ${tool}")
     list(APPEND MAN_PAGES ${page})
   endforeach()
-  # docs/keys.md is written apart from the rest; its page comes with it.
+  # docs/keys.md is written apart from the rest; its page comes with it (a
+  # document added to docs/ makes the build configure itself again).
   set(doc_machine_title "the machine folder of os2vm")
   set(doc_keys_title "the key scripts that drive a program's keyboard")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs)
   foreach(doc machine keys)
     set(source ${CMAKE_SOURCE_DIR}/docs/${doc}.md)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs)
     if(NOT EXISTS ${source})
       continue()
     endif()
