@@ -38,6 +38,9 @@ for f in usr/bin/os2vm usr/bin/mkdisks usr/bin/lzw usr/libexec/kryxinstall/insta
          usr/share/man/man5/os2vm-machine.5.gz usr/share/doc/kryxinstall/copyright; do
   [ -e "$root/$f" ] || fail "$f is missing"
 done
+if [ -f docs/keys.md ]; then
+  [ -e "$root/usr/share/man/man5/os2vm-keys.5.gz" ] || fail "the manual page of docs/keys.md is missing"
+fi
 [ "$(ls "$root/usr/bin")" = "$(printf 'lzw\nmkdisks\nos2vm')" ] ||
   fail "on PATH besides the tools: $(ls "$root/usr/bin" | tr '\n' ' ')"
 
