@@ -234,9 +234,10 @@ TEST(Os2vmNew, BadOptionsAndExistingFoldersFail) {
         {"new", base + "/m", "--rows", "125"},
         {"new", base + "/m", "--frobnicate", "1"},
     };
+    /* A wrong command line is a usage error: exit code 2. */
     for (const auto& args : bad) {
         RunResult r = os2vm(args);
-        EXPECT_EQ(r.status, 1) << args.back();
+        EXPECT_EQ(r.status, 2) << args.back();
         EXPECT_FALSE(r.err.empty());
         EXPECT_FALSE(fs::exists(base + "/m")) << args.back();
     }
