@@ -32,7 +32,7 @@ enum : USHORT {
 
 /* Capacities */
 enum {
-    INSTEXT_COUNT = 243, /* numbers 0..242 are loaded; the table has room for 244 */
+    INSTEXT_COUNT = 244, /* numbers 0..243 are loaded; the table has room for 245 */
     INSHELP_COUNT = 46,
     INSERROR_COUNT = 74,
     INSINT_COUNT = 185,
