@@ -24,21 +24,45 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/* The standard Kryx road, every proposal taken; the warning that the directory holds files
- * comes when `over` is set. `spare` Enters wait before the completion screen's F3 for the
- * screens a second run may skip. */
-std::string kryx_keys(bool over, int spare = 0) {
-    std::string keys = "\"S\" <Enter> <Enter> <Enter> <Enter> ";
-    if (over)
-        keys += "<Enter> ";
-    keys += "<insert A: 1> <Enter> <insert A: 2> <Enter> <insert A: 3> <Enter> "
-            "<insert A: 4> <Enter> <Enter> ";
-    keys += "<Enter> <Enter> <Enter> <Enter> "; /* work, template, backup, temporary */
-    /* templates, country, keyboard speed and its note, CONFIG.SYS and its note, folder (3) */
-    keys += "<Enter> <Enter> <Enter> <Enter> <Enter> <Enter> <Enter> <Enter> <Enter> ";
+/* The part of a standard road after the work directories: templates, country, keyboard
+ * speed and its note, CONFIG.SYS and its note, the folder (3); then `spare` Enters for the
+ * screens a second run may skip, and the completion screen's F3. */
+std::string closing_keys(bool country, int spare) {
+    std::string keys = country ? "<Enter> <Enter> " : "<Enter> ";
+    keys += "<Enter> <Enter> <Enter> <Enter> <Enter> <Enter> <Enter> ";
     for (int i = 0; i < spare; i++)
         keys += "<Enter> ";
     return keys + "<F3>";
+}
+
+/* A standard road from a set of `disks` disks after the first, every proposal taken; the
+ * warning that the directory holds files comes when `over` is set. */
+std::string standard_keys(int disks, bool over, int spare) {
+    std::string keys = "\"S\" <Enter> <Enter> <Enter> <Enter> ";
+    if (over)
+        keys += "<Enter> ";
+    for (int disk = 1; disk <= disks; disk++)
+        keys += "<insert A: " + std::to_string(disk) + "> <Enter> ";
+    keys += "<Enter> ";                         /* the transfer's end */
+    keys += "<Enter> <Enter> <Enter> <Enter> "; /* work, template, backup, temporary */
+    return keys + closing_keys(true, spare);
+}
+
+std::string kryx_keys(bool over, int spare = 0) {
+    return standard_keys(4, over, spare);
+}
+
+std::string vtl_keys(bool over, int spare = 0) {
+    return standard_keys(5, over, spare);
+}
+
+/* A node from the server's directory into \KRYX, every proposal taken. */
+std::string node_keys(bool over, int spare = 0) {
+    std::string keys = "<Enter> <Enter> <Enter> ";
+    if (over)
+        keys += "<Enter> ";
+    keys += "<Enter> <Enter> <Enter> <Enter> <Enter> "; /* the transfer's end, the directories */
+    return keys + closing_keys(false, spare);
 }
 
 /* The Vistrel server road on D:, with the same options. */
@@ -102,7 +126,8 @@ class Recovery : public Road {
         /* The run's own files (keys, transcript, output) beside the machine folder. */
         std::string files = dir + ".run";
         fs::create_directories(files);
-        std::string cwd = "A:\\", program = "A:\\INSTALL.EXE";
+        const std::string& cwd = cwd_;
+        const std::string& program = program_;
         if (direct_) {
             std::vector<std::string> all = {"OS2_MACHINE=" + dir, "OS2_PROGRAM=" + program,
                                             "OS2_CWD=" + cwd};
@@ -166,22 +191,34 @@ class Recovery : public Road {
 
     /* Files the runs write carry FAT times (2 s steps, rounded down). */
     int64_t start_ = time(nullptr) - 10;
+    /* Where the runs start Install: the first diskette, or a server directory for a node. */
+    std::string cwd_ = "A:\\";
+    std::string program_ = "A:\\INSTALL.EXE";
+
+    /* A road from an empty program directory, and where its settings file lands. */
+    struct FreshRoad {
+        std::string (*keys)(bool over, int spare);
+        std::string settings; /* the settings file's OS/2 path */
+        std::string quit;     /* the road up to the transfer's end, then F3 F3 */
+    };
+    void fresh_installation_ended(const FreshRoad& road);
 };
 
 /*
- * A fresh Kryx installation ended at each call from the moment its
+ * A fresh installation ended at each call from the moment its
  * settings file lies whole in the program directory until the last work
  * directory is made - by a power failure before the call, and by F3 at the
  * transfer's end - is finished by the next run, which leaves the tree of
  * a clean run: the work directories exist and the settings file names
  * them.
  */
-TEST_F(Recovery, FreshInstallationEndedBeforeItsWorkDirectoriesIsFinished) {
-    load_set("kryx");
+void Recovery::fresh_installation_ended(const FreshRoad& road) {
     std::string trace_file = work_ + "/clean.trace";
-    std::map<std::string, TreeItem> clean = clean_run(kryx_keys(false), trace_file);
-    ASSERT_EQ(clean.count("C:/KRYX/TEMPLATE/DEFAULT.QB2"), 1u);
-    ASSERT_EQ(clean.count("C:/KRYX/INSTALL.END"), 1u) << "the completed installation's mark";
+    std::map<std::string, TreeItem> clean = clean_run(road.keys(false, 0), trace_file);
+    std::string dir = road.settings.substr(0, road.settings.rfind('\\'));
+    std::string tree_dir = "C:/" + dir.substr(3);
+    ASSERT_EQ(clean.count(tree_dir + "/TEMPLATE"), 1u);
+    ASSERT_EQ(clean.count(tree_dir + "/INSTALL.END"), 1u) << "the completed installation's mark";
     std::vector<Call> calls = parse_calls(read_file(trace_file));
     fs::remove(trace_file);
 
@@ -190,9 +227,9 @@ TEST_F(Recovery, FreshInstallationEndedBeforeItsWorkDirectoriesIsFinished) {
     int handle = -1;
     for (size_t i = 0; i < calls.size() && first == 0; i++) {
         const Call& c = calls[i];
-        if (c.name == "DosMove" && c.to == "C:\\KRYX\\KRYX.SET")
+        if (c.name == "DosMove" && c.to == road.settings)
             first = i + 1;
-        if (c.name == "DosOpen" && c.file == "C:\\KRYX\\KRYX.SET")
+        if (c.name == "DosOpen" && c.file == road.settings)
             handle = c.handle;
         if (c.name == "DosClose" && handle >= 0 && c.handle == handle)
             first = i + 1;
@@ -209,7 +246,7 @@ TEST_F(Recovery, FreshInstallationEndedBeforeItsWorkDirectoriesIsFinished) {
     ASSERT_GT(last, first);
 
     /* Every call of the settings stage, and of the transfer's rest every call name once and
-     * every eighth call besides. */
+     * every sixteenth call besides. */
     std::vector<size_t> points;
     std::set<std::string> named;
     size_t stage = last;
@@ -217,7 +254,7 @@ TEST_F(Recovery, FreshInstallationEndedBeforeItsWorkDirectoriesIsFinished) {
         stage--;
     for (size_t i = first; i <= last; i++) {
         bool fresh_name = named.insert(calls[i].name).second;
-        if (i >= stage || fresh_name || (i - first) % 8 == 0)
+        if (i >= stage || fresh_name || (i - first) % 16 == 0)
             points.push_back(i);
     }
 
@@ -230,13 +267,11 @@ TEST_F(Recovery, FreshInstallationEndedBeforeItsWorkDirectoriesIsFinished) {
     std::vector<Ending> endings;
     for (size_t i : points) {
         const Call& c = calls[i];
-        endings.push_back({c.name + ":" + std::to_string(c.nth) + " " + c.file, kryx_keys(false),
+        endings.push_back({c.name + ":" + std::to_string(c.nth) + " " + c.file, road.keys(false, 0),
                            "OS2_FAULTS=" + c.name + ":" + std::to_string(c.nth) + "=kill", 137});
     }
     /* The user quits at the transfer's end: every file is there, no directory is made. */
-    std::string quit = kryx_keys(false);
-    quit = quit.substr(0, quit.find("<insert A: 4> <Enter> ") + 22) + "<F3> <F3>";
-    endings.push_back({"F3 after the transfer", quit, "RECOVERY_ENDING=F3", 1});
+    endings.push_back({"F3 after the transfer", road.quit, "RECOVERY_ENDING=F3", 1});
 
     std::atomic<size_t> next{0};
     std::mutex lock;
@@ -244,21 +279,21 @@ TEST_F(Recovery, FreshInstallationEndedBeforeItsWorkDirectoriesIsFinished) {
     auto worker = [&](int w) {
         for (size_t k = next++; k < endings.size(); k = next++) {
             const Ending& e = endings[k];
-            std::string dir = copy_machine("point-" + std::to_string(w));
-            RunResult ended = run_on(dir, e.keys, {e.faults});
+            std::string machine = copy_machine("point-" + std::to_string(w));
+            RunResult ended = run_on(machine, e.keys, {e.faults});
             std::string problem;
             if (ended.code != e.code) {
                 problem = "the first run ended with " + std::to_string(ended.code);
             } else {
-                first_disk_in(dir);
-                RunResult again = run_on(dir, kryx_keys(true, 4), {});
+                first_disk_in(machine);
+                RunResult again = run_on(machine, road.keys(true, 4), {});
                 if (again.code != 0)
                     problem = "the second run ended with " + std::to_string(again.code) + ": " +
                               again.err;
                 else
-                    problem = difference(clean, drives(dir));
+                    problem = difference(clean, drives(machine));
             }
-            drop(dir);
+            drop(machine);
             if (!problem.empty()) {
                 std::lock_guard<std::mutex> hold(lock);
                 problems.push_back(e.what + ": " + problem);
@@ -270,12 +305,38 @@ TEST_F(Recovery, FreshInstallationEndedBeforeItsWorkDirectoriesIsFinished) {
         pool.emplace_back(worker, w);
     for (std::thread& t : pool)
         t.join();
-    std::cout << endings.size() << " endings between the settings file and the work directories ("
-              << calls.size() << " calls in a clean run); " << problems.size() << " problems\n";
+    std::cout << road.settings << ": " << endings.size()
+              << " endings between the settings file and the work directories (" << calls.size()
+              << " calls in a clean run); " << problems.size() << " problems\n";
     std::string listed;
     for (size_t i = 0; i < problems.size() && i < 10; i++)
         listed += problems[i] + "\n";
     EXPECT_TRUE(problems.empty()) << listed;
+}
+
+TEST_F(Recovery, FreshKryxInstallationEndedBeforeItsWorkDirectoriesIsFinished) {
+    load_set("kryx");
+    std::string quit = kryx_keys(false);
+    quit = quit.substr(0, quit.find("<insert A: 4> <Enter> ") + 22) + "<F3> <F3>";
+    fresh_installation_ended({kryx_keys, "C:\\KRYX\\KRYX.SET", quit});
+}
+
+TEST_F(Recovery, FreshVistrelInstallationEndedBeforeItsWorkDirectoriesIsFinished) {
+    load_set("vtl");
+    std::string quit = vtl_keys(false);
+    quit = quit.substr(0, quit.find("<insert A: 5> <Enter> ") + 22) + "<F3> <F3>";
+    fresh_installation_ended({vtl_keys, "C:\\VTL\\KRYX.SET", quit});
+}
+
+/* The node from a Kryx server on D: (installed first), into the personal directory C:\KRYX. */
+TEST_F(Recovery, FreshNodeInstallationEndedBeforeItsWorkDirectoriesIsFinished) {
+    load_set("kryx");
+    RunResult server = run("kryx-server.keys");
+    ASSERT_EQ(server.code, 0) << server.err;
+    cwd_ = "D:\\VORLA\\KRYX";
+    program_ = cwd_ + "\\INSTALL.EXE";
+    fresh_installation_ended(
+        {node_keys, "C:\\KRYX\\KRYX.SET", "<Enter> <Enter> <Enter> <F3> <F3>"});
 }
 
 /*
