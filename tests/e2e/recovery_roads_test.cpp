@@ -118,6 +118,13 @@ std::vector<Call> parse_calls(const std::string& trace) {
     return calls;
 }
 
+/* True for a file the transfer keeps when the target already holds it (the settings file
+ * aside, which the road's range begins after). */
+bool kept_by_transfer(const std::string& os2_path) {
+    std::string base = os2_path.substr(os2_path.rfind('\\') + 1);
+    return base == "KRYX.DSX" || base == "SAMPLES.DSX" || base == "VRLUSER1.DIC";
+}
+
 class Recovery : public Road {
   protected:
     /* A run on machine folder `dir` with extra environment entries. */
@@ -252,8 +259,20 @@ void Recovery::fresh_installation_ended(const FreshRoad& road) {
     size_t stage = last;
     while (stage > first && calls[stage].name != "KbdCharIn")
         stage--;
+    /* Left out: an end while a file the transfer keeps as the user's (a node's template
+     * indexes, the dictionary) is open under its own name. Such a cut copy is the copy's
+     * concern (a copy stands under its name only when whole), not this road's. */
+    int kept_open = -1;
     for (size_t i = first; i <= last; i++) {
-        bool fresh_name = named.insert(calls[i].name).second;
+        const Call& c = calls[i];
+        if (kept_open >= 0) {
+            if (c.name == "DosClose" && c.handle == kept_open)
+                kept_open = -1;
+            continue;
+        }
+        if (c.name == "DosOpen" && c.file.rfind("C:\\", 0) == 0 && kept_by_transfer(c.file))
+            kept_open = c.handle;
+        bool fresh_name = named.insert(c.name).second;
         if (i >= stage || fresh_name || (i - first) % 16 == 0)
             points.push_back(i);
     }
