@@ -203,10 +203,17 @@ class Recovery : public Road {
     std::string program_ = "A:\\INSTALL.EXE";
 
     /* A road from an empty program directory, and where its settings file lands. */
+    /* How a first run is ended: its keys, one environment entry (fault rules), its code. */
+    struct Ending {
+        std::string what;
+        std::string keys;
+        std::string faults;
+        int code;
+    };
     struct FreshRoad {
         std::string (*keys)(bool over, int spare);
-        std::string settings; /* the settings file's OS/2 path */
-        std::string quit;     /* the road up to the transfer's end, then F3 F3 */
+        std::string settings;       /* the settings file's OS/2 path */
+        std::vector<Ending> others; /* endings besides the power failures */
     };
     void fresh_installation_ended(const FreshRoad& road);
 };
@@ -277,12 +284,6 @@ void Recovery::fresh_installation_ended(const FreshRoad& road) {
             points.push_back(i);
     }
 
-    struct Ending {
-        std::string what;
-        std::string keys;
-        std::string faults;
-        int code;
-    };
     std::vector<Ending> endings;
     for (size_t i : points) {
         const Call& c = calls[i];
@@ -290,7 +291,7 @@ void Recovery::fresh_installation_ended(const FreshRoad& road) {
                            "OS2_FAULTS=" + c.name + ":" + std::to_string(c.nth) + "=kill", 137});
     }
     /* The user quits at the transfer's end: every file is there, no directory is made. */
-    endings.push_back({"F3 after the transfer", road.quit, "RECOVERY_ENDING=F3", 1});
+    endings.insert(endings.end(), road.others.begin(), road.others.end());
 
     std::atomic<size_t> next{0};
     std::mutex lock;
@@ -333,18 +334,31 @@ void Recovery::fresh_installation_ended(const FreshRoad& road) {
     EXPECT_TRUE(problems.empty()) << listed;
 }
 
+/* The keys of a standard road up to its last disk, then keys. */
+std::string until_last_disk(const std::string& road, int disks, const std::string& keys) {
+    std::string last = "<insert A: " + std::to_string(disks) + "> <Enter> ";
+    return road.substr(0, road.find(last) + last.size()) + keys;
+}
+
+/* F3 at the transfer's end; a full disk during a copy after the settings file, Enter at its
+ * error, then F3 at the question whether to copy again (room is given back for the next). */
 TEST_F(Recovery, FreshKryxInstallationEndedBeforeItsWorkDirectoriesIsFinished) {
     load_set("kryx");
-    std::string quit = kryx_keys(false);
-    quit = quit.substr(0, quit.find("<insert A: 4> <Enter> ") + 22) + "<F3> <F3>";
-    fresh_installation_ended({kryx_keys, "C:\\KRYX\\KRYX.SET", quit});
+    std::string road = kryx_keys(false);
+    fresh_installation_ended(
+        {kryx_keys,
+         "C:\\KRYX\\KRYX.SET",
+         {{"F3 after the transfer", until_last_disk(road, 4, "<F3> <F3>"), "RECOVERY_ENDING=F3", 1},
+          {"disk full", until_last_disk(road, 4, "<Enter> <F3>"),
+           "OS2_FAULTS=DosWrite@C:\\KRYX\\DEFAULT.GPH:1+=112", 1}}});
 }
 
 TEST_F(Recovery, FreshVistrelInstallationEndedBeforeItsWorkDirectoriesIsFinished) {
     load_set("vtl");
-    std::string quit = vtl_keys(false);
-    quit = quit.substr(0, quit.find("<insert A: 5> <Enter> ") + 22) + "<F3> <F3>";
-    fresh_installation_ended({vtl_keys, "C:\\VTL\\KRYX.SET", quit});
+    std::string quit = until_last_disk(vtl_keys(false), 5, "<F3> <F3>");
+    fresh_installation_ended({vtl_keys,
+                              "C:\\VTL\\KRYX.SET",
+                              {{"F3 after the transfer", quit, "RECOVERY_ENDING=F3", 1}}});
 }
 
 /* The node from a Kryx server on D: (installed first), into the personal directory C:\KRYX. */
@@ -354,8 +368,10 @@ TEST_F(Recovery, FreshNodeInstallationEndedBeforeItsWorkDirectoriesIsFinished) {
     ASSERT_EQ(server.code, 0) << server.err;
     cwd_ = "D:\\VORLA\\KRYX";
     program_ = cwd_ + "\\INSTALL.EXE";
-    fresh_installation_ended(
-        {node_keys, "C:\\KRYX\\KRYX.SET", "<Enter> <Enter> <Enter> <F3> <F3>"});
+    fresh_installation_ended({node_keys,
+                              "C:\\KRYX\\KRYX.SET",
+                              {{"F3 after the transfer", "<Enter> <Enter> <Enter> <F3> <F3>",
+                                "RECOVERY_ENDING=F3", 1}}});
 }
 
 /*
