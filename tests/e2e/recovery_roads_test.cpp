@@ -4,8 +4,9 @@
  * work directories (by a power failure at each call on the way, or by F3
  * at the transfer's end), a graphics server ended between its template
  * subdirectories, a completed installation whose template directory was
- * deleted since; and directory answers that name a drive. Each second run
- * must complete and leave the tree a clean run leaves.
+ * deleted since; directory answers that name a drive; a set without one
+ * of its templates. Each second run must complete and leave the tree a
+ * clean run leaves.
  */
 #include <gtest/gtest.h>
 
@@ -475,6 +476,45 @@ TEST_F(Recovery, RefusedDriveMakesNothing) {
     EXPECT_FALSE(exists("C:\\KRYX"));
     EXPECT_FALSE(exists("D:\\KRYX"));
     EXPECT_FALSE(exists("C:\\D:"));
+}
+
+} // namespace
+
+namespace {
+
+/*
+ * A set without DEFAULT.GPH: the template step shows INSERROR 67 and closes
+ * with INSTEXT 243, not with the line that every file was transferred.
+ */
+TEST_F(Recovery, MissingTemplateIsNotReportedAsTransferred) {
+    load_set("kryx");
+    int removed = 0;
+    for (const auto& disk : fs::directory_iterator(work_ + "/set-kryx-1.44"))
+        removed += fs::remove(disk.path() / "DEFAULT.GPH") ? 1 : 0;
+    ASSERT_EQ(removed, 1);
+    RunResult r = run_keys(kryx_keys(false, 1));
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::vector<Screen> screens = parse_screens(r.transcript);
+    bool closing = false;
+    for (const Screen& s : screens) {
+        std::string text = s.text();
+        if (text.find("Transferring the Kryx Template Files") == std::string::npos ||
+            text.find("Press [Enter] to continue") == std::string::npos)
+            continue;
+        if (text.find("ERROR") != std::string::npos) {
+            EXPECT_NE(text.find("The graph template file"), std::string::npos) << text;
+            continue;
+        }
+        closing = true;
+        EXPECT_NE(text.find("Not all of the template files could be transferred;"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("All files have been transferred successfully."), std::string::npos)
+            << text;
+    }
+    EXPECT_TRUE(closing) << "the template step's closing screen";
+    EXPECT_TRUE(exists("C:\\KRYX\\TEMPLATE\\DEFAULT.QB2"));
+    EXPECT_FALSE(exists("C:\\KRYX\\TEMPLATE\\DEFAULT.GPH"));
 }
 
 } // namespace
