@@ -300,21 +300,28 @@ void Recovery::fresh_installation_ended(const FreshRoad& road) {
     auto worker = [&](int w) {
         for (size_t k = next++; k < endings.size(); k = next++) {
             const Ending& e = endings[k];
-            std::string machine = copy_machine("point-" + std::to_string(w));
-            RunResult ended = run_on(machine, e.keys, {e.faults});
+            std::string machine = work_ + "/point-" + std::to_string(w);
             std::string problem;
-            if (ended.code != e.code) {
-                problem = "the first run ended with " + std::to_string(ended.code);
-            } else {
-                first_disk_in(machine);
-                RunResult again = run_on(machine, road.keys(true, 4), {});
-                if (again.code != 0)
-                    problem = "the second run ended with " + std::to_string(again.code) + ": " +
-                              again.err;
-                else
-                    problem = difference(clean, drives(machine));
+            try { /* a host file error ends this point, not the test program */
+                copy_machine("point-" + std::to_string(w));
+                RunResult ended = run_on(machine, e.keys, {e.faults});
+                if (ended.code != e.code) {
+                    problem = "the first run ended with " + std::to_string(ended.code);
+                } else {
+                    first_disk_in(machine);
+                    RunResult again = run_on(machine, road.keys(true, 4), {});
+                    if (again.code != 0)
+                        problem = "the second run ended with " + std::to_string(again.code) + ": " +
+                                  again.err;
+                    else
+                        problem = difference(clean, drives(machine));
+                }
+            } catch (const std::exception& ex) {
+                problem = ex.what();
             }
-            drop(machine);
+            std::error_code ignored;
+            fs::remove_all(machine, ignored);
+            fs::remove_all(machine + ".run", ignored);
             if (!problem.empty()) {
                 std::lock_guard<std::mutex> hold(lock);
                 problems.push_back(e.what + ": " + problem);
