@@ -291,8 +291,28 @@ void Recovery::fresh_installation_ended(const FreshRoad& road) {
         endings.push_back({c.name + ":" + std::to_string(c.nth) + " " + c.file, road.keys(false, 0),
                            "OS2_FAULTS=" + c.name + ":" + std::to_string(c.nth) + "=kill", 137});
     }
-    /* The user quits at the transfer's end: every file is there, no directory is made. */
-    endings.insert(endings.end(), road.others.begin(), road.others.end());
+    /* The user quits at the transfer's end: every file is there, no directory is made. A
+     * fault given as "copy of NAME" fails the opening of the temporary copy that becomes
+     * NAME (copies are written under one temporary name and renamed when whole). */
+    for (Ending e : road.others) {
+        const std::string mark = "copy of ";
+        size_t at = e.faults.find(mark);
+        if (at != std::string::npos) {
+            std::string name = e.faults.substr(at + mark.size());
+            std::string temp = dir + "\\VORLACPY.$$$";
+            int opens = 0, found = 0;
+            for (const Call& c : calls) {
+                if (c.name == "DosOpen" && c.file == temp)
+                    opens++;
+                if (c.name == "DosMove" && c.file == temp && c.to == dir + "\\" + name)
+                    found = opens;
+            }
+            ASSERT_GT(found, 0) << "no copy of " << name << " in the clean run";
+            e.faults = e.faults.substr(0, at) + "DosOpen@" + temp + ":" + std::to_string(found) +
+                       "+=112";
+        }
+        endings.push_back(e);
+    }
 
     std::atomic<size_t> next{0};
     std::mutex lock;
@@ -358,7 +378,7 @@ TEST_F(Recovery, FreshKryxInstallationEndedBeforeItsWorkDirectoriesIsFinished) {
          "C:\\KRYX\\KRYX.SET",
          {{"F3 after the transfer", until_last_disk(road, 4, "<F3> <F3>"), "RECOVERY_ENDING=F3", 1},
           {"disk full", until_last_disk(road, 4, "<Enter> <F3>"),
-           "OS2_FAULTS=DosWrite@C:\\KRYX\\DEFAULT.GPH:1+=112", 1}}});
+           "OS2_FAULTS=copy of DEFAULT.GPH", 1}}});
 }
 
 TEST_F(Recovery, FreshVistrelInstallationEndedBeforeItsWorkDirectoriesIsFinished) {
