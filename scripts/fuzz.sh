@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-40}
 jobs=${FUZZ_JOBS:-$(nproc)}
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON -DSANITIZE=ON >/dev/null
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON -DSANITIZE=ON -DWERROR=ON >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_targets
 shopt -s nullglob
 targets=(build-fuzz/fuzz/*_fuzz)

@@ -4,7 +4,10 @@
  * mix a real one has: text (messages, help, names, word lists) and records
  * of numbers (cells, vectors, colour tables, code-like byte runs), drawn
  * from a random generator seeded with the file's name. The sizes are the
- * installed sizes; they make the disk sets about as full as real ones.
+ * installed sizes; they keep every installation of a set, with the host
+ * programs of a plain build beside them, well inside the free space the
+ * drive screen asks for (8,500,000 bytes, 9,800,000 for a standard
+ * installation of Vistrel), and leave every disk some room.
  */
 #include "distgen.h"
 
@@ -38,31 +41,31 @@ struct FileRecipe {
 };
 
 const FileRecipe recipes[] = {
-    {"KRYX.V20", Kind::Product, 560000},      {"VTL.V20", Kind::Product, 520000},
-    {"KV2WAF.DLL", Kind::Module, 1600000},    {"KV2NOTE.DLL", Kind::Module, 420000},
-    {"KV2SOLV.DLL", Kind::Module, 800000},    {"KV2VTL.DLL", Kind::Module, 1200000},
-    {"KV2GENT.DLL", Kind::Module, 200000},    {"KV2ERR.MSG", Kind::Messages, 200000},
-    {"KRYXERR.MSG", Kind::Messages, 220000},  {"ZLKERR.MSG", Kind::Messages, 280000},
-    {"KRYX.HLP", Kind::Help, 2400000},        {"KRYXTUT.HLP", Kind::Help, 900000},
-    {"VTL.HLP", Kind::Help, 1400000},         {"DEFAULT.QB2", Kind::Worksheet, 24000},
-    {"BUDGET.QB2", Kind::Worksheet, 300000},  {"LOAN.QB2", Kind::Worksheet, 200000},
-    {"INVOICE.QB2", Kind::Worksheet, 250000}, {"SALES.QB2", Kind::Worksheet, 400000},
+    {"KRYX.V20", Kind::Product, 120000},      {"VTL.V20", Kind::Product, 100000},
+    {"KV2WAF.DLL", Kind::Module, 1300000},    {"KV2NOTE.DLL", Kind::Module, 300000},
+    {"KV2SOLV.DLL", Kind::Module, 560000},    {"KV2VTL.DLL", Kind::Module, 850000},
+    {"KV2GENT.DLL", Kind::Module, 140000},    {"KV2ERR.MSG", Kind::Messages, 150000},
+    {"KRYXERR.MSG", Kind::Messages, 160000},  {"ZLKERR.MSG", Kind::Messages, 190000},
+    {"KRYX.HLP", Kind::Help, 1900000},        {"KRYXTUT.HLP", Kind::Help, 620000},
+    {"VTL.HLP", Kind::Help, 950000},          {"DEFAULT.QB2", Kind::Worksheet, 24000},
+    {"BUDGET.QB2", Kind::Worksheet, 200000},  {"LOAN.QB2", Kind::Worksheet, 140000},
+    {"INVOICE.QB2", Kind::Worksheet, 170000}, {"SALES.QB2", Kind::Worksheet, 270000},
     {"DEFAULT.GPH", Kind::Graph, 16000},      {"DEFAULT.PRS", Kind::Presentation, 48000},
     {"KRYX.DSX", Kind::Index, 6000},          {"SAMPLES.DSX", Kind::Index, 4000},
     {"VTL.DSX", Kind::Index, 7000},           {"CUSTOM.SPL", Kind::Dictionary, 36000},
     {"COUNT.ICO", Kind::Icon, 2174},          {"COUNT.RI", Kind::Resource, 5200},
-    {"BLUESKY.MAS", Kind::Master, 225000},    {"CLASSIC.MAS", Kind::Master, 210000},
-    {"CORPORAT.MAS", Kind::Master, 240000},   {"GRADIENT.MAS", Kind::Master, 255000},
-    {"MODERN.MAS", Kind::Master, 225000},     {"SIMPLE.MAS", Kind::Master, 165000},
+    {"BLUESKY.MAS", Kind::Master, 120000},    {"CLASSIC.MAS", Kind::Master, 110000},
+    {"CORPORAT.MAS", Kind::Master, 125000},   {"GRADIENT.MAS", Kind::Master, 135000},
+    {"MODERN.MAS", Kind::Master, 120000},     {"SIMPLE.MAS", Kind::Master, 90000},
     {"STANDARD.PAL", Kind::Palette, 4200},    {"BRIGHT.PAL", Kind::Palette, 4200},
     {"PASTEL.PAL", Kind::Palette, 4200},      {"GREY.PAL", Kind::Palette, 4200},
-    {"SLIDES.PAL", Kind::Palette, 4200},      {"ARROWS.SYM", Kind::Symbols, 360000},
-    {"BUSINESS.SYM", Kind::Symbols, 450000},  {"COMPUTER.SYM", Kind::Symbols, 400000},
-    {"FLAGS.SYM", Kind::Symbols, 470000},     {"MAPS.SYM", Kind::Symbols, 570000},
-    {"PEOPLE.SYM", Kind::Symbols, 450000},    {"SHAPES.SYM", Kind::Symbols, 340000},
-    {"TRANSPRT.SYM", Kind::Symbols, 480000},  {"BORDERS.SYM", Kind::Symbols, 450000},
-    {"CHARTS.SYM", Kind::Symbols, 420000},    {"OFFICE.SYM", Kind::Symbols, 510000},
-    {"SCIENCE.SYM", Kind::Symbols, 480000},   {"kryx/KRYX.SET", Kind::Settings, 0},
+    {"SLIDES.PAL", Kind::Palette, 4200},      {"ARROWS.SYM", Kind::Symbols, 170000},
+    {"BUSINESS.SYM", Kind::Symbols, 215000},  {"COMPUTER.SYM", Kind::Symbols, 190000},
+    {"FLAGS.SYM", Kind::Symbols, 225000},     {"MAPS.SYM", Kind::Symbols, 270000},
+    {"PEOPLE.SYM", Kind::Symbols, 215000},    {"SHAPES.SYM", Kind::Symbols, 160000},
+    {"TRANSPRT.SYM", Kind::Symbols, 230000},  {"BORDERS.SYM", Kind::Symbols, 215000},
+    {"CHARTS.SYM", Kind::Symbols, 200000},    {"OFFICE.SYM", Kind::Symbols, 245000},
+    {"SCIENCE.SYM", Kind::Symbols, 230000},   {"kryx/KRYX.SET", Kind::Settings, 0},
     {"vtl/KRYX.SET", Kind::Settings, 0},      {"KRYXVTL.SET", Kind::Settings, 0},
     {"VTL.SET", Kind::Settings, 0},
 };

@@ -182,8 +182,9 @@ TEST(Mkdisks, FolderSetsHoldEveryFileOfTheLayout) {
                 EXPECT_LT(data.size(), slurp(installed).size()) << f.stored << " got no smaller";
             }
         }
-        /* A set of several megabytes, nearly filling its disks. */
-        EXPECT_GT(total, (p.labels.size() - 1) * 900000u);
+        /* A set of several megabytes over all its disks; not nearly full ones: installed,
+         * the set must fit the space the drive screen asks for (e2e_fit_launch). */
+        EXPECT_GT(total, (p.labels.size() - 1) * 450000u);
     }
 }
 
@@ -493,9 +494,12 @@ TEST(Mkdisks, FailuresNameTheirCause) {
             << b.line;
         EXPECT_NE(err.find(b.says), std::string::npos) << b.line << ": " << err;
     }
-    EXPECT_EQ(run(std::string("'") + MKDISKS + "' --product other --format 1.44 --out x", &err), 1);
+    /* A wrong command line is a usage error (exit code 2) that names what is wrong. */
+    EXPECT_EQ(run(std::string("'") + MKDISKS + "' --product other --format 1.44 --out x", &err), 2);
+    EXPECT_NE(err.find("unknown product 'other'"), std::string::npos) << err;
     EXPECT_NE(err.find("usage"), std::string::npos);
-    EXPECT_EQ(run(std::string("'") + MKDISKS + "' --product kryx --format 720 --out x", &err), 1);
+    EXPECT_EQ(run(std::string("'") + MKDISKS + "' --product kryx --format 720 --out x", &err), 2);
+    EXPECT_NE(err.find("unknown format '720'"), std::string::npos) << err;
 }
 
 /* A run into an --out folder replaces only what mkdisks wrote there; inputs

@@ -198,12 +198,10 @@ TEST(LzwTool, FailuresExitWithOneAndAMessage) {
         {"pack " + dir.file("missing") + " " + dir.file("keep"), "cannot open"},
         {"unpack " + dir.file("good") + " /dev/full", "disk full"},
         {"pack " + dir.file("in") + " /dev/full", "disk full"},
-        {"pack " + dir.file("in") + " " + dir.file("keep") + " xy", "bad BYTE"},
         {"unpack " + dir.file("good") + " " + dir.file("nodir") + "/out", "cannot create"},
         {"unpack /dev/zero " + dir.file("keep"), "not a regular file"},
         {"pack /dev/zero " + dir.file("keep") + " x", "not a regular file"},
         {"unpack " + dir.path + " " + dir.file("keep"), "not a regular file"},
-        {"frobnicate a b", "usage"},
     };
     for (const auto& c : cases) {
         std::string err;

@@ -234,9 +234,10 @@ TEST(Os2vmNew, BadOptionsAndExistingFoldersFail) {
         {"new", base + "/m", "--rows", "125"},
         {"new", base + "/m", "--frobnicate", "1"},
     };
+    /* A wrong command line is a usage error: exit code 2. */
     for (const auto& args : bad) {
         RunResult r = os2vm(args);
-        EXPECT_EQ(r.status, 1) << args.back();
+        EXPECT_EQ(r.status, 2) << args.back();
         EXPECT_FALSE(r.err.empty());
         EXPECT_FALSE(fs::exists(base + "/m")) << args.back();
     }
@@ -725,7 +726,7 @@ TEST(Os2vmRun, WordsAfterTheProgramAreTheProgramsOwn) {
          {std::vector<std::string>{"run", "--help"}, {"run", dir, "-h", "C:\\PROBE.EXE"}}) {
         r = os2vm(help);
         EXPECT_EQ(r.status, 0) << help.back();
-        EXPECT_EQ(r.out.rfind("usage: os2vm run DIR", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.rfind("Usage: os2vm run DIR", 0), 0u) << r.out;
         EXPECT_EQ(r.err, "");
     }
 }

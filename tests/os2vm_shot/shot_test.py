@@ -1,7 +1,10 @@
 """os2vm shot: a small transcript drawn as SVG, rendered with rsvg-convert,
-and the colour and glyph of known cells read back from the PNG. Also the
-refusals of bad input (one line, exit code 1)."""
+and the colour and glyph of known cells read back from the PNG; the text of
+a row as one text element per run of one colour, each glyph still in its
+cell. Also the refusals of bad input (one line, exit code 1) and of a wrong
+command line (exit code 2)."""
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -119,21 +122,48 @@ with tempfile.TemporaryDirectory() as work:
     check(px[CELL_H + CELL_H - 2][3 * CELL_W + 5] == GREY, "cursor bar")
     check(px[CELL_H + 5][3 * CELL_W + 5] == BLACK, "above the cursor bar")
 
-    # Bad input: one line on standard error, exit code 1, no picture.
+    # Text runs: "Hello World" white on blue is one element, whose words a
+    # viewer finds; "OK" in yellow and "No" in red on the same row are two
+    # more; the frame character between them is a shape and ends the run.
+    runs_tr = os.path.join(work, "runs.txt")
+    with open(runs_tr, "w", encoding="utf-8") as f:
+        f.write("=== screen 1\nHello World OK\u2502No  \n--- attr\n" + "1F" * 11 + "1E" + "1E1E"
+                + "1F" + "1C1C" + "0707" + "\n--- cursor 0 0 off\n")
+    runs_svg, runs_png = os.path.join(work, "runs.svg"), os.path.join(work, "runs.png")
+    r = subprocess.run([OS2VM, "shot", runs_tr, "1", runs_svg], capture_output=True, text=True)
+    check(r.returncode == 0, "shot of the runs failed: " + r.stderr)
+    texts = re.findall(r"<text [^>]*fill=\"([^\"]*)\"[^>]*>([^<]*)</text>", open(runs_svg).read())
+    check(texts == [("#ffffff", "Hello World"), ("#ffff55", "OK"), ("#ff5555", "No")],
+          "text runs: %s" % texts)
+    subprocess.run([RSVG, runs_svg, "-o", runs_png], check=True)
+    px = read_png(runs_png)
+    for col, colour in [(0, WHITE), (4, WHITE), (6, WHITE), (10, WHITE), (12, YELLOW),
+                        (13, YELLOW), (15, (0xFF, 0x55, 0x55)), (16, (0xFF, 0x55, 0x55))]:
+        check(colour in cell_colours(px, 0, col), "glyph of column %d in its cell" % col)
+    for col in (5, 11, 17):
+        check(WHITE not in cell_colours(px, 0, col) and YELLOW not in cell_colours(px, 0, col),
+              "blank column %d has no glyph" % col)
+
+    # Bad input: one line on standard error, exit code 1, no picture; a
+    # wrong command line (a screen number that is none, a picture name
+    # that promises another format): exit code 2.
     bad_attr = TRANSCRIPT.replace("1F1F0707", "1F1F07")
     bad = os.path.join(work, "bad.txt")
     with open(bad, "w", encoding="utf-8") as f:
         f.write(bad_attr)
+    out = lambda name: os.path.join(work, name)
     cases = [
-        ([tr, "3", svg + "3"], "the transcript has no screen 3"),
-        ([tr, "0", svg + "0"], "N must be a screen number"),
-        ([work, "1", svg + "d"], "is not a transcript file"),
-        ([bad, "2", svg + "b"], "attribute line 2 does not have 8 hex digits"),
-        ([tr, "2", os.path.join(work, "no", "dir.svg")], "cannot write"),
+        ([tr, "3", out("s3.svg")], 1, "the transcript has no screen 3"),
+        ([work, "1", out("sd.svg")], 1, "is not a transcript file"),
+        ([bad, "2", out("sb.svg")], 1, "attribute line 2 does not have 8 hex digits"),
+        ([tr, "2", os.path.join(work, "no", "dir.svg")], 1, "cannot write"),
+        ([tr, "0", out("s0.svg")], 2, "N must be a screen number"),
+        ([tr, "2", out("t.png")], 2, "give a name ending in .svg"),
+        ([tr, "2", out("svg")], 2, "give a name ending in .svg"),
     ]
-    for args, text in cases:
+    for args, code, text in cases:
         r = subprocess.run([OS2VM, "shot"] + args, capture_output=True, text=True)
-        check(r.returncode == 1 and text in r.stderr and r.stderr.count("\n") == 1,
+        check(r.returncode == code and text in r.stderr and r.stderr.count("\n") == 1,
               "%s: %d %r" % (args, r.returncode, r.stderr))
         check(not os.path.exists(args[2]), "%s left a file" % args)
 

@@ -185,9 +185,9 @@ TEST_F(Os2vmSettings, FailsOnBadArgumentsMissingAndDamagedFiles) {
     cut.push_back(9);
     std::string damaged = file("CUT.SET", cut);
     std::string out;
-    EXPECT_EQ(run_os2vm("", out), 1);
+    EXPECT_EQ(run_os2vm("", out), 2);
     EXPECT_EQ(run_os2vm(dir + "/NONE.SET", out), 1);
-    EXPECT_EQ(run_os2vm(damaged + " --xml", out), 1);
+    EXPECT_EQ(run_os2vm(damaged + " --xml", out), 2);
     EXPECT_EQ(run_os2vm(damaged + " --json", out), 1);
     EXPECT_EQ(out,
               "{\"items\":[{\"type\":4,\"length\":2,\"data\":\"0100\"}],\"environment\":[]}\n");

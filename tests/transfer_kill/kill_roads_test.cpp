@@ -89,6 +89,7 @@ class KillRoad : public ::testing::TestWithParam<RoadCase> {
         clean_ = tree_of(machine_host(clean, c.dir));
         calls_ = parse_trace(read_file(base_ + "/clean.trace"));
         remove_tree(clean);
+        remove_tree(clean + ".run");
     }
     void TearDown() override { remove_tree(base_); }
 
@@ -108,7 +109,9 @@ class KillRoad : public ::testing::TestWithParam<RoadCase> {
             env.push_back("OS2_FAULTS=" + faults);
         if (!trace.empty())
             env.push_back("OS2_TRACE=" + trace);
-        std::string work = fs::path(machine).parent_path().string();
+        /* A folder of its own for the run's files: runs go side by side. */
+        std::string work = machine + ".run";
+        fs::create_directories(work);
         return run_program({TRANSFER_DRIVER_BIN, c.type, c.dir}, env, keys_, work);
     }
     /* What a run ended at the point left: files cut short or lost (one line each). */
@@ -149,7 +152,8 @@ TEST_P(KillRoad, EveryFileWholeAndTheNextRunAsClean) {
     int with_temporary = 0;
     run_parallel(points.size(), [&](size_t i) {
         const KillPoint& p = points[i];
-        std::string machine = base_ + "/points/" + std::to_string(i) + "/m";
+        /* Beside the start machine, as its changer names the set relative to it. */
+        std::string machine = base_ + "/point-" + std::to_string(i);
         copy_machine(start_, machine);
         std::string found;
         RunResult ended = drive(machine, p.rule());
@@ -168,7 +172,8 @@ TEST_P(KillRoad, EveryFileWholeAndTheNextRunAsClean) {
         std::string diff = tree_diff(clean_, tree_of(machine_host(machine, c.dir)));
         if (!diff.empty())
             found += "after the next run:\n" + diff;
-        remove_tree(fs::path(machine).parent_path().string());
+        remove_tree(machine);
+        remove_tree(machine + ".run");
         std::lock_guard<std::mutex> hold(lock);
         with_temporary += temporary ? 1 : 0;
         if (!found.empty())

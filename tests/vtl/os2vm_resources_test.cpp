@@ -60,17 +60,18 @@ TEST(Os2vmResources, RefusesWhatIsNotAModule) {
     write_file(tmp / "text", "not a module\n");
     struct Case {
         std::vector<std::string> argv;
+        int code; /* 1 bad input, 2 a wrong command line */
         const char* message;
     };
     const Case cases[] = {
-        {{"os2vm", "resources", tmp / "text"}, "not an ELF module"},
-        {{"os2vm", "resources", tmp / "missing"}, "cannot open"},
-        {{"os2vm", "resources"}, "usage"},
+        {{"os2vm", "resources", tmp / "text"}, 1, "not an ELF module"},
+        {{"os2vm", "resources", tmp / "missing"}, 1, "cannot open"},
+        {{"os2vm", "resources"}, 2, "usage"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         RunResult r = run_program(OS2VM_BIN, c.argv, {}, tmp.path);
-        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.exit_code, c.code);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }

@@ -137,7 +137,7 @@ TEST(PictureFormat, WritersRefuseBadImages) {
 
 /* Damaged pictures are reported, never read beyond their end. */
 TEST(PictureReader, RefusesDamagedPictures) {
-    const size_t head = 14 + 26 + 6 + 26 + 48;
+    constexpr size_t head = 14 + 26 + 6 + 26 + 48;
     struct Case {
         const char* what;
         bool icon; /* spoil the icon array, else the bitmap */
@@ -158,8 +158,8 @@ TEST(PictureReader, RefusesDamagedPictures) {
          [](Bytes& b) { put16(b, 14 + 26 + 6 + 18, 9); }},
         {"colour header cut off", true, [](Bytes& b) { b.resize(14 + 26 + 6 + 10); }},
         {"chain pointing outside", true, [](Bytes& b) { put32(b, 6, 0x7FFFFFFF); }},
-        {"chain turning back", true, [head](Bytes& b) { put32(b, head + 6, head); }},
-        {"chain to a non-array header", true, [head](Bytes& b) { put16(b, head, 'B' | 'M' << 8); }},
+        {"chain turning back", true, [](Bytes& b) { put32(b, head + 6, head); }},
+        {"chain to a non-array header", true, [](Bytes& b) { put16(b, head, 'B' | 'M' << 8); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

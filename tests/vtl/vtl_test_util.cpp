@@ -43,7 +43,7 @@ RunResult run_program(const std::string& file, const std::vector<std::string>& a
     std::string out_path = io / "out", err_path = io / "err";
     std::vector<std::string> envs;
     for (char** e = environ; *e != nullptr; e++)
-        if (std::strncmp(*e, "KV2CORE_LOG=", 12) != 0)
+        if (std::strncmp(*e, "KV2CORE_LOG=", 12) != 0 && std::strncmp(*e, "OS2_", 4) != 0)
             envs.push_back(*e);
     for (const auto& [name, value] : env)
         envs.push_back(name + "=" + value);

@@ -30,7 +30,8 @@ struct RunResult {
 
 /*
  * Run file with argv (argv[0] included) in folder cwd; the environment is
- * ours without KV2CORE_LOG, plus the given NAME=VALUE pairs.
+ * ours without KV2CORE_LOG and the OS2_ variables (a machine of the caller's),
+ * plus the given NAME=VALUE pairs.
  */
 RunResult run_program(const std::string& file, const std::vector<std::string>& argv,
                       const std::vector<std::pair<std::string, std::string>>& env,

@@ -11,7 +11,8 @@
  * stores "2"); otherwise the last character of IN's name.
  *
  * Exit code 0 when done, 1 with a message on standard error for any
- * failure; OUT is replaced only by a complete file.
+ * failure, 2 for a wrong command line; OUT is replaced only by a
+ * complete file.
  */
 #include <cstdio>
 #include <cstdlib>
@@ -36,11 +37,29 @@ constexpr size_t HOST_BUFFER = 256 * 1024;
 alignas(16) unsigned char source_buffer[HOST_BUFFER];
 alignas(16) unsigned char target_buffer[HOST_BUFFER];
 
-/* Prints the usage text and returns exit code 1. */
-int usage() {
-    std::fprintf(stderr, "usage: lzw pack IN OUT [BYTE]\n"
-                         "       lzw unpack IN OUT\n");
-    return 1;
+const char USAGE[] = "usage: lzw pack IN OUT [BYTE]\n"
+                     "  or:  lzw unpack IN OUT\n";
+
+/* --help: the usage and what the commands do, on standard output. */
+int help() {
+    std::printf("U%s\n"
+                "Packs or unpacks one stored file of a distribution set.\n\n"
+                "  pack IN OUT [BYTE]  writes BYTE, then IN packed; BYTE is the character\n"
+                "                      of the installed name that the stored name replaces\n"
+                "                      with \"!\" (one character or 0xHH; without it taken\n"
+                "                      from the names, as KRYX.V20 to KRYX.V!0 stores \"2\")\n"
+                "  unpack IN OUT       expands a stored file (its first byte skipped)\n"
+                "  -h, --help          this text\n\n"
+                "OUT is replaced only by a complete file. Exit status: 0 done, 1 a\n"
+                "failure (the message says why), 2 a wrong command line.\n",
+                USAGE + 1);
+    return 0;
+}
+
+/* A wrong command line: what is wrong, then the usage; exit code 2. */
+int usage(const std::string& what) {
+    std::fprintf(stderr, "lzw: %s\n%s", what.c_str(), USAGE);
+    return 2;
 }
 
 /* Prints "lzw: MESSAGE" and returns exit code 1. */
@@ -91,10 +110,10 @@ bool default_byte(const std::string& in, const std::string& out, unsigned char* 
 int pack(int argc, char** argv) {
     std::string in = argv[2], out = argv[3];
     unsigned char byte = 0;
-    if (argc == 5 ? !parse_byte(argv[4], &byte) : !default_byte(in, out, &byte))
-        return argc == 5
-                   ? fail(std::string("bad BYTE \"") + argv[4] + "\": give one character or 0xHH")
-                   : fail(in + ": no name character to store; give BYTE");
+    if (argc == 5 && !parse_byte(argv[4], &byte))
+        return usage(std::string("bad BYTE \"") + argv[4] + "\": give one character or 0xHH");
+    if (argc == 4 && !default_byte(in, out, &byte))
+        return fail(in + ": no name character to store; give BYTE");
     /* Streamed: the input is read and the codes written a buffer at a time. */
     std::string err;
     int fd = host_open_input(in, err);
@@ -181,9 +200,17 @@ int unpack(const std::string& in, const std::string& out) {
 
 /* Runs one command; see the header comment. */
 int main(int argc, char** argv) {
-    if (argc >= 4 && argc <= 5 && std::strcmp(argv[1], "pack") == 0)
-        return pack(argc, argv);
-    if (argc == 4 && std::strcmp(argv[1], "unpack") == 0)
-        return unpack(argv[2], argv[3]);
-    return usage();
+    for (int i = 1; i < argc; i++)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return help();
+    if (argc < 2)
+        return usage("a command is missing");
+    bool is_pack = std::strcmp(argv[1], "pack") == 0;
+    if (!is_pack && std::strcmp(argv[1], "unpack") != 0)
+        return usage(std::string("unknown command '") + argv[1] + "'");
+    if (argc < 4)
+        return usage(std::string(argv[1]) + " needs IN and OUT");
+    if (argc > (is_pack ? 5 : 4))
+        return usage(std::string("too many words after ") + argv[1]);
+    return is_pack ? pack(argc, argv) : unpack(argv[2], argv[3]);
 }

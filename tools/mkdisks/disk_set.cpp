@@ -71,8 +71,9 @@ static bool read_file(const std::string& path, std::vector<uint8_t>& out,
     return !in.bad();
 }
 
-/* Copies a host binary without its debugging sections; false when objcopy
- * is not there or fails (the caller then takes the file as it is). */
+/* Copies a host binary without its debugging sections and symbol table (a
+ * shared library keeps its dynamic symbols); false when objcopy is not there
+ * or fails (the caller then takes the file as it is). */
 static bool read_stripped(const std::string& path, std::vector<uint8_t>& out) {
     char tmpl[] = "/tmp/mkdisksXXXXXX";
     int fd = mkstemp(tmpl);
@@ -80,7 +81,7 @@ static bool read_stripped(const std::string& path, std::vector<uint8_t>& out) {
         return false;
     close(fd);
     std::string tmp = tmpl;
-    const char* argv[] = {"objcopy", "--strip-debug", path.c_str(), tmp.c_str(), nullptr};
+    const char* argv[] = {"objcopy", "--strip-all", path.c_str(), tmp.c_str(), nullptr};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);

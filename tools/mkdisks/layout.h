@@ -15,7 +15,7 @@ struct LayoutFile {
     std::string installed; /* name after installation, e.g. KRYX.V20 */
     std::string source;    /* installer | bin:NAME | lib:NAME | demo:NAME | gen:NAME | dist:NAME */
     bool ea = false;       /* carries the product program's extended attributes */
-    bool strip = false;    /* a host binary copied without its debugging sections */
+    bool strip = false;    /* a host binary copied without debugging sections and symbols */
     int line = 0;
     bool packed() const { return stored.find('!') != std::string::npos; }
     /* The byte the stored file starts with: the installed name's character at the "!". */

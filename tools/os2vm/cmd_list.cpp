@@ -2,8 +2,10 @@
  * os2vm list: prints a machine as its programs see it: the system
  * settings, then each drive with its kind, capacity, free space, label
  * and file tree, and each floppy changer's disks with the one in the
- * drive marked. Drives are read through the layer's own calls, so a disk
- * image is listed like a disk folder.
+ * drive marked. With --long each file and directory also shows its date
+ * and time of last writing and its attributes (R read-only, H hidden,
+ * S system, A archive, as a DIR listing shows them). Drives are read through the layer's own calls,
+ * so a disk image is listed like a disk folder.
  */
 #include "commands.h"
 
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -43,7 +46,26 @@ struct ListEntry {
     std::string name;
     bool dir;
     unsigned long size;
+    FDATE date;
+    FTIME time;
+    USHORT attr;
 };
+
+/* Whether the listing shows dates, times and attributes (--long). */
+bool list_long = false;
+
+/* " 1993-04-21 14:30:06 RHSA" for --long (a "-" for each attribute not set), else "". */
+std::string list_details(const ListEntry& e) {
+    if (!list_long)
+        return "";
+    char buf[40];
+    std::snprintf(buf, sizeof buf, " %04u-%02u-%02u %02u:%02u:%02u %c%c%c%c", 1980u + e.date.year,
+                  unsigned{e.date.month}, unsigned{e.date.day}, unsigned{e.time.hours},
+                  unsigned{e.time.minutes}, 2u * e.time.twosecs,
+                  (e.attr & FILE_READONLY) ? 'R' : '-', (e.attr & FILE_HIDDEN) ? 'H' : '-',
+                  (e.attr & FILE_SYSTEM) ? 'S' : '-', (e.attr & FILE_ARCHIVED) ? 'A' : '-');
+    return buf;
+}
 
 /* The entries of an OS/2 directory, files first, each group by name. */
 std::vector<ListEntry> list_entries(const std::string& dir) {
@@ -61,8 +83,9 @@ std::vector<ListEntry> list_entries(const std::string& dir) {
     while (rc == NO_ERROR && count == 1) {
         std::string name = fb.achName;
         if (name != "." && name != "..")
-            out.push_back(
-                {name, (fb.attrFile & FILE_DIRECTORY) != 0, static_cast<unsigned long>(fb.cbFile)});
+            out.push_back({name, (fb.attrFile & FILE_DIRECTORY) != 0,
+                           static_cast<unsigned long>(fb.cbFile), fb.fdateLastWrite,
+                           fb.ftimeLastWrite, fb.attrFile});
         count = 1;
         rc = DosFindNext(hdir, &fb, sizeof fb, &count);
     }
@@ -103,10 +126,15 @@ void list_tree(const std::string& dir, int depth, std::set<std::string>& visited
                 std::printf("%*s%s\\ (listed already)\n", indent, "", name.c_str());
                 continue;
             }
-            std::printf("%*s%s\\\n", indent, "", name.c_str());
+            if (list_long)
+                std::printf("%*s%-*s %10s%s\n", indent, "", width, (name + "\\").c_str(), "",
+                            list_details(e).c_str());
+            else
+                std::printf("%*s%s\\\n", indent, "", name.c_str());
             list_tree(sub, depth + 1, visited);
         } else {
-            std::printf("%*s%-*s %10lu\n", indent, "", width, name.c_str(), e.size);
+            std::printf("%*s%-*s %10lu%s\n", indent, "", width, name.c_str(), e.size,
+                        list_details(e).c_str());
         }
     }
 }
@@ -137,15 +165,29 @@ void list_volume(char letter) {
 
 } // namespace
 
-/* os2vm list DIR */
+/* os2vm list DIR [--long] */
 int cmd_list(int argc, char** argv) {
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: os2vm list DIR\n");
-        return 1;
+    const char* dir = nullptr;
+    list_long = false;
+    for (int i = 0; i < argc; i++) {
+        if (std::strcmp(argv[i], "--long") == 0) {
+            list_long = true;
+        } else if (dir == nullptr && argv[i][0] != '-') {
+            dir = argv[i];
+        } else {
+            std::fprintf(stderr, "os2vm list: unexpected '%s'\nusage: os2vm list DIR [--long]\n",
+                         argv[i]);
+            return 2;
+        }
+    }
+    if (dir == nullptr) {
+        std::fprintf(stderr, "os2vm list: the machine folder DIR is missing\n"
+                             "usage: os2vm list DIR [--long]\n");
+        return 2;
     }
     os2::MachineConfig cfg;
     std::string err;
-    if (!os2::machine_load(argv[0], cfg, err)) {
+    if (!os2::machine_load(dir, cfg, err)) {
         std::fprintf(stderr, "os2vm list: %s\n", err.c_str());
         return 1;
     }

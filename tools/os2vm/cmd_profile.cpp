@@ -88,12 +88,13 @@ int cmd_profile(int argc, char** argv) {
                          "os2vm profile: unexpected '%s'\nusage: os2vm profile DIR "
                          "[--json]\n",
                          argv[i]);
-            return 1;
+            return 2;
         }
     }
     if (dir == nullptr) {
-        std::fprintf(stderr, "usage: os2vm profile DIR [--json]\n");
-        return 1;
+        std::fprintf(stderr, "os2vm profile: the machine folder DIR is missing\n"
+                             "usage: os2vm profile DIR [--json]\n");
+        return 2;
     }
     os2::MachineConfig cfg;
     std::string err;

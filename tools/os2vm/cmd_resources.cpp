@@ -89,9 +89,12 @@ std::string resources_data_words(const uint8_t* d, size_t n) {
 
 /* List the resources of a module file. */
 int cmd_resources(int argc, char** argv) {
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: os2vm resources FILE\n");
-        return 1;
+    if (argc != 1 || argv[0][0] == '-') {
+        std::fprintf(stderr, "os2vm resources: %s\nusage: os2vm resources FILE\n",
+                     argc == 0  ? "the program FILE is missing"
+                     : argc > 1 ? "give one program FILE"
+                                : "no options but --help");
+        return 2;
     }
     const char* path = argv[0];
     ResModule mod;

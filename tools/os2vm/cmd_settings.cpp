@@ -30,12 +30,13 @@ int cmd_settings(int argc, char** argv) {
             fprintf(stderr,
                     "os2vm settings: unexpected '%s'\nusage: os2vm settings FILE [--json]\n",
                     argv[i]);
-            return 1;
+            return 2;
         }
     }
     if (path == nullptr) {
-        fprintf(stderr, "usage: os2vm settings FILE [--json]\n");
-        return 1;
+        fprintf(stderr, "os2vm settings: the settings FILE is missing\n"
+                        "usage: os2vm settings FILE [--json]\n");
+        return 2;
     }
     /* A settings file is small: a folder, a device or anything huge is no settings file. */
     struct stat st;
@@ -60,6 +61,13 @@ int cmd_settings(int argc, char** argv) {
         return 1;
     }
     SettingsFile file = settings_decode(bytes);
+    if (!settings_plausible(file)) {
+        fprintf(stderr, "os2vm settings: %s is not a settings file (%s)\n", path,
+                bytes.empty()        ? "it is empty"
+                : file.items.empty() ? "its first item runs past the end of the file"
+                                     : "none of its items is of a type the products write");
+        return 1;
+    }
     std::string out = json ? settings_to_json(file) : settings_to_text(file);
     fwrite(out.data(), 1, out.size(), stdout);
     if (file.cut) {

@@ -5,12 +5,17 @@
  * foreground, as a still picture cannot blink; the block and box-drawing
  * characters of the code pages are drawn as shapes, so that frames and
  * logos join up as on a text-mode screen; the
- * cursor, when on, is a bar at the foot of its cell.
+ * cursor, when on, is a bar at the foot of its cell. The other characters
+ * are one text element per run of one colour in a row, each glyph placed
+ * at the left edge of its cell (a glyph of the monospaced font is as wide
+ * as a cell), so that a viewer selects and finds the words. Glyphs are
+ * not centred with text-anchor: renderers apply it to a whole run.
  */
 #include "commands.h"
 
 #include "nls/codepage.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -242,21 +247,51 @@ std::string shot_svg(const ShotScreen& s) {
         }
     }
     svg += "<g font-family=\"DejaVu Sans Mono, monospace\" font-size=\"16\" "
-           "text-anchor=\"middle\" xml:space=\"preserve\">\n";
+           "xml:space=\"preserve\">\n";
     for (int r = 0; r < rows; r++) {
+        /* The run being gathered: its colour, glyph places and text. */
+        const char* run_fg = nullptr;
+        std::string xs, text;
+        auto end_run = [&]() {
+            if (run_fg != nullptr) {
+                svg += "<text x=\"" + xs + "\" y=\"" + std::to_string(r * CELL_H + CELL_H - 5) +
+                       "\" fill=\"" + run_fg + "\">" + text + "</text>\n";
+            }
+            run_fg = nullptr;
+            xs.clear();
+            text.clear();
+        };
+        size_t blanks = 0; /* spaces after the run's last glyph, kept if it goes on */
         for (int c = 0; c < cols; c++) {
             char32_t u = s.rows[r][c];
             unsigned char a = s.attrs[r][c];
             const char* fg = PALETTE[(a & 0x0F) | ((a & 0x80) ? 8 : 0)];
             int x = c * CELL_W, y = r * CELL_H;
-            if (u == ' ' || u == 0 || u == 0xA0)
+            if (u == ' ' || u == 0 || u == 0xA0) {
+                blanks++;
                 continue;
-            if (shot_block(u, x, y, fg, svg) || shot_box(u, x, y, fg, svg))
+            }
+            if (shot_block(u, x, y, fg, svg) || shot_box(u, x, y, fg, svg)) {
+                end_run();
+                blanks = 0;
                 continue;
-            std::snprintf(buf, sizeof buf, "<text x=\"%d\" y=\"%d\" fill=\"%s\">", x + CELL_W / 2,
-                          y + CELL_H - 5, fg);
-            svg += buf + shot_xml_char(u) + "</text>\n";
+            }
+            if (run_fg != nullptr && std::strcmp(run_fg, fg) != 0)
+                end_run();
+            if (run_fg == nullptr)
+                run_fg = fg;
+            else
+                for (size_t b = blanks; b > 0; b--) {
+                    xs += " " + std::to_string((c - static_cast<int>(b)) * CELL_W);
+                    text += ' ';
+                }
+            blanks = 0;
+            if (!xs.empty())
+                xs += ' ';
+            xs += std::to_string(x);
+            text += shot_xml_char(u);
         }
+        end_run();
     }
     svg += "</g>\n";
     if (s.cursor_on) {
@@ -273,14 +308,24 @@ std::string shot_svg(const ShotScreen& s) {
 /* os2vm shot TRANSCRIPT N OUT.svg */
 int cmd_shot(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: os2vm shot TRANSCRIPT N OUT.svg\n");
-        return 1;
+        std::fprintf(stderr, "os2vm shot: give TRANSCRIPT, N and OUT.svg\n"
+                             "usage: os2vm shot TRANSCRIPT N OUT.svg\n");
+        return 2;
     }
     char* end = nullptr;
     long n = std::strtol(argv[1], &end, 10);
     if (end == argv[1] || *end != '\0' || n < 1 || n > 1000000) {
         std::fprintf(stderr, "os2vm shot: N must be a screen number from 1, not '%s'\n", argv[1]);
-        return 1;
+        return 2;
+    }
+    /* The picture is SVG: a name that promises another format would mislead. */
+    size_t out_len = std::strlen(argv[2]);
+    if (out_len < 5 || strcasecmp(argv[2] + out_len - 4, ".svg") != 0) {
+        std::fprintf(stderr,
+                     "os2vm shot: %s: the picture is SVG, give a name ending in .svg "
+                     "(rsvg-convert turns it into PNG)\n",
+                     argv[2]);
+        return 2;
     }
     struct stat st;
     if (stat(argv[0], &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -202,6 +202,13 @@ std::string settings_cp850_to_utf8(const std::string& s) {
     return out;
 }
 
+bool settings_plausible(const SettingsFile& file) {
+    for (const SettingsFileItem& item : file.items)
+        if (type_info(item.type) != nullptr)
+            return true;
+    return false;
+}
+
 SettingsFile settings_decode(const std::vector<uint8_t>& bytes) {
     SettingsFile file;
     size_t pos = 0;

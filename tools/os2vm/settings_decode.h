@@ -33,6 +33,11 @@ struct SettingsFile {
 /* Splits the bytes of a settings file into items and environment entries. */
 SettingsFile settings_decode(const std::vector<uint8_t>& bytes);
 
+/* Whether the bytes can be a settings file at all: at least one whole item
+ * and one of them of a type the products write. A text or any other file
+ * fails this (its first "item" runs past its end or has no known type). */
+bool settings_plausible(const SettingsFile& file);
+
 /* The file as JSON: {"items":[{"type":T,"length":L,"data":"hex"}...],"environment":[...]}. */
 std::string settings_to_json(const SettingsFile& file);
 

@@ -21,7 +21,8 @@ bool resgen_write_source(const char* path, const std::vector<uint8_t>& data) {
         return false;
     std::fprintf(f, "/* Made by vtl_resgen at build time: the launcher's resources. */\n"
                     "#include <cstddef>\n\n"
-                    "alignas(16) __attribute__((section(\"" RES_SECTION "\"), used))\n"
+                    /* retain: a link with --gc-sections keeps the section nothing refers to. */
+                    "alignas(16) __attribute__((section(\"" RES_SECTION "\"), used, retain))\n"
                     "extern const unsigned char vtl_resources[] = {");
     for (size_t i = 0; i < data.size(); i++)
         std::fprintf(f, "%s0x%02x,", i % 16 == 0 ? "\n    " : "", data[i]);

@@ -105,7 +105,8 @@ bool res_build_directory(std::vector<ResItem> items, std::vector<uint8_t>& out, 
             return false;
         }
     }
-    out.insert(out.end(), RES_MAGIC, RES_MAGIC + 4);
+    const char magic[] = RES_MAGIC;
+    out.insert(out.end(), magic, magic + 4);
     res_put16(out, RES_VERSION);
     res_put16(out, static_cast<uint32_t>(items.size()));
     for (size_t i = 0; i < items.size(); i++) {

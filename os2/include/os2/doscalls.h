@@ -450,6 +450,11 @@ USHORT DosGetModHandle(PCSZ pszModName, PHMODULE phMod);
 USHORT DosLoadModule(PSZ pszFailName, USHORT cbFailName, PCSZ pszModName, PHMODULE phmod);
 USHORT DosGetModName(HMODULE hmod, USHORT cbBuf, PCHAR pchBuf);
 USHORT DosFreeModule(HMODULE hmod);
+/* An entry of a module this process loaded: by its exported name, or "#N"
+ * for ordinal N. A host module exports ordinal N of module NAME as NAME_N.
+ * The module's code is loaded at the first of these calls. */
+typedef VOID (*PFN)(VOID);
+USHORT DosGetProcAddr(HMODULE hmod, PCSZ pszProcName, PFN* ppfnProcAddr);
 USHORT DosBeep(USHORT usFrequency, USHORT usDuration);
 [[noreturn]] VOID DosExit(USHORT fTerminate, USHORT usExitCode);
 

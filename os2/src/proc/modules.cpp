@@ -7,11 +7,22 @@
  * along the LIBPATH of the boot drive's CONFIG.SYS, read from the file
  * system at every load ("." is the current directory); a name with
  * a drive or a backslash is taken as the module's file itself. The file's
- * existence is what loading means here: modules are never run.
+ * existence is what loading means here. A module's code is loaded into the
+ * process only when a program asks for one of its entries (DosGetProcAddr):
+ * its file, read through the file system (so a module on a disk image
+ * serves too), must then be a host shared library.
  */
 #include "proc/modules.h"
 #include "proc/os2path.h"
 #include "proc/proc_call.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,12 +32,31 @@ struct Module {
     std::string path; /* C:\OS2\DLL\KV2CORE.DLL */
     int refs;         /* loads by this process not yet freed; 0 for system ones */
     bool system;
+    void* code = nullptr; /* the host library once an entry was asked for */
+    int code_fd = -1;     /* the memory file it was loaded from, open while it is loaded */
 };
 
 std::vector<Module> modules;
 bool system_listed = false;
 unsigned listed_generation = 0; /* machine_generation() of the listed system modules */
 HMODULE next_handle = 0x0107;
+
+/* Unloads the host code of a module that is forgotten. */
+void mod_drop_code(Module& m) {
+    if (m.code != nullptr)
+        dlclose(m.code);
+    if (m.code_fd >= 0)
+        close(m.code_fd);
+    m.code = nullptr;
+    m.code_fd = -1;
+}
+
+/* Forgets every module of the table. */
+void mod_clear() {
+    for (Module& m : modules)
+        mod_drop_code(m);
+    modules.clear();
+}
 
 /* A fresh module handle (never 0). */
 HMODULE mod_new_handle() {
@@ -41,7 +71,7 @@ void mod_list_system() {
     if (system_listed && listed_generation == os2::machine_generation())
         return;
     /* A new machine (machine_use) has its own system and nothing loaded. */
-    modules.clear();
+    mod_clear();
     system_listed = true;
     listed_generation = os2::machine_generation();
     for (const std::string& ref : m.modules) {
@@ -96,6 +126,68 @@ std::string mod_locate(const std::string& ref) {
     return std::string();
 }
 
+/* The largest module file whose code is loaded. */
+const size_t mod_code_max = 64u << 20;
+
+/* Loads the host code of a module from its file; 0, or the OS/2 code with why set. */
+USHORT mod_load_code(Module& m, std::string& why) {
+    if (m.code != nullptr)
+        return NO_ERROR;
+    std::string data;
+    if (!os2path_read(m.path, data, mod_code_max + 1)) {
+        why = "cannot be read";
+        return ERROR_FILE_NOT_FOUND;
+    }
+    if (data.size() > mod_code_max || data.compare(0, 4,
+                                                   "\x7f"
+                                                   "ELF") != 0) {
+        why = data.size() > mod_code_max ? "too large" : "not a host library";
+        return ERROR_BAD_EXE_FORMAT;
+    }
+    /* The file may lie on a disk image: the host loads it from a memory copy. */
+    int fd = memfd_create("os2-module", MFD_CLOEXEC);
+    if (fd < 0) {
+        why = "no memory file";
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    void* map = MAP_FAILED;
+    if (ftruncate(fd, static_cast<off_t>(data.size())) == 0)
+        map = mmap(nullptr, data.size(), PROT_WRITE, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) {
+        close(fd);
+        why = "no memory file";
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    std::memcpy(map, data.data(), data.size());
+    munmap(map, data.size());
+    char host[64];
+    std::snprintf(host, sizeof host, "/proc/self/fd/%d", fd);
+    /* The host loader knows a library by the name it was loaded under: the memory
+     * file stays open while the code is loaded, so no other module gets its name. */
+    m.code = dlopen(host, RTLD_NOW | RTLD_LOCAL);
+    if (m.code == nullptr) {
+        close(fd);
+        const char* e = dlerror();
+        why = e != nullptr ? e : "the host cannot load it";
+        return ERROR_BAD_EXE_FORMAT;
+    }
+    m.code_fd = fd;
+    return NO_ERROR;
+}
+
+/* The host symbol of an entry name: "#N" is ordinal N, exported as MODULE_N; "" when bad. */
+std::string mod_entry_symbol(const Module& m, const std::string& name) {
+    if (name.empty() || name[0] != '#')
+        return name;
+    if (name.size() < 2 || name.size() > 6 ||
+        name.find_first_not_of("0123456789", 1) != std::string::npos)
+        return std::string();
+    unsigned long ordinal = std::strtoul(name.c_str() + 1, nullptr, 10);
+    if (ordinal == 0 || ordinal > 65535)
+        return std::string();
+    return m.name + "_" + std::to_string(ordinal);
+}
+
 } // namespace
 
 /* The module name of a reference: the last path part, upper case, ".DLL" dropped. */
@@ -143,7 +235,7 @@ std::vector<std::string> mod_libpath(const std::string& text) {
 
 /* Forgets every module. */
 void mod_reset() {
-    modules.clear();
+    mod_clear();
     system_listed = false;
 }
 
@@ -224,9 +316,37 @@ USHORT DosFreeModule(HMODULE hmod) {
     if (!m->system && --m->refs == 0) {
         for (size_t i = 0; i < modules.size(); i++)
             if (modules[i].handle == hmod) {
+                mod_drop_code(modules[i]);
                 modules.erase(modules.begin() + static_cast<long>(i));
                 break;
             }
     }
     return proc::done("DosFreeModule", args, NO_ERROR);
+}
+
+/* The address of an entry of a loaded module, by name or "#N" ordinal. */
+USHORT DosGetProcAddr(HMODULE hmod, PCSZ pszProcName, PFN* ppfnProcAddr) {
+    std::string args = proc::format("0x%04x %s", hmod, proc::quote(pszProcName).c_str());
+    USHORT rc;
+    if (proc::fault("DosGetProcAddr", pszProcName, &rc))
+        return proc::done("DosGetProcAddr", args, rc);
+    if (pszProcName == nullptr || ppfnProcAddr == nullptr)
+        return proc::done("DosGetProcAddr", args, ERROR_INVALID_PARAMETER);
+    *ppfnProcAddr = nullptr;
+    Module* m = mod_by_handle(hmod);
+    if (m == nullptr)
+        return proc::done("DosGetProcAddr", args, ERROR_INVALID_HANDLE);
+    std::string symbol = mod_entry_symbol(*m, pszProcName);
+    if (symbol.empty())
+        return proc::done("DosGetProcAddr", args, ERROR_INVALID_PARAMETER);
+    std::string why;
+    rc = mod_load_code(*m, why);
+    if (rc != NO_ERROR)
+        return proc::done("DosGetProcAddr", args + " " + m->path + ": " + why, rc);
+    dlerror();
+    void* address = dlsym(m->code, symbol.c_str());
+    if (address == nullptr)
+        return proc::done("DosGetProcAddr", args + " " + symbol + " missing", ERROR_PROC_NOT_FOUND);
+    *ppfnProcAddr = reinterpret_cast<PFN>(address);
+    return proc::done("DosGetProcAddr", args + " -> " + symbol, NO_ERROR);
 }
