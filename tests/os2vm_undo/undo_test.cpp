@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <sys/stat.h>
@@ -297,14 +298,10 @@ TEST_F(Undo, RefusesToLoseALaterChangeUnlessForced) {
 TEST_F(Undo, AnUndoCutShortFinishesWhenRunAgain) {
     load_set("kryx");
     Tree before = tree();
-    std::string first = work_ + "/first.undo";
-    ASSERT_EQ(run_with_undo("kryx-standard.keys", first).code, 0);
-    Tree after = tree();
-    std::string saved = read_file(first);
-    /* The undo killed after a growing time; each time it is run again to its end. */
+    /* Each time: a run, its undo killed after a growing time, and the undo run again. */
     for (int delay_us : {200, 1000, 3000, 10000}) {
-        std::string file = work_ + "/cut.undo";
-        write_file(file, saved);
+        std::string file = work_ + "/run-" + std::to_string(delay_us) + ".undo";
+        ASSERT_EQ(run_with_undo("kryx-standard.keys", file).code, 0);
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -320,13 +317,8 @@ TEST_F(Undo, AnUndoCutShortFinishesWhenRunAgain) {
         int status = 0;
         waitpid(pid, &status, 0);
         RunResult u = undo(file);
-        EXPECT_EQ(u.code, 0) << delay_us << " us: " << u.err;
-        EXPECT_EQ(differences(before, tree()), "") << delay_us << " us";
-        /* Back to the state the run left, for the next delay. */
-        RunResult redo = run_with_undo("kryx-standard.keys", work_ + "/redo.undo");
-        ASSERT_EQ(redo.code, 0);
-        fs::remove(work_ + "/redo.undo");
-        ASSERT_EQ(tree().size(), after.size());
+        ASSERT_EQ(u.code, 0) << delay_us << " us: " << u.err;
+        ASSERT_EQ(differences(before, tree()), "") << delay_us << " us";
     }
 }
 
