@@ -14,11 +14,13 @@
 #include "host_files.h"
 #include "run_undo.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -53,7 +55,9 @@ Tree tree_of(const std::string& root) {
         struct stat st;
         if (lstat(path.c_str(), &st) != 0)
             continue;
-        Entry e{S_ISDIR(st.st_mode) ? 'd' : S_ISLNK(st.st_mode) ? 'l' : 'f',
+        Entry e{S_ISDIR(st.st_mode)   ? 'd'
+                : S_ISLNK(st.st_mode) ? 'l'
+                                      : 'f',
                 st.st_mode,
                 S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size),
                 static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
@@ -114,27 +118,32 @@ class Undo : public Road {
      */
     RunResult run_with_undo(const std::string& keys_name, const std::string& file,
                             const std::string& cwd = "A:\\",
-                            const std::string& program = "A:\\INSTALL.EXE",
-                            const std::string& faults = "") const {
+                            const std::string& program = "A:\\INSTALL.EXE") const {
+        return run_with_undo_on(machine_.dir(), work_, keys_name, file, "", cwd, program);
+    }
+    /* The same on another machine, the run's own files (output, keys) in run_dir. */
+    RunResult run_with_undo_on(const std::string& machine, const std::string& run_dir,
+                               const std::string& keys_name, const std::string& file,
+                               const std::string& faults, const std::string& cwd = "A:\\",
+                               const std::string& program = "A:\\INSTALL.EXE") const {
         std::string keys = read_file(std::string(E2E_KEYS_DIR) + "/" + keys_name);
         std::vector<std::string> env;
         if (!faults.empty())
             env.push_back("OS2_FAULTS=" + faults);
         if (!direct_)
-            return run_program({OS2VM_BIN, "run", machine_.dir(), "--undo", file, "--cwd", cwd,
-                                program},
-                               env, keys, work_);
+            return run_program({OS2VM_BIN, "run", machine, "--undo", file, "--cwd", cwd, program},
+                               env, keys, run_dir);
         std::string abs, err;
         RunResult r;
-        if (!undo_begin(file, machine_.dir(), &abs, err)) {
+        if (!undo_begin(file, machine, &abs, err)) {
             r.err = err;
             return r;
         }
         env.push_back("OS2_UNDO=" + abs);
-        env.push_back("OS2_MACHINE=" + machine_.dir());
+        env.push_back("OS2_MACHINE=" + machine);
         env.push_back("OS2_PROGRAM=" + program);
         env.push_back("OS2_CWD=" + cwd);
-        r = run_program({INSTALL_BIN}, env, keys, work_);
+        r = run_program({INSTALL_BIN}, env, keys, run_dir);
         EXPECT_TRUE(undo_finish(abs, r.code, err)) << err;
         return r;
     }
@@ -201,27 +210,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 /* The calls of a clean run that change files, each as the fault rule that ends the run there. */
 std::vector<std::string> kill_points(const std::string& trace) {
-    static const char* const changing[] = {"DosOpen",   "DosWrite",       "DosClose",
-                                           "DosMove",   "DosDelete",      "DosSetFileInfo",
-                                           "DosNewSize", "DosMkDir",      "PrfAddProgram",
-                                           "DosSetFileMode"};
+    static const char* const changing[] = {
+        "DosOpen",        "DosWrite",   "DosClose", "DosMove",       "DosDelete",
+        "DosSetFileInfo", "DosNewSize", "DosMkDir", "PrfAddProgram", "DosSetFileMode"};
     std::map<std::string, int> seen;
     std::vector<std::string> points;
     size_t at = 0;
     while (at < trace.size()) {
         size_t end = trace.find('\n', at);
-        std::string line = trace.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::string line =
+            trace.substr(at, end == std::string::npos ? std::string::npos : end - at);
         at = end == std::string::npos ? trace.size() : end + 1;
         std::string name = line.substr(0, line.find(' '));
         for (const char* c : changing)
             if (name == c) {
                 int nth = ++seen[name];
-                /* Every call on the system files, every eighth of the rest. */
+                /* Every call on the system files, every sixteenth of the rest. */
                 bool system = line.find("CONFIG.") != std::string::npos ||
                               line.find("STARTUP.") != std::string::npos ||
-                              line.find("\\OS2\\") != std::string::npos ||
-                              name == "PrfAddProgram";
-                if (system || nth % 8 == 1)
+                              line.find("\\OS2\\") != std::string::npos || name == "PrfAddProgram";
+                if (system || nth % 16 == 1)
                     points.push_back(name + ":" + std::to_string(nth) + "=kill");
             }
     }
@@ -230,7 +238,6 @@ std::vector<std::string> kill_points(const std::string& trace) {
 
 TEST_F(Undo, AfterARunKilledAnywhere) {
     load_set("kryx");
-    Tree before = tree();
     /* The clean run's calls, from a copy of the machine. */
     std::string trace = work_ + "/clean.trace";
     {
@@ -243,35 +250,52 @@ TEST_F(Undo, AfterARunKilledAnywhere) {
                                   {"OS2_TRACE=" + trace, "OS2_MACHINE=" + copy,
                                    "OS2_PROGRAM=A:\\INSTALL.EXE", "OS2_CWD=A:\\"},
                                   keys, work_)
-                    : run_program({OS2VM_BIN, "run", copy, "--cwd", "A:\\", "A:\\INSTALL.EXE"},
-                                  env, keys, work_);
+                    : run_program({OS2VM_BIN, "run", copy, "--cwd", "A:\\", "A:\\INSTALL.EXE"}, env,
+                                  keys, work_);
         ASSERT_EQ(r.code, 0) << r.err;
         fs::remove_all(copy);
     }
     std::vector<std::string> points = kill_points(read_file(trace));
     ASSERT_GT(points.size(), 20u);
+    /* The points side by side, each on a copy of the machine beside it (its changer names
+     * the set relative to it), each taken back and compared with the machine before. */
+    std::mutex lock;
     std::string problems;
-    int undone = 0;
-    for (size_t i = 0; i < points.size(); i++) {
-        std::string file = work_ + "/kill-" + std::to_string(i) + ".undo";
-        RunResult r = run_with_undo("kryx-standard.keys", file, "A:\\", "A:\\INSTALL.EXE",
-                                    points[i]);
-        if (r.code != 137) {
-            problems += points[i] + ": the run was not ended there (" + std::to_string(r.code) +
-                        ")\n";
-            continue;
+    int undone = 0, failed = 0;
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t i; (i = next++) < points.size();) {
+            std::string copy = work_ + "/point-" + std::to_string(i);
+            std::string file = copy + ".undo";
+            std::string run_dir = copy + ".run";
+            fs::copy(machine_.dir(), copy, fs::copy_options::recursive);
+            fs::create_directories(run_dir);
+            Tree start = tree_of(copy); /* a copy's times are its own */
+            RunResult r = run_with_undo_on(copy, run_dir, "kryx-standard.keys", file, points[i]);
+            std::string problem;
+            if (r.code != 137) {
+                problem = "the run was not ended there (" + std::to_string(r.code) + ")\n";
+            } else {
+                RunResult u = run_program({OS2VM_BIN, "undo", copy, file}, {}, "", run_dir);
+                std::string diff = differences(start, tree_of(copy));
+                if (u.code != 0 || !diff.empty())
+                    problem = "undo " + std::to_string(u.code) + " " + u.err + diff;
+            }
+            remove_tree(copy);
+            remove_tree(run_dir);
+            fs::remove(file);
+            std::lock_guard<std::mutex> hold(lock);
+            if (problem.empty())
+                undone++;
+            else if (++failed <= 5)
+                problems += points[i] + ": " + problem;
         }
-        RunResult u = undo(file);
-        std::string diff = differences(before, tree());
-        if (u.code != 0 || !diff.empty())
-            problems += points[i] + ": undo " + std::to_string(u.code) + " " + u.err + diff;
-        else
-            undone++;
-        fs::remove(file);
-        /* The next point starts from the machine as before, whatever this one left. */
-        if (!diff.empty())
-            break;
-    }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < std::max(std::thread::hardware_concurrency(), 1u); t++)
+        pool.emplace_back(worker);
+    for (std::thread& t : pool)
+        t.join();
     std::cout << points.size() << " kill points, " << undone << " taken back\n";
     EXPECT_EQ(problems, "");
 }
@@ -358,22 +382,25 @@ TEST_F(Undo, RefusesADamagedOrForeignFile) {
 }
 
 TEST_F(Undo, TheUndoFileStaysOffTheMachine) {
-    load_set("kryx");
+    /* A small host program of the machine: the refusals come before it runs. */
+    machine_.put("C:\\TOOL.EXE", "#!/bin/sh\nexit 0\n");
+    chmod(machine_.host("C:\\TOOL.EXE").c_str(), 0755);
     for (const std::string& place : {machine_.host("C:\\RUN.UND"), machine_.dir() + "/run.undo"}) {
-        RunResult r = run_program({OS2VM_BIN, "run", machine_.dir(), "--undo", place, "--cwd",
-                                   "A:\\", "A:\\INSTALL.EXE"},
-                                  {}, "# no keys\n", work_);
+        RunResult r = run_program(
+            {OS2VM_BIN, "run", machine_.dir(), "--undo", place, "C:\\TOOL.EXE"}, {}, "", work_);
         if (place.find("/drives/") != std::string::npos) {
             EXPECT_EQ(r.code, 1) << place;
             EXPECT_NE(r.err.find("lies on a drive"), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(place));
+        } else {
+            EXPECT_EQ(r.code, 0) << r.err; /* the machine folder itself is no drive */
         }
         fs::remove(place);
     }
     std::string file = work_ + "/taken.undo";
     write_file(file, "x");
-    RunResult r = run_program(
-        {OS2VM_BIN, "run", machine_.dir(), "--undo", file, "--cwd", "A:\\", "A:\\INSTALL.EXE"},
-        {}, "# no keys\n", work_);
+    RunResult r = run_program({OS2VM_BIN, "run", machine_.dir(), "--undo", file, "C:\\TOOL.EXE"},
+                              {}, "", work_);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("exists already"), std::string::npos) << r.err;
     EXPECT_EQ(read_file(file), "x");

@@ -208,8 +208,7 @@ std::vector<std::string> later_changes(const Journal& j, const std::string& toml
             continue;
         }
         /* A directory the run made holds only what the run made. */
-        if (p.before.type == os2::UNDO_ABSENT &&
-            os2::undo_read_stamp(p.path).type == os2::UNDO_DIR)
+        if (p.before.type == os2::UNDO_ABSENT && os2::undo_read_stamp(p.path).type == os2::UNDO_DIR)
             for (const std::string& e : entries_of(p.path))
                 if (j.index.find(e) == j.index.end())
                     changed.push_back(e);
@@ -428,7 +427,8 @@ bool undo_begin(const std::string& file, const std::string& machine_dir, std::st
     header.kind = os2::UNDO_HEADER;
     header.path = canonical_or_absolute(machine_dir);
     header.toml = toml;
-    std::string bytes = std::string(os2::UNDO_MAGIC, os2::UNDO_MAGIC_SIZE) + os2::undo_encode(header);
+    std::string bytes =
+        std::string(os2::UNDO_MAGIC, os2::UNDO_MAGIC_SIZE) + os2::undo_encode(header);
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         err = "--undo: " + file + ": cannot be made (" + std::strerror(errno) + ")";
@@ -496,8 +496,8 @@ int undo_apply(const std::string& machine_dir, const std::string& file, bool for
                 std::fprintf(stderr, "os2vm undo: changed since the run: %s\n",
                              (shown.empty() ? p : shown).c_str());
             }
-            std::fprintf(stderr,
-                         "os2vm undo: nothing was undone; give --force to undo those changes too\n");
+            std::fprintf(
+                stderr, "os2vm undo: nothing was undone; give --force to undo those changes too\n");
             return 1;
         }
     }
@@ -530,13 +530,12 @@ int undo_apply(const std::string& machine_dir, const std::string& file, bool for
         } else {
             UndoState cur;
             if (os2::undo_read_state(p.path, cur, err) && cur.type == os2::UNDO_DIR) {
-                bool same = cur.mode == p.before.mode &&
-                            cur.xattrs.size() == p.before.xattrs.size() &&
-                            std::equal(cur.xattrs.begin(), cur.xattrs.end(),
-                                       p.before.xattrs.begin(),
-                                       [](const os2::UndoXattr& a, const os2::UndoXattr& b) {
-                                           return a.name == b.name && a.value == b.value;
-                                       });
+                bool same =
+                    cur.mode == p.before.mode && cur.xattrs.size() == p.before.xattrs.size() &&
+                    std::equal(cur.xattrs.begin(), cur.xattrs.end(), p.before.xattrs.begin(),
+                               [](const os2::UndoXattr& a, const os2::UndoXattr& b) {
+                                   return a.name == b.name && a.value == b.value;
+                               });
                 if (!same)
                     lines.push_back({shown, '~', 0});
             } else {
@@ -628,9 +627,8 @@ int undo_apply(const std::string& machine_dir, const std::string& file, bool for
     if (!append_records(file, os2::undo_encode(done), err))
         return fail();
 
-    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
-        return upper_key(a.shown) < upper_key(b.shown);
-    });
+    std::sort(lines.begin(), lines.end(),
+              [](const Line& a, const Line& b) { return upper_key(a.shown) < upper_key(b.shown); });
     size_t made = 0, changed = 0, removed = 0;
     for (const Line& l : lines) {
         if (l.mark == '+') {
@@ -638,7 +636,8 @@ int undo_apply(const std::string& machine_dir, const std::string& file, bool for
             if (l.shown.back() == '\\' || l.shown.find("\\ (disk") != std::string::npos)
                 std::printf("+ %s\n", l.shown.c_str());
             else
-                std::printf("+ %s %llu\n", l.shown.c_str(), static_cast<unsigned long long>(l.size));
+                std::printf("+ %s %llu\n", l.shown.c_str(),
+                            static_cast<unsigned long long>(l.size));
         } else {
             (l.mark == '~' ? changed : removed)++;
             std::printf("%c %s\n", l.mark, l.shown.c_str());

@@ -28,9 +28,9 @@ constexpr size_t UNDO_MAGIC_SIZE = 8;
 
 /* The kinds of record. */
 enum UndoKind : uint8_t {
-    UNDO_HEADER = 'H',  /* the machine folder and machine.toml as the run found them */
-    UNDO_BEFORE = 'B',  /* a host path as it was before the run first changed it */
-    UNDO_END = 'E',     /* a host path as the run left it */
+    UNDO_HEADER = 'H',   /* the machine folder and machine.toml as the run found them */
+    UNDO_BEFORE = 'B',   /* a host path as it was before the run first changed it */
+    UNDO_END = 'E',      /* a host path as the run left it */
     UNDO_FINISHED = 'F', /* the run ended: its exit code; every end record is written */
     UNDO_RESTORED = 'R', /* `os2vm undo` put this path back */
     UNDO_DONE = 'D',     /* `os2vm undo` has put everything back */
@@ -76,11 +76,11 @@ struct UndoStamp {
 /* One record as read back. */
 struct UndoRecord {
     UndoKind kind;
-    std::string path;  /* H: the machine folder; B, E, R: the host path */
-    std::string toml;  /* H: machine.toml's bytes */
-    UndoState state;   /* B */
-    UndoStamp stamp;   /* E */
-    int32_t code = 0;  /* F: the program's exit code */
+    std::string path; /* H: the machine folder; B, E, R: the host path */
+    std::string toml; /* H: machine.toml's bytes */
+    UndoState state;  /* B */
+    UndoStamp stamp;  /* E */
+    int32_t code = 0; /* F: the program's exit code */
 };
 
 /* Reads the full state of a host path (never following a link); false with err. */

@@ -46,8 +46,8 @@ int journal_fd() {
             /* The file was made by os2vm with its header: a missing one is a mistake. */
             j.fd = open(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
             if (j.fd < 0)
-                journal_failed(path, std::string("cannot be opened (") + std::strerror(errno) +
-                                         ")");
+                journal_failed(path,
+                               std::string("cannot be opened (") + std::strerror(errno) + ")");
         }
     }
     return j.fd;
