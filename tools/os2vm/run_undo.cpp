@@ -158,6 +158,17 @@ bool read_journal(const std::string& file, Journal& j, std::string& err) {
     return true;
 }
 
+/* True when two lists hold the same attributes, whatever their order. */
+bool same_xattrs(std::vector<os2::UndoXattr> a, std::vector<os2::UndoXattr> b) {
+    auto by_name = [](const os2::UndoXattr& x, const os2::UndoXattr& y) { return x.name < y.name; };
+    std::sort(a.begin(), a.end(), by_name);
+    std::sort(b.begin(), b.end(), by_name);
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+               return x.name == y.name && x.value == y.value;
+           });
+}
+
 /* True when the path is now as the run found it (an undo put it back already). */
 bool matches_before(const PathRecord& p) {
     UndoState now;
@@ -167,11 +178,7 @@ bool matches_before(const PathRecord& p) {
     if (now.type == os2::UNDO_DIR)
         return true; /* its own times move with the entries put back into it */
     return now.data == p.before.data && now.mode == p.before.mode &&
-           now.xattrs.size() == p.before.xattrs.size() &&
-           std::equal(now.xattrs.begin(), now.xattrs.end(), p.before.xattrs.begin(),
-                      [](const os2::UndoXattr& a, const os2::UndoXattr& b) {
-                          return a.name == b.name && a.value == b.value;
-                      });
+           same_xattrs(now.xattrs, p.before.xattrs);
 }
 
 /* True when nothing changed the path since the run left it. */

@@ -4,7 +4,6 @@
  */
 #include "undo/undo_format.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -112,7 +111,7 @@ UndoType type_of(mode_t m) {
     return UNDO_ABSENT;
 }
 
-/* The user.* extended attributes of a path, sorted by name; false with errno. */
+/* The user.* extended attributes of a path, in the host's order; false with errno. */
 bool read_xattrs(const std::string& path, std::vector<UndoXattr>& out) {
     ssize_t n = llistxattr(path.c_str(), nullptr, 0);
     if (n < 0)
@@ -137,8 +136,6 @@ bool read_xattrs(const std::string& path, std::vector<UndoXattr>& out) {
         value.resize(static_cast<size_t>(len));
         out.push_back({name, value});
     }
-    std::sort(out.begin(), out.end(),
-              [](const UndoXattr& a, const UndoXattr& b) { return a.name < b.name; });
     return true;
 }
 

@@ -55,7 +55,7 @@ struct UndoState {
     uint32_t mode = 0; /* permission bits */
     int64_t atime_ns = 0;
     int64_t mtime_ns = 0;
-    std::vector<UndoXattr> xattrs; /* sorted by name */
+    std::vector<UndoXattr> xattrs; /* in the order the host lists them */
     std::string data;              /* file content or link target */
 };
 
