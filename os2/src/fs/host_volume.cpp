@@ -15,6 +15,7 @@
 #include "fs/volume.h"
 
 #include "fs/host_names.h"
+#include "undo/undo_journal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -426,6 +427,8 @@ uint16_t HostVolume::open(const std::string& path, bool write, std::unique_ptr<V
     if (write && (f.st.st_mode & S_IWUSR) == 0) {
         return ERROR_ACCESS_DENIED;
     }
+    if (write)
+        undo_before_change(f.host);
     int fd = ::open(f.host.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         return errno_code(errno);
@@ -442,6 +445,7 @@ uint16_t HostVolume::create(const std::string& path, uint8_t attr, std::unique_p
     if (rc != NO_ERROR) {
         return rc;
     }
+    undo_before_change(host);
     int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         return errno_code(errno);
@@ -463,6 +467,7 @@ uint16_t HostVolume::mkdir(const std::string& path) {
     if (rc != NO_ERROR) {
         return rc;
     }
+    undo_before_change(host);
     if (::mkdir(host.c_str(), 0755) != 0) {
         return errno_code(errno);
     }
@@ -498,6 +503,9 @@ uint16_t HostVolume::rmdir(const std::string& path) {
     if (!empty) {
         return ERROR_ACCESS_DENIED;
     }
+    undo_before_change(host);
+    if (has_label)
+        undo_before_change(host + "/.label");
     if (has_label && ::unlink((host + "/.label").c_str()) != 0) {
         return ERROR_ACCESS_DENIED;
     }
@@ -515,6 +523,7 @@ uint16_t HostVolume::remove(const std::string& path) {
         return rc;
     }
     /* The entry itself goes: for a link, the link, not what it points to. */
+    undo_before_change(f.parent + "/" + f.leaf);
     if (::unlink((f.parent + "/" + f.leaf).c_str()) != 0) {
         return errno_code(errno);
     }
@@ -557,6 +566,12 @@ uint16_t HostVolume::rename(const std::string& from, const std::string& to) {
         dst.compare(0, src_real.size() + 1, src_real + "/") == 0) {
         return ERROR_ACCESS_DENIED;
     }
+    struct stat moved;
+    if (lstat(src.c_str(), &moved) == 0 && S_ISDIR(moved.st_mode))
+        undo_before_tree_change(src);
+    else
+        undo_before_change(src);
+    undo_before_change(dst);
     if (::rename(src.c_str(), dst.c_str()) != 0) {
         return errno_code(errno);
     }
@@ -577,6 +592,7 @@ uint16_t HostVolume::set_times(const std::string& path, int64_t created, int64_t
     ts[0].tv_nsec = accessed < 0 ? UTIME_OMIT : 0;
     ts[1].tv_sec = written;
     ts[1].tv_nsec = written < 0 ? UTIME_OMIT : 0;
+    undo_before_change(f.host);
     if (utimensat(AT_FDCWD, f.host.c_str(), ts, 0) != 0) {
         return errno_code(errno);
     }
@@ -592,6 +608,7 @@ uint16_t HostVolume::set_attr(const std::string& path, uint8_t attr) {
     }
     const std::string& host = f.host;
     const struct stat& st = f.st;
+    undo_before_change(host);
     unsigned char b = attr & 0x26;
     if (b == 0) {
         removexattr(host.c_str(), ATTR_XATTR);
@@ -660,6 +677,7 @@ uint16_t HostVolume::ea_set(const std::string& path, const VolEa& ea) {
         return rc;
     }
     const std::string& host = f.host;
+    undo_before_change(host);
     std::string key = EA_PREFIX + fs_upper(ea.name);
     if (ea.value.empty()) {
         if (removexattr(host.c_str(), key.c_str()) != 0 && errno != ENODATA) {
