@@ -369,7 +369,9 @@ static uint16_t write_file(FsHandle& h, const char* data, USHORT cb, USHORT* don
     if (h.std_fd == 0 || !writes(h.access)) {
         return ERROR_ACCESS_DENIED;
     }
-    uint16_t rc = fs_handle_ready(h);
+    /* Only a disk folder can go while its file is open: a fixed drive's
+     * write needs no look at the drive. */
+    uint16_t rc = fs_handle_ready(h, machine().drives[h.drive].kind == DriveKind::Floppy);
     if (rc != NO_ERROR) {
         return rc;
     }

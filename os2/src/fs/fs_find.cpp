@@ -193,8 +193,18 @@ USHORT DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, USHORT usAttribute, PFILEFIND
     std::vector<VolEntry> all;
     std::string dir = p.parent();
     std::string pattern = p.leaf();
-    if (rc == NO_ERROR) {
+    bool wild = pattern.find_first_of("*?") != std::string::npos;
+    if (rc == NO_ERROR && (wild || pattern.empty())) {
         rc = s.vol->list(dir, all);
+    } else if (rc == NO_ERROR) {
+        /* One name: looked up, not searched for. */
+        VolEntry e;
+        rc = s.vol->stat(p.path, e);
+        if (rc == NO_ERROR) {
+            all.push_back(std::move(e));
+        } else if (rc == ERROR_FILE_NOT_FOUND) {
+            rc = NO_ERROR;
+        }
     }
     if (rc == NO_ERROR) {
         s.drive = p.drive;
@@ -222,7 +232,6 @@ USHORT DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, USHORT usAttribute, PFILEFIND
                 s.entries.push_back(std::move(e));
             }
         }
-        bool wild = pattern.find_first_of("*?") != std::string::npos;
         if (s.entries.empty()) {
             rc = wild ? ERROR_NO_MORE_FILES : ERROR_FILE_NOT_FOUND;
         } else {

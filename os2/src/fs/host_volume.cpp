@@ -1,7 +1,8 @@
 /*
  * A host folder as a volume: the drive roots of fixed and remote drives and
  * the disk folders of floppy drives. Names are found without regard to
- * ASCII case by reading the directory when the exact name is not there.
+ * ASCII case through a per-folder index when the exact name is not there
+ * (host_dir_index.h).
  * Host names beginning with "." belong to the layer (.label and such) and
  * are neither listed nor reachable. A symbolic link is followed only when
  * its target lies inside the root; any other link is treated as missing,
@@ -14,6 +15,7 @@
  */
 #include "fs/volume.h"
 
+#include "fs/host_dir_index.h"
 #include "fs/host_names.h"
 
 #include <algorithm>
@@ -107,14 +109,18 @@ class HostVolume;
 
 class HostFile : public VolFile {
   public:
-    HostFile(HostVolume* vol, int fd, std::string path) : vol_(vol), fd_(fd), path_(path) {}
+    HostFile(HostVolume* vol, int fd, std::string path, uint64_t size, bool read_only)
+        : vol_(vol), fd_(fd), path_(path), size_(size), read_only_(read_only) {}
     ~HostFile() override { close(fd_); }
     uint16_t read(uint64_t off, void* buf, uint32_t len, uint32_t* got) override;
     uint16_t write(uint64_t off, const void* buf, uint32_t len, uint32_t* done) override;
     uint16_t truncate(uint64_t size) override;
     uint64_t size() override {
         struct stat st;
-        return fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+        if (fstat(fd_, &st) == 0) {
+            size_ = static_cast<uint64_t>(st.st_size);
+        }
+        return size_;
     }
     uint16_t stat(VolEntry& out) override {
         struct stat st;
@@ -125,6 +131,7 @@ class HostFile : public VolFile {
         std::string host = path_.substr(slash + 1), name;
         fs_name_from_host(host, name);
         fill_entry(path_, name, st, out);
+        size_ = static_cast<uint64_t>(st.st_size);
         return NO_ERROR;
     }
 
@@ -132,6 +139,10 @@ class HostFile : public VolFile {
     HostVolume* vol_;
     int fd_;
     std::string path_;
+    /* The size as this handle last made or saw it, and the volume's write
+     * protection when it was opened: a write needs no status call. */
+    uint64_t size_;
+    bool read_only_;
 };
 
 class HostVolume : public Volume {
@@ -167,10 +178,10 @@ class HostVolume : public Volume {
         return ::stat(root_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
 
-    /* Bytes that may still be added to a file of `size` bytes. */
-    uint64_t room_after(uint64_t size);
+    /* Bytes that may still be added to a file of `size` bytes; measures the
+     * drive again before it answers less than `want`. */
+    uint64_t room_after(uint64_t size, uint64_t want);
     void account(uint64_t old_size, uint64_t new_size);
-    void forget_used() { used_valid_ = false; }
 
   private:
     /* What a call needs to know of an existing entry. */
@@ -184,9 +195,14 @@ class HostVolume : public Volume {
     enum class Want { Any, File, Dir, DeletableFile };
 
     uint16_t resolve(const std::string& path, std::string& host, bool* leaf_missing = nullptr,
-                     std::string* parent = nullptr, std::string* leaf_host = nullptr);
+                     std::string* parent = nullptr, std::string* leaf_host = nullptr,
+                     struct stat* status = nullptr);
+    std::string find_name(const std::string& dir, const std::string& os2_name, struct stat& st,
+                          bool& have_st);
+    uint64_t room_now(uint64_t size) const;
     uint16_t find(const std::string& path, Want want, bool change, Found& out);
-    uint16_t place_new(const std::string& path, uint16_t if_exists, std::string& host);
+    uint16_t place_new(const std::string& path, uint16_t if_exists, std::string& host,
+                       std::string& parent, std::string& leaf);
     bool inside(const std::string& real) const {
         return real == root_ || real.compare(0, root_.size() + 1, root_ + "/") == 0;
     }
@@ -196,47 +212,41 @@ class HostVolume : public Volume {
     std::string root_;
     uint64_t capacity_;
     uint32_t cluster_;
+    /* The space the files occupy: measured at every DosQFSInfo, kept up to
+     * date from this volume's own changes in between. */
     uint64_t used_cache_ = 0;
     bool used_valid_ = false;
+    HostDirIndex names_;
 };
 
 /* Finds the host entry of one OS/2 name in host folder dir: the exact name
- * first, else a case-blind search. Returns the host name, or "". */
-std::string find_name(const std::string& dir, const std::string& os2_name) {
+ * first (its status in st), else through the folder's index. Returns the
+ * host name, or "". */
+std::string HostVolume::find_name(const std::string& dir, const std::string& os2_name,
+                                  struct stat& st, bool& have_st) {
+    have_st = false;
     std::string host;
     if (!fs_name_to_host(os2_name, host) || host.empty() || host[0] == '.') {
         return "";
     }
-    struct stat st;
     if (lstat((dir + "/" + host).c_str(), &st) == 0) {
+        have_st = true;
         return host;
     }
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) {
+    if (errno == ENOTDIR) {
         return "";
     }
-    std::string found;
-    while (struct dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.') {
-            continue;
-        }
-        std::string name;
-        if (fs_name_from_host(e->d_name, name) && fs_name_equal(name, os2_name)) {
-            found = e->d_name;
-            break;
-        }
-    }
-    closedir(d);
-    return found;
+    return names_.find(dir, os2_name);
 }
 
 /*
- * Walks path from the root. On success host is the host path of the entry.
- * With leaf_missing, a missing last name is not an error: *leaf_missing is
- * set and host names where it would be created.
+ * Walks path from the root. On success host is the host path of the entry
+ * and *status its status (links followed). With leaf_missing, a missing
+ * last name is not an error: *leaf_missing is set and host names where it
+ * would be created.
  */
 uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* leaf_missing,
-                             std::string* parent, std::string* leaf_host) {
+                             std::string* parent, std::string* leaf_host, struct stat* status) {
     host = root_;
     if (leaf_missing) {
         *leaf_missing = false;
@@ -245,6 +255,9 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
         if (parent) {
             *parent = root_;
         }
+        if (status && ::stat(root_.c_str(), status) != 0) {
+            return ERROR_PATH_NOT_FOUND;
+        }
         return NO_ERROR;
     }
     size_t start = 0;
@@ -252,7 +265,9 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
         size_t sep = path.find('\\', start);
         bool last = sep == std::string::npos;
         std::string name = path.substr(start, last ? std::string::npos : sep - start);
-        std::string found = find_name(host, name);
+        struct stat st;
+        bool have_st = false;
+        std::string found = find_name(host, name, st, have_st);
         if (parent) {
             *parent = host;
         }
@@ -272,15 +287,14 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
             return ERROR_FILE_NOT_FOUND;
         }
         std::string next = host + "/" + found;
-        struct stat st;
-        if (lstat(next.c_str(), &st) != 0) {
+        if (!have_st && lstat(next.c_str(), &st) != 0) {
             return last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
         }
         if (S_ISLNK(st.st_mode)) {
             char* real = realpath(next.c_str(), nullptr);
             std::string r = real ? real : "";
             std::free(real);
-            if (r.empty() || !inside(r)) {
+            if (r.empty() || !inside(r) || ::stat(r.c_str(), &st) != 0) {
                 /* A link out of the drive, or a dangling one: nothing there.
                  * A name to be created there cannot be: it is taken. */
                 if (last && leaf_missing) {
@@ -290,16 +304,17 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
             }
             next = r;
         }
-        if (!last) {
-            if (::stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-                return ERROR_PATH_NOT_FOUND;
-            }
+        if (!last && !S_ISDIR(st.st_mode)) {
+            return ERROR_PATH_NOT_FOUND;
         }
         host = next;
         if (leaf_host) {
             *leaf_host = found;
         }
         if (last) {
+            if (status) {
+                *status = st;
+            }
             return NO_ERROR;
         }
         start = sep + 1;
@@ -313,12 +328,9 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
  * 19, in that order.
  */
 uint16_t HostVolume::find(const std::string& path, Want want, bool change, Found& out) {
-    uint16_t rc = resolve(path, out.host, nullptr, &out.parent, &out.leaf);
+    uint16_t rc = resolve(path, out.host, nullptr, &out.parent, &out.leaf, &out.st);
     if (rc != NO_ERROR) {
         return rc;
-    }
-    if (::stat(out.host.c_str(), &out.st) != 0) {
-        return ERROR_FILE_NOT_FOUND;
     }
     bool dir = S_ISDIR(out.st.st_mode);
     bool wrong = (want == Want::File && !S_ISREG(out.st.st_mode)) || (want == Want::Dir && !dir) ||
@@ -337,9 +349,10 @@ uint16_t HostVolume::find(const std::string& path, Want want, bool change, Found
  * exist, an existing entry answers if_exists, and a write-protected volume
  * answers 19. A leaf that cannot be a host name answers 123.
  */
-uint16_t HostVolume::place_new(const std::string& path, uint16_t if_exists, std::string& host) {
+uint16_t HostVolume::place_new(const std::string& path, uint16_t if_exists, std::string& host,
+                               std::string& parent, std::string& leaf) {
     bool missing = false;
-    uint16_t rc = resolve(path, host, &missing);
+    uint16_t rc = resolve(path, host, &missing, &parent, &leaf);
     if (rc != NO_ERROR) {
         return rc == ERROR_FILE_NOT_FOUND ? ERROR_INVALID_NAME : rc;
     }
@@ -430,42 +443,45 @@ uint16_t HostVolume::open(const std::string& path, bool write, std::unique_ptr<V
     if (fd < 0) {
         return errno_code(errno);
     }
-    used_valid_ = false;
-    out = std::make_unique<HostFile>(this, fd, f.host);
+    /* find() checked the write protection for a handle that writes. */
+    out = std::make_unique<HostFile>(this, fd, f.host, static_cast<uint64_t>(f.st.st_size), !write);
     return NO_ERROR;
 }
 
 /* Creates a new file with its attribute bits. */
 uint16_t HostVolume::create(const std::string& path, uint8_t attr, std::unique_ptr<VolFile>& out) {
-    std::string host;
-    uint16_t rc = place_new(path, ERROR_FILE_EXISTS, host);
+    std::string host, parent, leaf;
+    uint16_t rc = place_new(path, ERROR_FILE_EXISTS, host, parent, leaf);
     if (rc != NO_ERROR) {
         return rc;
     }
+    bool indexed = names_.current(parent);
     int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         return errno_code(errno);
     }
+    names_.changed(parent, indexed, leaf, "");
     unsigned char b = attr & 0x26;
     fsetxattr(fd, ATTR_XATTR, &b, 1, 0);
     if (attr & 0x01) {
         fchmod(fd, 0444);
     }
-    used_valid_ = false;
-    out = std::make_unique<HostFile>(this, fd, host);
+    out = std::make_unique<HostFile>(this, fd, host, 0, false);
     return NO_ERROR;
 }
 
 /* Makes a folder. */
 uint16_t HostVolume::mkdir(const std::string& path) {
-    std::string host;
-    uint16_t rc = place_new(path, ERROR_ACCESS_DENIED, host);
+    std::string host, parent, leaf;
+    uint16_t rc = place_new(path, ERROR_ACCESS_DENIED, host, parent, leaf);
     if (rc != NO_ERROR) {
         return rc;
     }
+    bool indexed = names_.current(parent);
     if (::mkdir(host.c_str(), 0755) != 0) {
         return errno_code(errno);
     }
+    names_.changed(parent, indexed, leaf, "");
     return NO_ERROR;
 }
 
@@ -501,9 +517,12 @@ uint16_t HostVolume::rmdir(const std::string& path) {
     if (has_label && ::unlink((host + "/.label").c_str()) != 0) {
         return ERROR_ACCESS_DENIED;
     }
+    bool indexed = names_.current(f.parent);
     if (::rmdir(host.c_str()) != 0) {
         return ERROR_ACCESS_DENIED;
     }
+    names_.changed(f.parent, indexed, "", f.leaf);
+    names_.forget_below(host);
     return NO_ERROR;
 }
 
@@ -515,10 +534,14 @@ uint16_t HostVolume::remove(const std::string& path) {
         return rc;
     }
     /* The entry itself goes: for a link, the link, not what it points to. */
+    bool indexed = names_.current(f.parent);
     if (::unlink((f.parent + "/" + f.leaf).c_str()) != 0) {
         return errno_code(errno);
     }
-    used_valid_ = false;
+    names_.changed(f.parent, indexed, "", f.leaf);
+    if (f.host == f.parent + "/" + f.leaf) { /* a link takes no space of its own */
+        account(static_cast<uint64_t>(f.st.st_size), 0);
+    }
     return NO_ERROR;
 }
 
@@ -557,9 +580,19 @@ uint16_t HostVolume::rename(const std::string& from, const std::string& to) {
         dst.compare(0, src_real.size() + 1, src_real + "/") == 0) {
         return ERROR_ACCESS_DENIED;
     }
+    std::string dst_leaf_now = dst.substr(dst.rfind('/') + 1);
+    bool src_indexed = names_.current(src_dir);
+    bool dst_indexed = dst_dir == src_dir ? src_indexed : names_.current(dst_dir);
     if (::rename(src.c_str(), dst.c_str()) != 0) {
         return errno_code(errno);
     }
+    if (dst_dir == src_dir) {
+        names_.changed(src_dir, src_indexed, dst_leaf_now, src_leaf);
+    } else {
+        names_.changed(src_dir, src_indexed, "", src_leaf);
+        names_.changed(dst_dir, dst_indexed, dst_leaf_now, "");
+    }
+    names_.forget_below(src);
     return NO_ERROR;
 }
 
@@ -756,21 +789,33 @@ uint64_t HostVolume::used() {
     return used_cache_;
 }
 
-/* Bytes a file of `size` bytes may still grow by. */
-uint64_t HostVolume::room_after(uint64_t size) {
-    if (!used_valid_) {
-        used();
-    }
+/* Bytes a file of `size` bytes may grow by, by the figure held now. */
+uint64_t HostVolume::room_now(uint64_t size) const {
     uint64_t free = used_cache_ >= capacity_ ? 0 : (capacity_ - used_cache_) / cluster_ * cluster_;
     return round_up(size) - size + free;
 }
 
-/* Keeps the measured figure up to date after a write. */
+/* Bytes a file of `size` bytes may still grow by. Space another process
+ * freed since the last measure is found before a write is cut short. */
+uint64_t HostVolume::room_after(uint64_t size, uint64_t want) {
+    if (!used_valid_) {
+        used();
+    }
+    uint64_t room = room_now(size);
+    if (room < want) {
+        used();
+        room = room_now(size);
+    }
+    return room;
+}
+
+/* Keeps the measured figure up to date after a change of a file's size. */
 void HostVolume::account(uint64_t old_size, uint64_t new_size) {
     if (!used_valid_) {
         return;
     }
-    used_cache_ = used_cache_ - round_up(old_size) + round_up(new_size);
+    uint64_t before = round_up(old_size), after = round_up(new_size);
+    used_cache_ = used_cache_ - std::min(used_cache_, before) + after;
 }
 
 /* Reads at an offset, as much as there is. */
@@ -796,14 +841,14 @@ uint16_t HostFile::read(uint64_t off, void* buf, uint32_t len, uint32_t* got) {
 /* Writes at an offset, only as much as the volume has room for. */
 uint16_t HostFile::write(uint64_t off, const void* buf, uint32_t len, uint32_t* done) {
     *done = 0;
-    if (vol_->read_only()) {
+    if (read_only_) {
         return ERROR_WRITE_PROTECT;
     }
-    uint64_t cur = size();
+    uint64_t cur = size_;
     uint64_t end = off + len;
     if (end > cur) {
         /* Room left for this file: its last cluster's slack and the free clusters. */
-        uint64_t room = vol_->room_after(cur);
+        uint64_t room = vol_->room_after(cur, end - cur);
         uint64_t limit = cur + room;
         if (end > limit) {
             len = off >= limit ? 0 : static_cast<uint32_t>(limit - off);
@@ -823,23 +868,25 @@ uint16_t HostFile::write(uint64_t off, const void* buf, uint32_t len, uint32_t* 
         }
         *done += static_cast<uint32_t>(n);
     }
-    uint64_t now = size();
+    uint64_t now = std::max(cur, off + *done);
+    size_ = now;
     vol_->account(cur, now);
     return NO_ERROR;
 }
 
 /* Sets the size; growing needs the room. */
 uint16_t HostFile::truncate(uint64_t size) {
-    if (vol_->read_only()) {
+    if (read_only_) {
         return ERROR_WRITE_PROTECT;
     }
     uint64_t cur = this->size();
-    if (size > cur && size - cur > vol_->room_after(cur)) {
+    if (size > cur && size - cur > vol_->room_after(cur, size - cur)) {
         return ERROR_DISK_FULL;
     }
     if (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
         return errno_code(errno);
     }
+    size_ = size;
     vol_->account(cur, size);
     return NO_ERROR;
 }
