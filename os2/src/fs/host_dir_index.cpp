@@ -96,14 +96,15 @@ bool HostDirIndex::settled(const std::string& dir, int64_t mtime, int64_t ctime,
 }
 
 /* The folder's index when it is current; null otherwise (also for no folder). */
-HostDirIndex::Dir* HostDirIndex::valid(const std::string& dir) {
+HostDirIndex::Dir* HostDirIndex::valid(const std::string& dir, struct stat& st, bool& seen) {
+    seen = false;
     auto it = dirs_.find(dir);
     if (it == dirs_.end()) {
         return nullptr;
     }
-    struct stat st;
     const Dir& d = it->second;
-    if (::stat(dir.c_str(), &st) != 0 || !d.trusted || d.dev != st.st_dev || d.ino != st.st_ino ||
+    seen = ::stat(dir.c_str(), &st) == 0;
+    if (!seen || !d.trusted || d.dev != st.st_dev || d.ino != st.st_ino ||
         d.mtime != ns_of(st.st_mtim) || d.ctime != ns_of(st.st_ctim)) {
         dirs_.erase(it);
         return nullptr;
@@ -111,10 +112,11 @@ HostDirIndex::Dir* HostDirIndex::valid(const std::string& dir) {
     return &it->second;
 }
 
-/* Lists the folder into a new index; null when it cannot be read. */
-HostDirIndex::Dir* HostDirIndex::read(const std::string& dir, int64_t now) {
-    struct stat st;
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+/* Lists the folder into a new index; null when it cannot be read. st is
+ * its status when seen is true (read after `now`). */
+HostDirIndex::Dir* HostDirIndex::read(const std::string& dir, int64_t now, struct stat& st,
+                                      bool seen) {
+    if ((!seen && ::stat(dir.c_str(), &st) != 0) || !S_ISDIR(st.st_mode)) {
         dirs_.erase(dir);
         return nullptr;
     }
@@ -145,9 +147,11 @@ HostDirIndex::Dir* HostDirIndex::read(const std::string& dir, int64_t now) {
 /* Looks a name up in the folder's index, read again when it is not current. */
 std::string HostDirIndex::find(const std::string& dir, const std::string& os2_name) {
     int64_t now = clock_now();
-    Dir* x = valid(dir);
+    struct stat st;
+    bool seen = false;
+    Dir* x = valid(dir, st, seen);
     if (x == nullptr) {
-        x = read(dir, now);
+        x = read(dir, now, st, seen);
     }
     if (x == nullptr) {
         return "";
@@ -158,7 +162,9 @@ std::string HostDirIndex::find(const std::string& dir, const std::string& os2_na
 
 /* Whether the folder's index is current before a change of ours. */
 bool HostDirIndex::current(const std::string& dir) {
-    return valid(dir) != nullptr;
+    struct stat st;
+    bool seen = false;
+    return valid(dir, st, seen) != nullptr;
 }
 
 /* Applies a change of ours to the folder's index. */

@@ -15,6 +15,8 @@
 #include <string>
 #include <unordered_map>
 
+#include <sys/stat.h>
+
 namespace os2 {
 
 class HostDirIndex {
@@ -44,8 +46,8 @@ class HostDirIndex {
         std::unordered_map<std::string, std::string> names; /* upper-case OS/2 name -> host */
     };
 
-    Dir* valid(const std::string& dir);
-    Dir* read(const std::string& dir, int64_t now);
+    Dir* valid(const std::string& dir, struct stat& st, bool& seen);
+    Dir* read(const std::string& dir, int64_t now, struct stat& st, bool seen);
     bool settled(const std::string& dir, int64_t mtime, int64_t ctime, int64_t now);
     int64_t tick(const std::string& dir);
 
