@@ -281,7 +281,9 @@ static uint16_t read_file(FsHandle& h, char* out, USHORT cb, USHORT* got) {
             continue;
         }
         size_t want = cb - done;
-        if ((rc = fs_handle_ready(h, true)) != 0) {
+        /* The open file is read as the host has it, even when its disk
+         * folder went meanwhile: nothing is lost by reading on. */
+        if ((rc = fs_handle_ready(h, false)) != 0) {
             return rc;
         }
         if (want >= READ_BUFFER) {
@@ -369,9 +371,7 @@ static uint16_t write_file(FsHandle& h, const char* data, USHORT cb, USHORT* don
     if (h.std_fd == 0 || !writes(h.access)) {
         return ERROR_ACCESS_DENIED;
     }
-    /* Only a disk folder can go while its file is open: a fixed drive's
-     * write needs no look at the drive. */
-    uint16_t rc = fs_handle_ready(h, machine().drives[h.drive].kind == DriveKind::Floppy);
+    uint16_t rc = fs_handle_ready(h);
     if (rc != NO_ERROR) {
         return rc;
     }

@@ -358,7 +358,9 @@ uint16_t fs_handle_ready(const FsHandle& h, bool touch) {
             return ERROR_WRONG_DISK;
         }
     }
-    if (touch && h.vol && !h.vol->present()) {
+    /* Only a disk can go while its file is open: a fixed or remote drive's
+     * file needs no look at the drive. */
+    if (touch && cfg.kind == DriveKind::Floppy && h.vol && !h.vol->present()) {
         return ERROR_NOT_READY;
     }
     return NO_ERROR;

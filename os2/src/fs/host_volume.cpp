@@ -25,6 +25,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -65,16 +66,45 @@ uint16_t errno_code(int e) {
     }
 }
 
-/* The host's creation time of a file, else its modification time. */
-int64_t birth_time(const std::string& p, const struct stat& st) {
-#ifdef STATX_BTIME
+/* Host status and the creation time (the modification time where the
+ * host keeps none), from one call. */
+struct HostStat {
+    struct stat st;
+    int64_t born = 0;
+};
+
+struct timespec timespec_of(const struct statx_timestamp& t) {
+    struct timespec r;
+    r.tv_sec = t.tv_sec;
+    r.tv_nsec = t.tv_nsec;
+    return r;
+}
+
+/* statx of path relative to dirfd (flags as for statx); -1 with errno set. */
+int host_stat(int dirfd, const char* path, int flags, HostStat& out) {
     struct statx sx;
-    if (statx(AT_FDCWD, p.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
-        return sx.stx_btime.tv_sec;
+    if (statx(dirfd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+        return -1;
     }
-#endif
-    (void)p;
-    return st.st_mtime;
+    out.st = {};
+    out.st.st_mode = sx.stx_mode;
+    out.st.st_size = static_cast<off_t>(sx.stx_size);
+    out.st.st_ino = sx.stx_ino;
+    out.st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    out.st.st_nlink = sx.stx_nlink;
+    out.st.st_atim = timespec_of(sx.stx_atime);
+    out.st.st_mtim = timespec_of(sx.stx_mtime);
+    out.st.st_ctim = timespec_of(sx.stx_ctime);
+    out.born = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
+    return 0;
+}
+
+int host_lstat(const std::string& path, HostStat& out) {
+    return host_stat(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, out);
+}
+
+int host_follow(const std::string& path, HostStat& out) {
+    return host_stat(AT_FDCWD, path.c_str(), 0, out);
 }
 
 /* The hidden, system and archive bits kept in the host xattr. */
@@ -87,8 +117,9 @@ uint8_t stored_attr(const std::string& p) {
 }
 
 /* A directory entry from host status. */
-void fill_entry(const std::string& host_path, const std::string& name, const struct stat& st,
+void fill_entry(const std::string& host_path, const std::string& name, const HostStat& hs,
                 VolEntry& out) {
+    const struct stat& st = hs.st;
     out.name = name;
     out.attr = stored_attr(host_path);
     if (S_ISDIR(st.st_mode)) {
@@ -102,7 +133,7 @@ void fill_entry(const std::string& host_path, const std::string& name, const str
     }
     out.written = st.st_mtime;
     out.accessed = st.st_atime;
-    out.created = birth_time(host_path, st);
+    out.created = hs.born;
 }
 
 class HostVolume;
@@ -123,14 +154,15 @@ class HostFile : public VolFile {
         return size_;
     }
     uint16_t stat(VolEntry& out) override {
-        struct stat st;
-        if (fstat(fd_, &st) != 0) {
+        HostStat hs;
+        if (host_stat(fd_, "", AT_EMPTY_PATH, hs) != 0) {
             return errno_code(errno);
         }
+        const struct stat& st = hs.st;
         size_t slash = path_.rfind('/');
         std::string host = path_.substr(slash + 1), name;
         fs_name_from_host(host, name);
-        fill_entry(path_, name, st, out);
+        fill_entry(path_, name, hs, out);
         size_ = static_cast<uint64_t>(st.st_size);
         return NO_ERROR;
     }
@@ -169,13 +201,21 @@ class HostVolume : public Volume {
     uint64_t capacity() override { return capacity_; }
     uint32_t cluster() override { return cluster_; }
     uint64_t used() override;
+    /* The write protection as the last look at the root found it: every
+     * call on the drive starts with present(), so one status call of the
+     * root serves the whole call. */
     bool read_only() override {
-        struct stat st;
-        return ::stat(root_.c_str(), &st) != 0 || (st.st_mode & S_IWUSR) == 0;
+        if (!root_seen_) {
+            present();
+        }
+        return root_read_only_;
     }
     bool present() override {
         struct stat st;
-        return ::stat(root_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        bool there = ::stat(root_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        root_seen_ = true;
+        root_read_only_ = !there || (st.st_mode & S_IWUSR) == 0;
+        return there;
     }
 
     /* Bytes that may still be added to a file of `size` bytes; measures the
@@ -190,14 +230,15 @@ class HostVolume : public Volume {
         std::string parent; /* the host folder that holds the entry */
         std::string leaf;   /* the entry's own host name in that folder */
         struct stat st;     /* the status of host */
+        int64_t born = 0;   /* its creation time */
     };
     /* Which entries a call takes; another answers 5 (access denied). */
     enum class Want { Any, File, Dir, DeletableFile };
 
     uint16_t resolve(const std::string& path, std::string& host, bool* leaf_missing = nullptr,
                      std::string* parent = nullptr, std::string* leaf_host = nullptr,
-                     struct stat* status = nullptr);
-    std::string find_name(const std::string& dir, const std::string& os2_name, struct stat& st,
+                     HostStat* status = nullptr);
+    std::string find_name(const std::string& dir, const std::string& os2_name, HostStat& st,
                           bool& have_st);
     uint64_t room_now(uint64_t size) const;
     uint16_t find(const std::string& path, Want want, bool change, Found& out);
@@ -207,7 +248,7 @@ class HostVolume : public Volume {
         return real == root_ || real.compare(0, root_.size() + 1, root_ + "/") == 0;
     }
     uint64_t round_up(uint64_t n) const { return (n + cluster_ - 1) / cluster_ * cluster_; }
-    uint64_t measure(const std::string& dir, int depth);
+    uint64_t measure(int dirfd, int depth);
 
     std::string root_;
     uint64_t capacity_;
@@ -217,19 +258,21 @@ class HostVolume : public Volume {
     uint64_t used_cache_ = 0;
     bool used_valid_ = false;
     HostDirIndex names_;
+    bool root_seen_ = false;
+    bool root_read_only_ = false;
 };
 
 /* Finds the host entry of one OS/2 name in host folder dir: the exact name
  * first (its status in st), else through the folder's index. Returns the
  * host name, or "". */
-std::string HostVolume::find_name(const std::string& dir, const std::string& os2_name,
-                                  struct stat& st, bool& have_st) {
+std::string HostVolume::find_name(const std::string& dir, const std::string& os2_name, HostStat& st,
+                                  bool& have_st) {
     have_st = false;
     std::string host;
     if (!fs_name_to_host(os2_name, host) || host.empty() || host[0] == '.') {
         return "";
     }
-    if (lstat((dir + "/" + host).c_str(), &st) == 0) {
+    if (host_lstat(dir + "/" + host, st) == 0) {
         have_st = true;
         return host;
     }
@@ -246,7 +289,7 @@ std::string HostVolume::find_name(const std::string& dir, const std::string& os2
  * would be created.
  */
 uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* leaf_missing,
-                             std::string* parent, std::string* leaf_host, struct stat* status) {
+                             std::string* parent, std::string* leaf_host, HostStat* status) {
     host = root_;
     if (leaf_missing) {
         *leaf_missing = false;
@@ -255,7 +298,7 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
         if (parent) {
             *parent = root_;
         }
-        if (status && ::stat(root_.c_str(), status) != 0) {
+        if (status && host_follow(root_, *status) != 0) {
             return ERROR_PATH_NOT_FOUND;
         }
         return NO_ERROR;
@@ -265,9 +308,10 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
         size_t sep = path.find('\\', start);
         bool last = sep == std::string::npos;
         std::string name = path.substr(start, last ? std::string::npos : sep - start);
-        struct stat st;
+        HostStat hs;
         bool have_st = false;
-        std::string found = find_name(host, name, st, have_st);
+        std::string found = find_name(host, name, hs, have_st);
+        const struct stat& st = hs.st;
         if (parent) {
             *parent = host;
         }
@@ -287,14 +331,14 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
             return ERROR_FILE_NOT_FOUND;
         }
         std::string next = host + "/" + found;
-        if (!have_st && lstat(next.c_str(), &st) != 0) {
+        if (!have_st && host_lstat(next, hs) != 0) {
             return last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
         }
         if (S_ISLNK(st.st_mode)) {
             char* real = realpath(next.c_str(), nullptr);
             std::string r = real ? real : "";
             std::free(real);
-            if (r.empty() || !inside(r) || ::stat(r.c_str(), &st) != 0) {
+            if (r.empty() || !inside(r) || host_follow(r, hs) != 0) {
                 /* A link out of the drive, or a dangling one: nothing there.
                  * A name to be created there cannot be: it is taken. */
                 if (last && leaf_missing) {
@@ -313,7 +357,7 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
         }
         if (last) {
             if (status) {
-                *status = st;
+                *status = hs;
             }
             return NO_ERROR;
         }
@@ -328,10 +372,13 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
  * 19, in that order.
  */
 uint16_t HostVolume::find(const std::string& path, Want want, bool change, Found& out) {
-    uint16_t rc = resolve(path, out.host, nullptr, &out.parent, &out.leaf, &out.st);
+    HostStat hs;
+    uint16_t rc = resolve(path, out.host, nullptr, &out.parent, &out.leaf, &hs);
     if (rc != NO_ERROR) {
         return rc;
     }
+    out.st = hs.st;
+    out.born = hs.born;
     bool dir = S_ISDIR(out.st.st_mode);
     bool wrong = (want == Want::File && !S_ISREG(out.st.st_mode)) || (want == Want::Dir && !dir) ||
                  (want == Want::DeletableFile && (dir || (out.st.st_mode & S_IWUSR) == 0));
@@ -386,24 +433,24 @@ uint16_t HostVolume::list(const std::string& dir, std::vector<VolEntry>& out) {
             continue;
         }
         std::string p = host + "/" + e->d_name;
-        struct stat st;
-        if (lstat(p.c_str(), &st) != 0) {
+        HostStat hs;
+        if (host_lstat(p, hs) != 0) {
             continue;
         }
-        if (S_ISLNK(st.st_mode)) {
+        if (S_ISLNK(hs.st.st_mode)) {
             char* real = realpath(p.c_str(), nullptr);
             std::string r = real ? real : "";
             std::free(real);
-            if (r.empty() || !inside(r) || ::stat(r.c_str(), &st) != 0) {
+            if (r.empty() || !inside(r) || host_follow(r, hs) != 0) {
                 continue;
             }
             p = r;
         }
-        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
+        if (!S_ISDIR(hs.st.st_mode) && !S_ISREG(hs.st.st_mode)) {
             continue;
         }
         VolEntry ve;
-        fill_entry(p, name, st, ve);
+        fill_entry(p, name, hs, ve);
         out.push_back(std::move(ve));
     }
     closedir(d);
@@ -425,7 +472,10 @@ uint16_t HostVolume::stat(const std::string& path, VolEntry& out) {
     if (!path.empty() && fs_name_from_host(f.leaf, stored)) {
         name = stored;
     }
-    fill_entry(f.host, name, f.st, out);
+    HostStat hs;
+    hs.st = f.st;
+    hs.born = f.born;
+    fill_entry(f.host, name, hs, out);
     return NO_ERROR;
 }
 
@@ -753,29 +803,35 @@ std::string HostVolume::label() {
     return os2;
 }
 
-/* Bytes the files below dir occupy in whole clusters. */
-uint64_t HostVolume::measure(const std::string& dir, int depth) {
-    if (depth > 64) {
+/* Bytes the files below the open folder dirfd occupy in whole clusters;
+ * closes dirfd. Entries are looked at relative to their folder, so a drive
+ * of many files costs one short lookup each. */
+uint64_t HostVolume::measure(int dirfd, int depth) {
+    DIR* d = fdopendir(dirfd);
+    if (d == nullptr) {
+        close(dirfd);
         return 0;
     }
     uint64_t total = 0;
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) {
-        return 0;
-    }
     while (struct dirent* e = readdir(d)) {
         if (e->d_name[0] == '.') {
             continue;
         }
-        std::string p = dir + "/" + e->d_name;
+        bool dir = e->d_type == DT_DIR;
+        if (!dir && e->d_type != DT_REG && e->d_type != DT_UNKNOWN) {
+            continue; /* links and devices take no space of the drive */
+        }
         struct stat st;
-        if (lstat(p.c_str(), &st) != 0) {
+        if (!dir && fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             continue;
         }
-        if (S_ISDIR(st.st_mode)) {
-            total += measure(p, depth + 1);
-        } else if (S_ISREG(st.st_mode)) {
+        if (!dir && S_ISREG(st.st_mode)) {
             total += round_up(static_cast<uint64_t>(st.st_size));
+        } else if ((dir || S_ISDIR(st.st_mode)) && depth < 64) {
+            int sub = openat(dirfd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) {
+                total += measure(sub, depth + 1);
+            }
         }
     }
     closedir(d);
@@ -784,7 +840,8 @@ uint64_t HostVolume::measure(const std::string& dir, int depth) {
 
 /* Measures the space the files occupy now. */
 uint64_t HostVolume::used() {
-    used_cache_ = measure(root_, 0);
+    int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    used_cache_ = fd < 0 ? 0 : measure(fd, 0);
     used_valid_ = true;
     return used_cache_;
 }
