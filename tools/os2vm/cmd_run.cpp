@@ -87,12 +87,13 @@ bool run_read_os2_file(const std::string& machine_dir, const std::string& path, 
 }
 
 /* Takes a snapshot of the machine's drives as they are now; false with err. */
-bool run_snapshot(const std::string& dir, ChangeSnapshot& out, std::string& err) {
+bool run_snapshot(const std::string& dir, ChangeSnapshot& out, std::string& err,
+                  const ChangeSnapshot* before = nullptr) {
     RunQuietLayer quiet;
     os2::MachineConfig cfg;
     if (!os2::machine_load(dir, cfg, err))
         return false;
-    return changes_snapshot(cfg, out, err);
+    return changes_snapshot(cfg, out, err, before);
 }
 
 /*
@@ -130,7 +131,7 @@ int run_with_changes(const std::string& dir, bool json, Start start) {
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (!run_snapshot(dir, after, err)) {
+    if (!run_snapshot(dir, after, err, &before)) {
         std::fprintf(stderr, "os2vm run: --changes: %s\n", err.c_str());
         return code != 0 ? code : 1;
     }
