@@ -44,7 +44,8 @@ from bench_reference import unpack_and_copy
 
 bin_dir, work, runs, keys = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 STATUS_CALLS = ("newfstatat", "fstatat64", "stat", "lstat", "fstat", "statx", "getdents64",
-                "getdents")
+                "getdents", "getxattr", "lgetxattr", "fgetxattr", "listxattr", "llistxattr",
+                "flistxattr")
 
 def tool(*args):
     subprocess.run([os.path.join(bin_dir, args[0])] + list(args[1:]), check=True,
@@ -79,7 +80,8 @@ def filled_c(machine, files):
         if i % 100 == 0:
             os.makedirs(d)
         with open(os.path.join(d, "F%06d.DAT" % i), "wb") as f:
-            f.write(b"x" * (i % 3000))
+            # Half of them empty, so that 100,000 fit the drive's 200 MB.
+            f.write(b"x" * (0 if i % 2 else i % 2000))
 
 def template(disks, c_files):
     t = os.path.join(work, "tpl-%d-%d" % (len(os.listdir(os.path.dirname(disks[0]))) and
