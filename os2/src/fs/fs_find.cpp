@@ -267,11 +267,13 @@ USHORT DosFindNext(HDIR hdir, PFILEFINDBUF pfindbuf, USHORT cbBuf, PUSHORT pcSea
         return fs_done("DosFindNext", args, ERROR_INVALID_PARAMETER);
     }
     Search& s = it->second;
-    /* A search on a disk that left the drive cannot go on. */
-    std::shared_ptr<Volume> vol;
-    int disk = -1;
-    uint16_t rc = fs_volume(s.drive, vol, &disk);
-    if (rc == NO_ERROR && (vol != s.vol || disk != s.disk)) {
+    /* A search on a disk that left the drive cannot go on; its entries
+     * are at hand, so the machine's changer says so without a host call. */
+    const DriveConfig& cfg = machine().drives[s.drive];
+    uint16_t rc = NO_ERROR;
+    if (cfg.kind == DriveKind::Floppy && cfg.inserted < 0) {
+        rc = ERROR_NOT_READY;
+    } else if (cfg.kind == DriveKind::Floppy && cfg.inserted != s.disk) {
         rc = ERROR_WRONG_DISK;
     }
     if (rc == NO_ERROR) {

@@ -224,6 +224,9 @@ USHORT DosQFSInfo(USHORT usDriveNumber, USHORT usInfoLevel, PBYTE pbInfo, USHORT
     }
     std::shared_ptr<Volume> vol;
     uint16_t rc = fs_volume(drive, vol);
+    if (rc == NO_ERROR && !vol->present()) {
+        rc = ERROR_NOT_READY;
+    }
     if (rc != NO_ERROR) {
         return fs_done("DosQFSInfo", args, rc);
     }

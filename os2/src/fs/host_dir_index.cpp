@@ -153,6 +153,7 @@ std::string HostDirIndex::find(const std::string& dir, const std::string& os2_na
     if (x == nullptr) {
         x = read(dir, now, st, seen);
     }
+    fresh_ = x != nullptr && x->trusted ? dir : std::string();
     if (x == nullptr) {
         return "";
     }
@@ -162,6 +163,10 @@ std::string HostDirIndex::find(const std::string& dir, const std::string& os2_na
 
 /* Whether the folder's index is current before a change of ours. */
 bool HostDirIndex::current(const std::string& dir) {
+    if (!fresh_.empty() && fresh_ == dir) {
+        fresh_.clear();
+        return dirs_.find(dir) != dirs_.end();
+    }
     struct stat st;
     bool seen = false;
     return valid(dir, st, seen) != nullptr;
@@ -170,6 +175,7 @@ bool HostDirIndex::current(const std::string& dir) {
 /* Applies a change of ours to the folder's index. */
 void HostDirIndex::changed(const std::string& dir, bool was_current, const std::string& added,
                            const std::string& removed) {
+    fresh_.clear();
     auto it = dirs_.find(dir);
     if (it == dirs_.end()) {
         return;
@@ -210,6 +216,7 @@ void HostDirIndex::changed(const std::string& dir, bool was_current, const std::
 
 /* Drops the indexes of a folder and the folders below it. */
 void HostDirIndex::forget_below(const std::string& dir) {
+    fresh_.clear();
     std::string prefix = dir + "/";
     for (auto it = dirs_.begin(); it != dirs_.end();) {
         if (it->first == dir || it->first.compare(0, prefix.size(), prefix) == 0) {

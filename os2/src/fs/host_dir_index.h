@@ -25,8 +25,13 @@ class HostDirIndex {
      * without regard to ASCII case; "" when there is none. */
     std::string find(const std::string& dir, const std::string& os2_name);
 
+    /* A name was found without the index: the last find() no longer
+     * stands for the folder a change comes next in. */
+    void found_exactly() { fresh_.clear(); }
     /* Before the layer changes folder dir: true when its index is current,
-     * so that changed() may apply the change to it. */
+     * so that changed() may apply the change to it. Right after a find()
+     * in the same folder (the lookup of the name to be made) that find's
+     * look at the folder serves. */
     bool current(const std::string& dir);
     /* After a change of the layer in folder dir: the host name added and
      * the one removed ("" for none). With was_current false the folder's
@@ -52,6 +57,7 @@ class HostDirIndex {
     int64_t tick(const std::string& dir);
 
     std::unordered_map<std::string, Dir> dirs_;
+    std::string fresh_;   /* the folder whose trusted index the last find() used */
     int64_t tick_ = -1;   /* the timestamp tick of the folders' file system, ns */
     bool coarse_ = false; /* a change of ours was seen to leave a folder's times unmoved */
 };

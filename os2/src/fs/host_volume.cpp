@@ -28,6 +28,7 @@
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace os2 {
 
@@ -107,21 +108,51 @@ int host_follow(const std::string& path, HostStat& out) {
     return host_stat(AT_FDCWD, path.c_str(), 0, out);
 }
 
-/* The hidden, system and archive bits kept in the host xattr. */
-uint8_t stored_attr(const std::string& p) {
-    unsigned char b = 0;
-    if (getxattr(p.c_str(), ATTR_XATTR, &b, 1) == 1) {
-        return b & 0x26; /* hidden, system, archive */
+/*
+ * The hidden, system and archive bits kept in the host xattr, remembered
+ * per file while its change time stands still (setting an xattr moves
+ * it), so a file looked at again and again is asked once.
+ */
+class AttrCache {
+  public:
+    uint8_t get(const std::string& p, const struct stat& st) {
+        Key k{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+        int64_t ctime = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        auto it = known_.find(k);
+        if (it != known_.end() && it->second.ctime == ctime) {
+            return it->second.attr;
+        }
+        unsigned char b = 0;
+        uint8_t attr = getxattr(p.c_str(), ATTR_XATTR, &b, 1) == 1 ? b & 0x26 : 0;
+        if (known_.size() >= LIMIT) {
+            known_.clear();
+        }
+        known_[k] = {ctime, attr};
+        return attr;
     }
-    return 0;
-}
+
+  private:
+    static const size_t LIMIT = 65536;
+    struct Key {
+        uint64_t dev, ino;
+        bool operator==(const Key& o) const { return dev == o.dev && ino == o.ino; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const { return std::hash<uint64_t>()(k.ino * 31 + k.dev); }
+    };
+    struct Known {
+        int64_t ctime;
+        uint8_t attr;
+    };
+    std::unordered_map<Key, Known, KeyHash> known_;
+};
 
 /* A directory entry from host status. */
-void fill_entry(const std::string& host_path, const std::string& name, const HostStat& hs,
-                VolEntry& out) {
+void fill_entry(AttrCache& attrs, const std::string& host_path, const std::string& name,
+                const HostStat& hs, VolEntry& out) {
     const struct stat& st = hs.st;
     out.name = name;
-    out.attr = stored_attr(host_path);
+    out.attr = attrs.get(host_path, st);
     if (S_ISDIR(st.st_mode)) {
         out.attr |= 0x10;
         out.size = 0;
@@ -162,12 +193,14 @@ class HostFile : public VolFile {
         size_t slash = path_.rfind('/');
         std::string host = path_.substr(slash + 1), name;
         fs_name_from_host(host, name);
-        fill_entry(path_, name, hs, out);
+        fill_entry(vol_attrs(), path_, name, hs, out);
         size_ = static_cast<uint64_t>(st.st_size);
         return NO_ERROR;
     }
 
   private:
+    AttrCache& vol_attrs();
+
     HostVolume* vol_;
     int fd_;
     std::string path_;
@@ -201,21 +234,23 @@ class HostVolume : public Volume {
     uint64_t capacity() override { return capacity_; }
     uint32_t cluster() override { return cluster_; }
     uint64_t used() override;
-    /* The write protection as the last look at the root found it: every
-     * call on the drive starts with present(), so one status call of the
-     * root serves the whole call. */
+    /* The root's write bit, looked at once per call. */
     bool read_only() override {
-        if (!root_seen_) {
-            present();
+        if (read_only_now_ < 0) {
+            struct stat st;
+            read_only_now_ = ::stat(root_.c_str(), &st) != 0 || (st.st_mode & S_IWUSR) == 0;
         }
-        return root_read_only_;
+        return read_only_now_ != 0;
+    }
+    void begin_call() override {
+        read_only_now_ = -1;
+        if (!folders_now_.empty()) {
+            folders_now_.clear();
+        }
     }
     bool present() override {
         struct stat st;
-        bool there = ::stat(root_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        root_seen_ = true;
-        root_read_only_ = !there || (st.st_mode & S_IWUSR) == 0;
-        return there;
+        return ::stat(root_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
 
     /* Bytes that may still be added to a file of `size` bytes; measures the
@@ -258,9 +293,18 @@ class HostVolume : public Volume {
     uint64_t used_cache_ = 0;
     bool used_valid_ = false;
     HostDirIndex names_;
-    bool root_seen_ = false;
-    bool root_read_only_ = false;
+    /* What this call found already: the write protection (-1: not looked
+     * at), and the host folders of the directory paths it walked. */
+    int read_only_now_ = -1;
+    std::unordered_map<std::string, std::string> folders_now_;
+
+  public:
+    AttrCache attrs_;
 };
+
+AttrCache& HostFile::vol_attrs() {
+    return vol_->attrs_;
+}
 
 /* Finds the host entry of one OS/2 name in host folder dir: the exact name
  * first (its status in st), else through the folder's index. Returns the
@@ -273,10 +317,12 @@ std::string HostVolume::find_name(const std::string& dir, const std::string& os2
         return "";
     }
     if (host_lstat(dir + "/" + host, st) == 0) {
+        names_.found_exactly();
         have_st = true;
         return host;
     }
     if (errno == ENOTDIR) {
+        names_.found_exactly();
         return "";
     }
     return names_.find(dir, os2_name);
@@ -299,11 +345,20 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
             *parent = root_;
         }
         if (status && host_follow(root_, *status) != 0) {
-            return ERROR_PATH_NOT_FOUND;
+            return present() ? ERROR_PATH_NOT_FOUND : ERROR_NOT_READY;
         }
         return NO_ERROR;
     }
     size_t start = 0;
+    size_t last_sep = path.rfind('\\');
+    if (last_sep != std::string::npos) {
+        /* The folders on the way, when this call walked them already. */
+        auto known = folders_now_.find(path.substr(0, last_sep));
+        if (known != folders_now_.end()) {
+            host = known->second;
+            start = last_sep + 1;
+        }
+    }
     while (true) {
         size_t sep = path.find('\\', start);
         bool last = sep == std::string::npos;
@@ -314,6 +369,9 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
         const struct stat& st = hs.st;
         if (parent) {
             *parent = host;
+        }
+        if (found.empty() && host == root_ && !present()) {
+            return ERROR_NOT_READY; /* the drive's root itself went */
         }
         if (found.empty()) {
             if (!last) {
@@ -352,6 +410,9 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
             return ERROR_PATH_NOT_FOUND;
         }
         host = next;
+        if (!last) {
+            folders_now_[path.substr(0, sep)] = host;
+        }
         if (leaf_host) {
             *leaf_host = found;
         }
@@ -418,11 +479,11 @@ uint16_t HostVolume::list(const std::string& dir, std::vector<VolEntry>& out) {
     std::string host;
     uint16_t rc = resolve(dir, host);
     if (rc != NO_ERROR) {
-        return ERROR_PATH_NOT_FOUND;
+        return rc == ERROR_NOT_READY ? rc : ERROR_PATH_NOT_FOUND;
     }
     DIR* d = opendir(host.c_str());
     if (d == nullptr) {
-        return ERROR_PATH_NOT_FOUND;
+        return present() ? ERROR_PATH_NOT_FOUND : ERROR_NOT_READY;
     }
     while (struct dirent* e = readdir(d)) {
         if (e->d_name[0] == '.') {
@@ -450,7 +511,7 @@ uint16_t HostVolume::list(const std::string& dir, std::vector<VolEntry>& out) {
             continue;
         }
         VolEntry ve;
-        fill_entry(p, name, hs, ve);
+        fill_entry(attrs_, p, name, hs, ve);
         out.push_back(std::move(ve));
     }
     closedir(d);
@@ -475,7 +536,7 @@ uint16_t HostVolume::stat(const std::string& path, VolEntry& out) {
     HostStat hs;
     hs.st = f.st;
     hs.born = f.born;
-    fill_entry(f.host, name, hs, out);
+    fill_entry(attrs_, f.host, name, hs, out);
     return NO_ERROR;
 }
 
@@ -573,6 +634,7 @@ uint16_t HostVolume::rmdir(const std::string& path) {
     }
     names_.changed(f.parent, indexed, "", f.leaf);
     names_.forget_below(host);
+    folders_now_.clear();
     return NO_ERROR;
 }
 
@@ -643,6 +705,7 @@ uint16_t HostVolume::rename(const std::string& from, const std::string& to) {
         names_.changed(dst_dir, dst_indexed, dst_leaf_now, "");
     }
     names_.forget_below(src);
+    folders_now_.clear();
     return NO_ERROR;
 }
 
