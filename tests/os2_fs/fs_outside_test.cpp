@@ -134,3 +134,32 @@ TEST(FsOutside, SpaceFreedOutsideIsFoundBeforeAWriteIsCut) {
 }
 
 } // namespace
+
+namespace {
+
+/* A fixed drive's root folder taken away from outside: every kind of call
+ * answers 21 (not ready), and the drive works again once it is back. */
+TEST(FsOutside, AFixedDriveWhoseFolderWentIsNotReady) {
+    TestMachine m;
+    m.put("drives/C/F.TXT", "f");
+    ASSERT_TRUE(exists("C:\\F.TXT"));
+    std::filesystem::rename(m.host("drives/C"), m.host("drives/C.away"));
+    FSALLOCATE a;
+    EXPECT_EQ(DosQFSInfo(3, 1, reinterpret_cast<PBYTE>(&a), sizeof a), ERROR_NOT_READY);
+    FILESTATUS st;
+    EXPECT_EQ(DosQPathInfo("C:\\F.TXT", FIL_STANDARD, reinterpret_cast<PBYTE>(&st), sizeof st, 0),
+              ERROR_NOT_READY);
+    HDIR h = HDIR_CREATE;
+    FILEFINDBUF f;
+    USHORT n = 1;
+    EXPECT_EQ(DosFindFirst("C:\\*.*", &h, FILE_NORMAL, &f, sizeof f, &n, 0), ERROR_NOT_READY);
+    EXPECT_EQ(DosMkDir("C:\\D", 0), ERROR_NOT_READY);
+    HFILE hf;
+    USHORT action;
+    EXPECT_EQ(DosOpen("C:\\NEW.TXT", &hf, &action, 0, 0, FILE_CREATE, RW_NONE, 0), ERROR_NOT_READY);
+    std::filesystem::rename(m.host("drives/C.away"), m.host("drives/C"));
+    EXPECT_TRUE(exists("C:\\F.TXT"));
+    EXPECT_EQ(DosQFSInfo(3, 1, reinterpret_cast<PBYTE>(&a), sizeof a), NO_ERROR);
+}
+
+} // namespace

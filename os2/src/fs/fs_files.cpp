@@ -121,8 +121,8 @@ static uint16_t open_file(const FsPath& p, PHFILE phf, PUSHORT pusAction, ULONG 
     }
     VolEntry e;
     rc = vol->stat(p.path, e);
-    if (rc == ERROR_PATH_NOT_FOUND) {
-        return ERROR_PATH_NOT_FOUND;
+    if (rc == ERROR_PATH_NOT_FOUND || rc == ERROR_NOT_READY) {
+        return rc;
     }
     bool exists = rc == NO_ERROR;
     if (exists && e.is_dir()) {
