@@ -84,8 +84,7 @@ def filled_c(machine, files):
             f.write(b"x" * (0 if i % 2 else i % 2000))
 
 def template(disks, c_files):
-    t = os.path.join(work, "tpl-%d-%d" % (len(os.listdir(os.path.dirname(disks[0]))) and
-                                          sum(len(os.listdir(d)) for d in disks), c_files))
+    t = os.path.join(work, "tpl-%d-%d" % (sum(len(os.listdir(d)) for d in disks), c_files))
     if os.path.isdir(t):
         return t
     tool("os2vm", "new", t, "--version", "20.10")
