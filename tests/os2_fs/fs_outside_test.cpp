@@ -163,3 +163,25 @@ TEST(FsOutside, AFixedDriveWhoseFolderWentIsNotReady) {
 }
 
 } // namespace
+
+namespace {
+
+/* A drive of many folders is measured by several threads at once: every
+ * file is still counted once, in whole clusters, at any depth. */
+TEST(FsOutside, ADriveOfManyFoldersIsMeasuredWhole) {
+    TestMachine m("", 4000 * 512, 512);
+    size_t clusters = 0;
+    for (int d = 0; d < 40; d++) {
+        for (int f = 0; f < 5; f++) {
+            std::string size(static_cast<size_t>(1 + (d * 5 + f) % 1500), 'x');
+            std::string dir = "drives/C/D" + std::to_string(d) + (d % 3 ? "" : "/DEEP/ER");
+            m.put(dir + "/F" + std::to_string(f), size);
+            clusters += (size.size() + 511) / 512;
+        }
+    }
+    FSALLOCATE a;
+    ASSERT_EQ(DosQFSInfo(3, 1, reinterpret_cast<PBYTE>(&a), sizeof a), NO_ERROR);
+    EXPECT_EQ(+a.cUnitAvail, 4000u - clusters);
+}
+
+} // namespace

@@ -29,6 +29,12 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
 
 namespace os2 {
 
@@ -168,6 +174,7 @@ void fill_entry(AttrCache& attrs, const std::string& host_path, const std::strin
 }
 
 class HostVolume;
+struct MeasureWork;
 
 class HostFile : public VolFile {
   public:
@@ -283,7 +290,13 @@ class HostVolume : public Volume {
         return real == root_ || real.compare(0, root_.size() + 1, root_ + "/") == 0;
     }
     uint64_t round_up(uint64_t n) const { return (n + cluster_ - 1) / cluster_ * cluster_; }
-    uint64_t measure(int dirfd, int depth);
+    /* A measure with this many folders below the root or more is shared
+     * by up to MEASURE_HELPERS threads besides the caller's. */
+    static constexpr size_t MEASURE_SPLIT = 8;
+    static constexpr unsigned MEASURE_HELPERS = 3;
+    uint64_t measure_folder(const std::string& path, int depth,
+                            std::vector<std::pair<std::string, int>>& subs) const;
+    void measure_worker(MeasureWork& w) const;
 
     std::string root_;
     uint64_t capacity_;
@@ -866,13 +879,26 @@ std::string HostVolume::label() {
     return os2;
 }
 
-/* Bytes the files below the open folder dirfd occupy in whole clusters;
- * closes dirfd. Entries are looked at relative to their folder, so a drive
- * of many files costs one short lookup each. */
-uint64_t HostVolume::measure(int dirfd, int depth) {
-    DIR* d = fdopendir(dirfd);
+/* The folders still to be measured, shared by the threads of one measure. */
+struct MeasureWork {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::pair<std::string, int>> folders; /* host path, depth */
+    int busy = 0;                                     /* threads inside a folder */
+    uint64_t total = 0;
+};
+
+/* Bytes the files of one host folder occupy in whole clusters; its
+ * folders go to subs. Entries are looked at relative to the open folder,
+ * so a drive of many files costs one short lookup each. */
+uint64_t HostVolume::measure_folder(const std::string& path, int depth,
+                                    std::vector<std::pair<std::string, int>>& subs) const {
+    int dirfd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* d = dirfd < 0 ? nullptr : fdopendir(dirfd);
     if (d == nullptr) {
-        close(dirfd);
+        if (dirfd >= 0) {
+            close(dirfd);
+        }
         return 0;
     }
     uint64_t total = 0;
@@ -891,20 +917,81 @@ uint64_t HostVolume::measure(int dirfd, int depth) {
         if (!dir && S_ISREG(st.st_mode)) {
             total += round_up(static_cast<uint64_t>(st.st_size));
         } else if ((dir || S_ISDIR(st.st_mode)) && depth < 64) {
-            int sub = openat(dirfd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub >= 0) {
-                total += measure(sub, depth + 1);
-            }
+            subs.emplace_back(path + "/" + e->d_name, depth + 1);
         }
     }
     closedir(d);
     return total;
 }
 
-/* Measures the space the files occupy now. */
+/* Takes folders from the shared list until none is left and no thread
+ * can add more. */
+void HostVolume::measure_worker(MeasureWork& w) const {
+    uint64_t mine = 0;
+    std::vector<std::pair<std::string, int>> subs;
+    std::unique_lock<std::mutex> held(w.lock);
+    while (true) {
+        w.changed.wait(held, [&w] { return !w.folders.empty() || w.busy == 0; });
+        if (w.folders.empty()) {
+            break;
+        }
+        std::pair<std::string, int> folder = std::move(w.folders.back());
+        w.folders.pop_back();
+        w.busy++;
+        held.unlock();
+        subs.clear();
+        mine += measure_folder(folder.first, folder.second, subs);
+        held.lock();
+        for (auto& sub : subs) {
+            w.folders.push_back(std::move(sub));
+        }
+        w.busy--;
+        w.changed.notify_all();
+    }
+    w.total += mine;
+}
+
+/* Measures the space the files occupy now. A drive of many folders is
+ * walked by a few threads, which take no signal (the program's handlers
+ * stay with its own thread) and are gone when this returns. */
 uint64_t HostVolume::used() {
-    int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    used_cache_ = fd < 0 ? 0 : measure(fd, 0);
+    MeasureWork w;
+    w.folders.emplace_back(root_, 0);
+    /* Alone until there are folders enough to share. */
+    std::vector<std::pair<std::string, int>> subs;
+    while (!w.folders.empty() && w.folders.size() < MEASURE_SPLIT) {
+        std::pair<std::string, int> folder = std::move(w.folders.back());
+        w.folders.pop_back();
+        subs.clear();
+        w.total += measure_folder(folder.first, folder.second, subs);
+        for (auto& sub : subs) {
+            w.folders.push_back(std::move(sub));
+        }
+    }
+    unsigned helpers = 0;
+    if (w.folders.size() >= MEASURE_SPLIT) {
+        unsigned cores = std::thread::hardware_concurrency();
+        helpers = std::min(MEASURE_HELPERS, cores > 1 ? cores - 1 : 0u);
+    }
+    std::vector<std::thread> threads;
+    if (helpers > 0) {
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
+        for (unsigned i = 0; i < helpers; i++) {
+            try {
+                threads.emplace_back([this, &w] { measure_worker(w); });
+            } catch (const std::system_error&) {
+                break; /* no thread to be had: the others do the work */
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+    measure_worker(w);
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    used_cache_ = w.total;
     used_valid_ = true;
     return used_cache_;
 }
