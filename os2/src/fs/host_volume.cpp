@@ -952,8 +952,7 @@ void HostVolume::measure_worker(MeasureWork& w) const {
 }
 
 /* Measures the space the files occupy now. A drive of many folders is
- * walked by a few threads, which take no signal (the program's handlers
- * stay with its own thread) and are gone when this returns. */
+ * walked by a few threads, which are gone when this returns. */
 uint64_t HostVolume::used() {
     MeasureWork w;
     w.folders.emplace_back(root_, 0);
@@ -973,9 +972,13 @@ uint64_t HostVolume::used() {
         unsigned cores = std::thread::hardware_concurrency();
         helpers = std::min(MEASURE_HELPERS, cores > 1 ? cores - 1 : 0u);
     }
+    /* While the threads run no signal is taken, here neither: a handler
+     * that ends the program must not find them still at work. Signals
+     * that came meanwhile are taken once they are joined. */
     std::vector<std::thread> threads;
+    sigset_t all, old;
+    sigemptyset(&old);
     if (helpers > 0) {
-        sigset_t all, old;
         sigfillset(&all);
         pthread_sigmask(SIG_SETMASK, &all, &old);
         for (unsigned i = 0; i < helpers; i++) {
@@ -985,11 +988,13 @@ uint64_t HostVolume::used() {
                 break; /* no thread to be had: the others do the work */
             }
         }
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
     measure_worker(w);
     for (std::thread& t : threads) {
         t.join();
+    }
+    if (helpers > 0) {
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
     used_cache_ = w.total;
     used_valid_ = true;
