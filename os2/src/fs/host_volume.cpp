@@ -29,6 +29,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
@@ -251,9 +252,7 @@ class HostVolume : public Volume {
     }
     void begin_call() override {
         read_only_now_ = -1;
-        if (!folders_now_.empty()) {
-            folders_now_.clear();
-        }
+        forget_walks();
     }
     bool present() override {
         struct stat st;
@@ -310,6 +309,12 @@ class HostVolume : public Volume {
      * at), and the host folders of the directory paths it walked. */
     int read_only_now_ = -1;
     std::unordered_map<std::string, std::string> folders_now_;
+    /* The paths this call found missing (their folders walked). */
+    std::unordered_set<std::string> missing_now_;
+    void forget_walks() {
+        folders_now_.clear();
+        missing_now_.clear();
+    }
 
   public:
     AttrCache attrs_;
@@ -372,6 +377,22 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
             start = last_sep + 1;
         }
     }
+    if ((start > 0 || last_sep == std::string::npos) && missing_now_.count(path) != 0) {
+        /* Missing when this call looked a moment ago, and no change of ours since. */
+        if (parent) {
+            *parent = host;
+        }
+        std::string h;
+        if (leaf_missing && fs_name_to_host(path.substr(start), h) && !h.empty() && h[0] != '.') {
+            *leaf_missing = true;
+            host += "/" + h;
+            if (leaf_host) {
+                *leaf_host = h;
+            }
+            return NO_ERROR;
+        }
+        return ERROR_FILE_NOT_FOUND;
+    }
     while (true) {
         size_t sep = path.find('\\', start);
         bool last = sep == std::string::npos;
@@ -390,6 +411,7 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
             if (!last) {
                 return ERROR_PATH_NOT_FOUND;
             }
+            missing_now_.insert(path);
             std::string h;
             if (leaf_missing && fs_name_to_host(name, h) && !h.empty() && h[0] != '.') {
                 *leaf_missing = true;
@@ -585,6 +607,7 @@ uint16_t HostVolume::create(const std::string& path, uint8_t attr, std::unique_p
         return errno_code(errno);
     }
     names_.changed(parent, indexed, leaf, "");
+    missing_now_.clear();
     unsigned char b = attr & 0x26;
     fsetxattr(fd, ATTR_XATTR, &b, 1, 0);
     if (attr & 0x01) {
@@ -606,6 +629,7 @@ uint16_t HostVolume::mkdir(const std::string& path) {
         return errno_code(errno);
     }
     names_.changed(parent, indexed, leaf, "");
+    missing_now_.clear();
     return NO_ERROR;
 }
 
@@ -647,7 +671,7 @@ uint16_t HostVolume::rmdir(const std::string& path) {
     }
     names_.changed(f.parent, indexed, "", f.leaf);
     names_.forget_below(host);
-    folders_now_.clear();
+    forget_walks();
     return NO_ERROR;
 }
 
@@ -718,7 +742,7 @@ uint16_t HostVolume::rename(const std::string& from, const std::string& to) {
         names_.changed(dst_dir, dst_indexed, dst_leaf_now, "");
     }
     names_.forget_below(src);
-    folders_now_.clear();
+    forget_walks();
     return NO_ERROR;
 }
 
