@@ -90,12 +90,13 @@ bool run_read_os2_file(const std::string& machine_dir, const std::string& path, 
 }
 
 /* Takes a snapshot of the machine's drives as they are now; false with err. */
-bool run_snapshot(const std::string& dir, ChangeSnapshot& out, std::string& err) {
+bool run_snapshot(const std::string& dir, ChangeSnapshot& out, std::string& err,
+                  const ChangeSnapshot* before = nullptr) {
     RunQuietLayer quiet;
     os2::MachineConfig cfg;
     if (!os2::machine_load(dir, cfg, err))
         return false;
-    return changes_snapshot(cfg, out, err);
+    return changes_snapshot(cfg, out, err, before);
 }
 
 /* The program os2vm run started with --changes, for the signal handler. */
@@ -248,7 +249,7 @@ int run_watched(const std::string& dir, const RunWatch& watch, Start start) {
     }
     if (!watch.changes)
         return code;
-    if (!run_snapshot(dir, after, err)) {
+    if (!run_snapshot(dir, after, err, &before)) {
         std::fprintf(stderr, "os2vm run: --changes: %s\n", err.c_str());
         return code != 0 ? code : 1;
     }

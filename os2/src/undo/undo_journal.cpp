@@ -13,6 +13,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -113,6 +114,17 @@ void undo_before_tree_change(const std::string& host_path) {
     if (!parent.empty())
         note_path(parent);
     note_tree(host_path);
+}
+
+void undo_before_move(const std::string& from, const std::string& to) {
+    if (journal_fd() < 0)
+        return;
+    struct stat st;
+    if (lstat(from.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        undo_before_tree_change(from);
+    else
+        undo_before_change(from);
+    undo_before_change(to);
 }
 
 } // namespace os2

@@ -23,4 +23,7 @@ void undo_before_change(const std::string& host_path);
 /* The same for a directory and everything below it (a directory about to move). */
 void undo_before_tree_change(const std::string& host_path);
 
+/* Notes both ends of a rename: what moves (a directory with all below it) and its new name. */
+void undo_before_move(const std::string& from, const std::string& to);
+
 } // namespace os2
