@@ -185,7 +185,7 @@ USHORT settings_keep_numbered(const char* name) {
     USHORT rc = ERROR_ACCESS_DENIED;
     for (int n = 0; n <= 998 && rc == ERROR_ACCESS_DENIED; n++) {
         char ext[4], kept[CCHMAXPATH];
-        snprintf(ext, sizeof ext, "%03d", n);
+        snprintf(ext, sizeof ext, "%03u", static_cast<unsigned>(n) % 1000u);
         settings_side_name(name, ext, kept, sizeof kept);
         rc = DosMove(name, kept, 0); /* 5: that number is taken */
     }

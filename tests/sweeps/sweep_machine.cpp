@@ -33,7 +33,7 @@ std::vector<std::string> backups_of(const std::string& os2_path) {
         return {dir + "OS2INI.OLD"};
     for (int n = 0; n < 5; n++) {
         char ext[8];
-        snprintf(ext, sizeof ext, ".%03d", n);
+        snprintf(ext, sizeof ext, ".%03u", static_cast<unsigned>(n) % 1000u);
         out.push_back(dir + stem + ext);
     }
     return out;
