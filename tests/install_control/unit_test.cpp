@@ -4,8 +4,7 @@
  * from the program's path, the install-type groups and names, and the
  * pre-checks on a machine made for the test.
  *
- * The layer loads its machine once per process, so each test that needs
- * one runs in a process of its own (as ctest runs every test).
+ * Each test starts the layer over on a machine of its own.
  */
 #include <gtest/gtest.h>
 
@@ -27,7 +26,7 @@
 #include "screen/catalogue.h"
 #include "screen/frame.h"
 #include "startup.h"
-#include "vio/vio_testing.h"
+#include "testing/vio_testing.h"
 #include "finish.h"
 #include "transfer/templates.h"
 #include "state.h"
@@ -48,8 +47,6 @@ std::string item(unsigned type, const std::string& data) {
 class OnMachine : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (os2::machine_loaded())
-            GTEST_SKIP() << "needs a process of its own (ctest runs every test alone)";
         machine_ = std::make_unique<TestMachine>(machine_args());
         prepare(*machine_);
         setenv("OS2_MACHINE", machine_->dir().c_str(), 1);

@@ -16,7 +16,7 @@
 #include "catalogue_source.h"
 #include "screen/frame.h"
 #include "state.h"
-#include "vio/vio_testing.h"
+#include "testing/vio_testing.h"
 
 namespace {
 

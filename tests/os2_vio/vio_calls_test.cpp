@@ -4,7 +4,7 @@
 #include "child_run.h"
 #include "vio/vio_display.h"
 #include "vio/vio_state.h"
-#include "vio/vio_testing.h"
+#include "testing/vio_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "screen/frame.h"
 #include "screen/takeover.h"
 #include "state.h"
+#include "testing/layer_restart.h"
 
 bool test_load_box_catalogues() {
     return load_catalogue(cb.InsError, INSERROR_COUNT, "INSERROR.MSG") == 0 &&
@@ -16,6 +17,8 @@ bool test_load_box_catalogues() {
 }
 
 bool test_install_state(bool all_catalogues) {
+    os2::layer_restart();
+    release_all_quiet();
     memset(&cb, 0, sizeof cb);
     ExistingFound = 0;
     ExistingProducts = 0;

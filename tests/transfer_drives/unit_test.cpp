@@ -4,8 +4,7 @@
  * test, and what the directory screen learns from an earlier settings
  * file (the install type, KeepDirs, the earlier environment).
  *
- * The layer loads its machine once per process, so each test that needs
- * one runs in a process of its own (as ctest runs every test).
+ * Each test starts the layer over on a machine of its own.
  */
 #include <gtest/gtest.h>
 
@@ -27,7 +26,7 @@
 #include "transfer/drives.h"
 #include "transfer/handover.h"
 #include "transfer/progdir.h"
-#include "vio/vio_testing.h"
+#include "testing/vio_testing.h"
 
 namespace {
 
@@ -109,8 +108,6 @@ std::string item(unsigned type, const std::string& data) {
 class OnMachine : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (os2::machine_loaded())
-            GTEST_SKIP() << "needs a process of its own (ctest runs every test alone)";
         machine_ = std::make_unique<TestMachine>();
         setenv("OS2_MACHINE", machine_->dir().c_str(), 1);
         setenv("OS2_PROGRAM", "C:\\SET\\INSTALL.EXE", 1);
