@@ -1,5 +1,6 @@
 /* The scratch machine of the settings tests; see settings_fixture.h. */
 #include "settings_fixture.h"
+#include "host_files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -102,9 +103,7 @@ void settings_make_machine(const std::string& dir) {
 }
 
 void SettingsTest::SetUp() {
-    char tmpl[] = "/tmp/settings-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = make_temp_dir("settings-test");
     kryx = dir + "/drives/C/KRYX";
     settings_make_machine(dir);
     /* Headless screen, no keys: a script that holds only a comment. */
@@ -128,7 +127,7 @@ void SettingsTest::SetUp() {
 
 void SettingsTest::TearDown() {
     settings_release_table();
-    std::system(("rm -rf '" + dir + "'").c_str());
+    remove_tree(dir);
 }
 
 void SettingsTest::put(const std::string& name, const Bytes& bytes) {

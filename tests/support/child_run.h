@@ -14,12 +14,10 @@ struct RunResult {
     std::string err;
 };
 
-/* A fresh folder under $TMPDIR (or /tmp), removed by the destructor. */
-struct TempDir {
-    TempDir();
-    ~TempDir();
-    std::string path;
-    std::string file(const std::string& name) const { return path + "/" + name; }
+/* A fresh temporary folder that is a machine of the default settings and no
+ * drives (machine.toml holds only [system]), for the probe programs. */
+struct ProbeMachine : TempDir {
+    ProbeMachine() { write_file(path + "/machine.toml", "[system]\n"); }
 };
 
 /* In a child process: sets env (NAME, VALUE) and becomes argv; exit code
