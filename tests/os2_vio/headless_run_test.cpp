@@ -1,5 +1,5 @@
 /* The probe program run headless: key scripts in, transcripts out, the
- * exit code 125 when the keys run out, and a bad script stopping the run
+ * exit code EXIT_KEYS_ENDED when the keys run out, and a bad script stopping the run
  * before the program writes anything. */
 #include "child_run.h"
 
@@ -73,7 +73,7 @@ TEST(HeadlessRun, ScreenChangedAfterTheLastWaitIsAppendedAtTheEnd) {
 TEST(HeadlessRun, NoKeysLeftEndsWith125AfterTheScreen) {
     Probe p;
     RunResult r = p.run("\"x\"");
-    EXPECT_EQ(r.exit_code, 125);
+    EXPECT_EQ(r.exit_code, EXIT_KEYS_ENDED);
     /* The layer speaks for the program that runs: here the probe itself. */
     EXPECT_EQ(r.err,
               "vio_probe: the key script " + (p.dir / "keys") + " has no more keys after line 1\n");
@@ -92,7 +92,7 @@ TEST(HeadlessRun, SyncPointsHoldTheReplayInStep) {
     Probe p;
     RunResult r = p.run("<expect \"Probe\">\n\"x\"\n# the screen moved on\n<expect "
                         "\"Destination\"> <Enter>\n");
-    EXPECT_EQ(r.exit_code, 125);
+    EXPECT_EQ(r.exit_code, EXIT_KEYS_ENDED);
     EXPECT_EQ(r.err.rfind("vio_probe: the key script " + (p.dir / "keys") +
                               " expects \"Destination\" on line 4, but the screen shows:\n"
                               "  Probe ä\n  x\n  colour adapter 3\n",
@@ -116,7 +116,7 @@ TEST(HeadlessRun, MessagesNameTheProgramThatRuns) {
     for (const Case& c : cases) {
         Probe p;
         RunResult r = p.run("# no keys\n", c.os2_program);
-        EXPECT_EQ(r.exit_code, 125) << r.err;
+        EXPECT_EQ(r.exit_code, EXIT_KEYS_ENDED) << r.err;
         EXPECT_EQ(r.err,
                   std::string(c.name) + ": the key script " + (p.dir / "keys") + " has no keys\n")
             << (c.os2_program ? c.os2_program : "(unset)");
@@ -183,7 +183,7 @@ TEST(HeadlessRun, EndOfInputEndsATerminalRunWith125) {
     ProbeMachine dir;
     RunResult r = run_program({"/usr/bin/timeout", "20", VIO_PROBE},
                               {{"OS2_MACHINE", dir.path}, {"TERM", "xterm"}}, dir.path);
-    EXPECT_EQ(r.exit_code, 125) << r.err;
+    EXPECT_EQ(r.exit_code, EXIT_KEYS_ENDED) << r.err;
     EXPECT_EQ(r.err, "vio_probe: standard input has ended; no more keys can be read\n");
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host_files.h"
+#include "vio/keys_ended.h" /* EXIT_KEYS_ENDED */
 
 #include <string>
 #include <utility>
