@@ -81,15 +81,8 @@ static bool write_at(int fd, uint64_t offset, const void* buf, size_t len) {
 uint16_t fat_format(const std::string& host_path, const FatLayout& l, const std::string& label,
                     uint32_t serial, std::string* err) {
     uint8_t name[11];
-    std::memset(name, ' ', 11);
-    if (label.size() > 11)
-        return ERROR_INVALID_NAME;
-    for (size_t i = 0; i < label.size(); i++) {
-        unsigned char c = (unsigned char)label[i];
-        if (c < 0x20 || std::strchr("\"*+,./:;<=>?[\\]|", c) != nullptr)
-            return ERROR_INVALID_NAME;
-        name[i] = (c >= 'a' && c <= 'z') ? (uint8_t)(c - 32) : c;
-    }
+    if (uint16_t rc = fat_label_to_raw(label, name); rc != NO_ERROR)
+        return rc;
     uint32_t bps = l.bytes_per_sector;
     uint32_t root_sectors = l.root_entries * 32u / (bps ? bps : 1);
     uint64_t data_start =

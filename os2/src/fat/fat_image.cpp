@@ -218,26 +218,12 @@ std::string FatImage::label() const {
     return boot == "NO NAME" ? "" : boot;
 }
 
-/* Validates a volume label into its 11-byte form (blanks allowed, upper case). */
-static uint16_t label_to_raw(const std::string& label, uint8_t raw[11]) {
-    std::memset(raw, ' ', 11);
-    if (label.size() > 11)
-        return ERROR_INVALID_NAME;
-    for (size_t i = 0; i < label.size(); i++) {
-        unsigned char c = (unsigned char)label[i];
-        if (c < 0x20 || std::strchr("\"*+,./:;<=>?[\\]|", c) != nullptr)
-            return ERROR_INVALID_NAME;
-        raw[i] = (c >= 'a' && c <= 'z') ? (uint8_t)(c - 32) : c;
-    }
-    return NO_ERROR;
-}
-
 /* Sets or (with an empty label) removes the volume label. */
 uint16_t FatImage::set_label(const std::string& label) {
     if (read_only_)
         return ERROR_WRITE_PROTECT;
     uint8_t name[11];
-    uint16_t rc = label_to_raw(label, name);
+    uint16_t rc = fat_label_to_raw(label, name);
     if (rc != NO_ERROR)
         return rc;
     bool found = false;
