@@ -16,7 +16,7 @@
  */
 #pragma once
 
-#include "vio/keyscript.h"
+#include "kbd/keyscript.h"
 #include "vio/vio_state.h"
 
 #include <stdexcept>
