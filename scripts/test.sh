@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything twice (plain, then with AddressSanitizer and UBSan) and runs
+# Checks first that clang-format would change none of our files
+# (scripts/format-check.sh), then builds everything twice (plain, then with AddressSanitizer and UBSan) and runs
 # every test in both builds (unit tests and headless installer runs), then makes
 # and checks the Debian package of a Release build (scripts/package.sh), then runs
 # the fuzz targets for a bounded time (scripts/fuzz.sh). Compiler warnings are
@@ -7,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+bash scripts/format-check.sh
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWERROR=ON
 cmake --build build -j"$jobs"
