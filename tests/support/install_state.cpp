@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "drive_path.h"
 #include "memory.h"
 #include "os2.h"
 #include "screen/catalogue.h"
@@ -61,6 +62,5 @@ std::string test_current_dir(unsigned short drive) {
     BYTE dir[CCHMAXPATH] = {0};
     USHORT len = sizeof dir;
     DosQCurDir(drive, dir, &len);
-    return std::string(1, static_cast<char>(which + 64)) + ":\\" +
-           reinterpret_cast<const char*>(dir);
+    return std::string(1, drive_letter(which)) + ":\\" + reinterpret_cast<const char*>(dir);
 }
