@@ -133,16 +133,6 @@ class OnMachine : public ::testing::Test {
         ASSERT_TRUE(test_take_screen());
     }
 
-    /* The current drive and directory as "X:\DIR". */
-    static std::string current_dir() {
-        USHORT drive = 0;
-        ULONG map = 0;
-        DosQCurDisk(&drive, &map);
-        BYTE dir[CCHMAXPATH] = {0};
-        USHORT len = sizeof dir;
-        DosQCurDir(0, dir, &len);
-        return std::string(1, (char)(drive + 64)) + ":\\" + (const char*)dir;
-    }
 
     std::unique_ptr<TestMachine> machine_;
 };
@@ -200,7 +190,7 @@ TEST_F(OnMachine, EarlierSettingsFileOfTheDirectory) {
         EXPECT_EQ((cb.Options & OPT_KEEPDIRS) != 0, c.keep);
         EXPECT_EQ(cb.PrevEnvCount, c.envs);
         EXPECT_EQ(ExistingProducts, c.type_after == INST_SHEET ? 0 : 2);
-        EXPECT_EQ(current_dir(), "C:\\SET");
+        EXPECT_EQ(test_current_dir(), "C:\\SET");
     }
     EXPECT_EQ(vio_test_keys_left(), 0u);
 }
@@ -229,7 +219,7 @@ TEST_F(NoRightToCreate, FailedCreationReturnsToTheSource) {
     start_screen("<Esc> \"\\\\NEW\" <Enter> <Enter>");
     cb.InstallType = INST_SHEET;
     EXPECT_EQ(program_directory_screen(), ESC);
-    EXPECT_EQ(current_dir(), "C:\\SET");
+    EXPECT_EQ(test_current_dir(), "C:\\SET");
     EXPECT_EQ(vio_test_keys_left(), 0u);
 }
 
