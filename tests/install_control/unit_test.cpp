@@ -33,16 +33,6 @@
 
 namespace {
 
-/* One settings-file item: 16-bit type, 16-bit length, the data. */
-std::string item(unsigned type, const std::string& data) {
-    std::string s;
-    s += (char)(type & 0xFF);
-    s += (char)(type >> 8);
-    s += (char)(data.size() & 0xFF);
-    s += (char)(data.size() >> 8);
-    return s + data;
-}
-
 /* A machine for this process, with the catalogues loaded and the scratch buffers. */
 class OnMachine : public ::testing::Test {
   protected:
@@ -276,10 +266,12 @@ class InstalledCopy : public OnMachine {
         set_libpath(m, ".;C:\\OS2\\DLL;C:\\KRYX;C:\\VTL;");
         m.put("C:\\KRYX\\KRYXCHK.DLL", "x");
         m.put("C:\\VTL\\VTLCHK.DLL", "x");
-        std::string set = item(5, std::string(2000, 'a')) + item(9, "KRYX and more") + item(7, "") +
-                          item(9, "KRYX") + item(9, "ZLK") + item(3, "ZLKN") + item(9, "ZLKNtag");
+        std::string set = settings_item(5, std::string(2000, 'a')) +
+                          settings_item(9, "KRYX and more") + settings_item(7, "") +
+                          settings_item(9, "KRYX") + settings_item(9, "ZLK") +
+                          settings_item(3, "ZLKN") + settings_item(9, "ZLKNtag");
         m.put("C:\\KRYX\\KRYX.SET", set + "\x09");
-        m.put("C:\\VTL\\KRYX.SET", item(9, "ZLKN"));
+        m.put("C:\\VTL\\KRYX.SET", settings_item(9, "ZLKN"));
     }
 };
 
@@ -322,8 +314,8 @@ class CopyWithCutShortWrite : public OnMachine {
     void prepare(TestMachine& m) override {
         set_libpath(m, ".;C:\\OS2\\DLL;C:\\KRYX;");
         m.put("C:\\KRYX\\KRYXCHK.DLL", "x");
-        m.put("C:\\KRYX\\KRYX.$$N", item(9, "KRYX") + item(9, "ZLKN"));
-        m.put("C:\\KRYX\\KRYX.$$O", item(9, "KRYX"));
+        m.put("C:\\KRYX\\KRYX.$$N", settings_item(9, "KRYX") + settings_item(9, "ZLKN"));
+        m.put("C:\\KRYX\\KRYX.$$O", settings_item(9, "KRYX"));
     }
 };
 
@@ -355,7 +347,7 @@ class CopyWithStrayCopies : public OnMachine {
     void prepare(TestMachine& m) override {
         set_libpath(m, ".;C:\\OS2\\DLL;C:\\KRYX;");
         m.put("C:\\KRYX\\KRYXCHK.DLL", "x");
-        m.put("C:\\KRYX\\KRYX.SET", item(9, "KRYX"));
+        m.put("C:\\KRYX\\KRYX.SET", settings_item(9, "KRYX"));
         m.put("C:\\KRYX\\KRYX.$$N", "junk junk");
         m.put("C:\\KRYX\\KRYX.$$O", "more junk");
     }
@@ -390,7 +382,7 @@ class CopyOnNetwork : public OnMachine {
                       "capacity = 104857600\ncluster = 4096\n");
         set_libpath(m, ".;C:\\OS2\\DLL;N:\\KRYX;");
         m.put("N:\\KRYX\\KRYXCHK.DLL", "x");
-        m.put("N:\\KRYX\\KRYX.SET", item(9, "KRYX"));
+        m.put("N:\\KRYX\\KRYX.SET", settings_item(9, "KRYX"));
     }
 };
 

@@ -187,11 +187,6 @@ Listing read_listing(const Screen& s) {
     return l;
 }
 
-/* One settings-file item. */
-std::string item(unsigned type, const std::string& data) {
-    return settings_item(type, data);
-}
-
 /* A service-level file of 149 bytes with a sufficient level, so no warning is shown. */
 std::string syslevel() {
     std::string f(149, '\0');
@@ -253,7 +248,7 @@ class TargetRuns : public ::testing::Test {
             if (ch == '\\')
                 ch = '/';
         write_file(base + "/KRYXCHK.DLL", "x");
-        write_file(base + "/KRYX.SET", item(9, "KRYX"));
+        write_file(base + "/KRYX.SET", settings_item(9, "KRYX"));
     }
 
     /* Runs the installer from A:\ (or from dir on C:) with keys. */
@@ -580,8 +575,8 @@ TEST_F(TargetRuns, FilesAlreadyInTheDirectory) {
  * whole set is transferred (ProductJoinsTheOtherProductsSettingsFile).
  */
 TEST_F(TargetRuns, EarlierSettingsFileMovesTheInstallTypeOn) {
-    const std::string graphics = item(8, "") + item(9, "ZLKN");
-    const std::string sheet = item(8, "") + item(9, "KRYX");
+    const std::string graphics = settings_item(8, "") + settings_item(9, "ZLKN");
+    const std::string sheet = settings_item(8, "") + settings_item(9, "KRYX");
     struct Case {
         const char* name;
         std::vector<std::string> disk; /* empty: start from C:\SERVER */
@@ -655,7 +650,7 @@ TEST_F(TargetRuns, EarlierSettingsFileMovesTheInstallTypeOn) {
          {},
          "<Enter> <Enter>",
          "C:\\KRYX",
-         graphics + item(21, "vorlatemp").substr(0, 7),
+         graphics + settings_item(21, "vorlatemp").substr(0, 7),
          1,
          SHEET_TRANSFER,
          SHEET_NEXT_DISK,

@@ -99,11 +99,6 @@ TEST(FileDates, FirstDifferingFieldDecides) {
     }
 }
 
-/* One settings-file item. */
-std::string item(unsigned type, const std::string& data) {
-    return settings_item(type, data);
-}
-
 /* A machine for this process with the catalogues loaded and the screen taken over. */
 class OnMachine : public ::testing::Test {
   protected:
@@ -133,7 +128,6 @@ class OnMachine : public ::testing::Test {
         ASSERT_TRUE(test_take_screen());
     }
 
-
     std::unique_ptr<TestMachine> machine_;
 };
 
@@ -154,8 +148,8 @@ TEST_F(OnMachine, RoomIsAtLeastTheRequirement) {
  * a damaged file or list changes nothing. The source is current again.
  */
 TEST_F(OnMachine, EarlierSettingsFileOfTheDirectory) {
-    const std::string env =
-        item(21, std::string("vorlaworkdir\0\0", 14)) + item(22, std::string("C:\\WORK\0\0", 9));
+    const std::string env = settings_item(21, std::string("vorlaworkdir\0\0", 14)) +
+                            settings_item(22, std::string("C:\\WORK\0\0", 9));
     struct Case {
         const char* name;
         std::string file;
@@ -163,13 +157,17 @@ TEST_F(OnMachine, EarlierSettingsFileOfTheDirectory) {
         bool keep;
         USHORT envs;
     } cases[] = {
-        {"graphics entry, environment", item(9, "ZLKN") + env, INST_SHEET_BESIDE_GRAPHICS, true, 1},
-        {"no environment", item(9, "ZLKN"), INST_SHEET_BESIDE_GRAPHICS, true, 0},
-        {"empty names list", item(9, "ZLKN") + item(21, "") + item(22, std::string("x\0\0", 3)),
+        {"graphics entry, environment", settings_item(9, "ZLKN") + env, INST_SHEET_BESIDE_GRAPHICS,
+         true, 1},
+        {"no environment", settings_item(9, "ZLKN"), INST_SHEET_BESIDE_GRAPHICS, true, 0},
+        {"empty names list",
+         settings_item(9, "ZLKN") + settings_item(21, "") +
+             settings_item(22, std::string("x\0\0", 3)),
          INST_SHEET_BESIDE_GRAPHICS, false, 0},
-        {"cut inside an item", item(9, "ZLKN") + env.substr(0, env.size() - 3), INST_SHEET, false,
-         0},
-        {"cut inside a header", item(9, "ZLKN") + std::string("\x15\x00", 2), INST_SHEET, false, 0},
+        {"cut inside an item", settings_item(9, "ZLKN") + env.substr(0, env.size() - 3), INST_SHEET,
+         false, 0},
+        {"cut inside a header", settings_item(9, "ZLKN") + std::string("\x15\x00", 2), INST_SHEET,
+         false, 0},
     };
     /* Each case in a directory of its own, one after the other on one screen. */
     std::string keys;
