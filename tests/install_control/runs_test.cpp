@@ -1006,14 +1006,8 @@ TEST_F(Runs, HelpOnTheSelectionScreens) {
 TEST_F(Runs, DiskSetThroughOs2vmRun) {
     std::string base = machine_->dir() + "/..";
     std::string disks = base + "/set";
-    write_file(base + "/stand-in", "stand-in");
-    RunResult made = run_program({MKDISKS_BIN, "--product", "kryx", "--format", "1.44", "--out",
-                                  disks, "--installer", base + "/stand-in"},
-                                 {}, "", base);
+    RunResult made = make_stand_in_set(disks);
     ASSERT_EQ(made.code, 0) << made.err;
-    std::filesystem::copy_file(INSTALL_BIN, disks + "/kryx-1/INSTALL.EXE",
-                               std::filesystem::copy_options::overwrite_existing);
-    chmod((disks + "/kryx-1/INSTALL.EXE").c_str(), 0755);
     machine_->insert(disks + "/kryx-1");
     /* With --cwd, and without it (the program's directory is current then). */
     std::vector<std::vector<std::string>> commands = {
@@ -1056,15 +1050,11 @@ TEST_F(Runs, StartFromTheFirstDiskOfEveryMadeSet) {
         {"vtl", EDITION_VISTREL, HEADING_VISTREL, 15},
     };
     std::string base = machine_->dir() + "/..";
-    write_file(base + "/stand-in", "stand-in");
     for (const Case& c : cases)
         for (const char* format : {"1.44", "1.2"}) {
             SCOPED_TRACE(std::string(c.product) + " " + format);
             std::string disks = base + "/set-" + c.product + "-" + format;
-            RunResult made =
-                run_program({MKDISKS_BIN, "--product", c.product, "--format", format, "--out",
-                             disks, "--images", "--installer", base + "/stand-in"},
-                            {}, "", base);
+            RunResult made = make_stand_in_set(disks, c.product, format, true);
             ASSERT_EQ(made.code, 0) << made.err;
             machine_->insert(disks + "/" + c.product + "-1.img");
             RunResult r = run_diskette("<Enter> <Enter>");
