@@ -416,66 +416,56 @@ TEST_F(DesktopRunning, CoreLibraryLoaded) {
 }
 
 /* A machine whose system directory holds both message files (their texts do not matter here). */
-class MessageFiles : public OnMachine {
+/* Where the system message files are found, by what the machine holds. */
+struct MessageCase {
+    const char* name;
+    void (*change)(TestMachine&);
+    USHORT rc;
+    const char* msg_path;
+    const char* help_path;
+    bool no_help;
+};
+
+class MessageFiles : public OnMachine, public ::testing::WithParamInterface<MessageCase> {
   protected:
     void prepare(TestMachine& m) override {
         for (const char* f : {"C:\\OS2\\SYSTEM\\OSO001.MSG", "C:\\OS2\\SYSTEM\\OSO001H.MSG"})
             if (read_file(m.host(f)).empty())
                 m.put(f, "x");
-        change(m);
-    }
-    virtual void change(TestMachine&) {}
-};
-
-/* Message files found without DPATH, in the boot drive's OS2\SYSTEM. */
-class MessagesWithoutDpath : public MessageFiles {
-  protected:
-    void change(TestMachine& m) override { m.set_toml_line("DPATH =", ""); }
-};
-
-TEST_F(MessagesWithoutDpath, FoundInTheSystemDirectory) {
-    EXPECT_EQ(find_system_messages(), 0);
-    EXPECT_STREQ(cb.SysMsgPath, "C:\\OS2\\SYSTEM\\OSO001.MSG");
-    EXPECT_STREQ(cb.SysHelpPath, "C:\\OS2\\SYSTEM\\OSO001H.MSG");
-    EXPECT_EQ(cb.Options & OPT_NOSYSHELP, 0);
-}
-
-class MessagesInRoot : public MessageFiles {
-  protected:
-    void change(TestMachine& m) override {
-        m.set_toml_line("DPATH =", "DPATH = \"C:\\\\NOWHERE\"");
-        m.put("C:\\OSO001.MSG", read_file(m.host("C:\\OS2\\SYSTEM\\OSO001.MSG")));
+        GetParam().change(m);
     }
 };
 
-TEST_F(MessagesInRoot, RootBeforeTheSystemDirectory) {
-    EXPECT_EQ(find_system_messages(), 0);
-    EXPECT_STREQ(cb.SysMsgPath, "C:\\OSO001.MSG");
-    EXPECT_STREQ(cb.SysHelpPath, "C:\\OS2\\SYSTEM\\OSO001H.MSG");
+TEST_P(MessageFiles, FoundWhereTheSystemKeepsThem) {
+    const MessageCase& c = GetParam();
+    EXPECT_EQ(find_system_messages(), c.rc);
+    EXPECT_STREQ(cb.SysMsgPath, c.msg_path);
+    EXPECT_STREQ(cb.SysHelpPath, c.help_path);
+    EXPECT_EQ((cb.Options & OPT_NOSYSHELP) != 0, c.no_help);
 }
 
-class NoHelpFile : public MessageFiles {
-  protected:
-    void change(TestMachine& m) override { remove_tree(m.host("C:\\OS2\\SYSTEM\\OSO001H.MSG")); }
-};
-
-TEST_F(NoHelpFile, MarkedWithoutSystemHelp) {
-    EXPECT_EQ(find_system_messages(), 2);
-    EXPECT_STREQ(cb.SysMsgPath, "C:\\OS2\\SYSTEM\\OSO001.MSG");
-    EXPECT_NE(cb.Options & OPT_NOSYSHELP, 0);
-}
-
-class NoMessageFile : public MessageFiles {
-  protected:
-    void change(TestMachine& m) override { remove_tree(m.host("C:\\OS2\\SYSTEM\\OSO001.MSG")); }
-};
-
-TEST_F(NoMessageFile, HelpFileNotSearched) {
-    EXPECT_EQ(find_system_messages(), 2);
-    EXPECT_STREQ(cb.SysMsgPath, "");
-    EXPECT_STREQ(cb.SysHelpPath, "");
-    EXPECT_EQ(cb.Options & OPT_NOSYSHELP, 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Machines, MessageFiles,
+    ::testing::Values(
+        /* Without DPATH, in the boot drive's OS2\SYSTEM. */
+        MessageCase{"WithoutDpath", [](TestMachine& m) { m.set_toml_line("DPATH =", ""); }, 0,
+                    "C:\\OS2\\SYSTEM\\OSO001.MSG", "C:\\OS2\\SYSTEM\\OSO001H.MSG", false},
+        /* The root before the system directory. */
+        MessageCase{"InRoot",
+                    [](TestMachine& m) {
+                        m.set_toml_line("DPATH =", "DPATH = \"C:\\\\NOWHERE\"");
+                        m.put("C:\\OSO001.MSG", read_file(m.host("C:\\OS2\\SYSTEM\\OSO001.MSG")));
+                    },
+                    0, "C:\\OSO001.MSG", "C:\\OS2\\SYSTEM\\OSO001H.MSG", false},
+        /* No help file: marked as without system help. */
+        MessageCase{"NoHelpFile",
+                    [](TestMachine& m) { remove_tree(m.host("C:\\OS2\\SYSTEM\\OSO001H.MSG")); }, 2,
+                    "C:\\OS2\\SYSTEM\\OSO001.MSG", "", true},
+        /* No message file: the help file is not searched. */
+        MessageCase{"NoMessageFile",
+                    [](TestMachine& m) { remove_tree(m.host("C:\\OS2\\SYSTEM\\OSO001.MSG")); }, 2,
+                    "", "", false}),
+    [](const ::testing::TestParamInfo<MessageCase>& i) { return std::string(i.param.name); });
 
 /* A graphics server's program directory C:\\VTL, with the user's directory C:\\OS2 current. */
 class TemplateDirs : public OnMachine {
