@@ -318,7 +318,7 @@ TEST_F(ConfigUnit, FindConfigFile) {
     EXPECT_EQ(find_config_file(path, sizeof path), 1);
 }
 
-/* The adapter names come from runs (fixtures): the screen is set once per process. */
+/* The country table of each machine's country; the adapter names come from the runs. */
 TEST_F(ConfigUnit, CountryTable) {
     struct Case {
         const char* args;
