@@ -4,6 +4,7 @@
  * names and introduction screens).
  */
 #include "insttype.h"
+#include "drive_path.h"
 
 #include <cstring>
 
@@ -60,7 +61,7 @@ unsigned long long insttype_capacity(USHORT drive) {
     USHORT rc;
     while ((rc = DosQFSInfo(drive, FSIL_ALLOC, (PBYTE)&fsa, sizeof fsa)) != NO_ERROR) {
         take_screen();
-        format_text(cb.Buf[0], BUF_SIZE, instext(TX_NAME_DISK_LETTER), (char)(drive + 64));
+        format_text(cb.Buf[0], BUF_SIZE, instext(TX_NAME_DISK_LETTER), drive_letter(drive));
         report_error(rc, cb.Buf[0], REPORT_ASK);
     }
     return (unsigned long long)fsa.cbSector * fsa.cSectorUnit * fsa.cUnit;

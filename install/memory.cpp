@@ -87,3 +87,11 @@ char* copy_string_quiet(USHORT* rc, const char* text) {
 size_t memory_live_blocks() {
     return memory_blocks().size();
 }
+
+/* Frees every live block. */
+void release_all_quiet() {
+    auto& blocks = memory_blocks();
+    for (const auto& [ptr, sel] : blocks)
+        DosFreeSeg(sel);
+    blocks.clear();
+}

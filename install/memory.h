@@ -28,6 +28,9 @@ char* copy_string_quiet(USHORT* rc, const char* text);
 /* The number of blocks handed out and not yet released (for leak checks). */
 size_t memory_live_blocks();
 
+/* Frees every live block (in-process tests that start the installer over). */
+void release_all_quiet();
+
 template <typename T>
 USHORT release(T** ptr) {
     void* p = *ptr;

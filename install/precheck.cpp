@@ -4,6 +4,7 @@
  * message files, and the service level recorded in SYSLEVEL.OS2.
  */
 #include "precheck.h"
+#include "drive_path.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,7 +45,7 @@ char precheck_boot_letter() {
     if (cb.GlobalInfo == nullptr || cb.GlobalInfo->bootdrv < 1 ||
         cb.GlobalInfo->bootdrv > DRIVE_COUNT)
         return 0;
-    return (char)(cb.GlobalInfo->bootdrv + 64);
+    return drive_letter(cb.GlobalInfo->bootdrv);
 }
 
 /* Reads exactly n bytes (fewer only at the end of the file), retrying failures. */

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "drive_path.h"
 #include "insttype.h"
 #include "memory.h"
 #include "precheck.h"
@@ -105,15 +106,10 @@ void startup_handles() {
 
 /* Ends the run when Install was not started from its own directory; sets the source fields. */
 void startup_check_directory() {
-    USHORT drive = 0;
-    ULONG map = 0;
-    DosQCurDisk(&drive, &map);
-    BYTE dir[CCHMAXPATH] = {0};
-    USHORT len = sizeof dir;
-    if (DosQCurDir(0, dir, &len) != NO_ERROR)
-        dir[0] = '\0';
+    /* No screen is taken yet to offer a retry on: a failed query leaves the
+     * path empty, which ends the run as a start from elsewhere does. */
     char current[CCHMAXPATH + 4];
-    snprintf(current, sizeof current, "%c:\\%s", (char)(drive + 64), (const char*)dir);
+    current_dir_path(current, sizeof current);
 
     char program[CCHMAXPATH];
     startup_program_path(program, sizeof program);

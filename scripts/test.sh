@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and tests everything, in four pipelines that run side by side so
+# Checks first that clang-format would change none of our files
+# (scripts/format-check.sh), then builds and tests everything, in four pipelines that run side by side so
 # that the machine's cores stay busy (each pipeline alone leaves many idle
 # while it links or waits on its slowest test):
 #
@@ -16,6 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+bash scripts/format-check.sh
 jobs=$(nproc)
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT

@@ -2,6 +2,7 @@
  * Replacing a system file from a complete new copy (sysfile.h).
  */
 #include "sysfile.h"
+#include "drive_path.h"
 
 #include <cstdio>
 
@@ -107,7 +108,7 @@ void swap_in(const char* temp, const char* file_name, const char* backup) {
 
 char boot_letter() {
     USHORT drive = cb.GlobalInfo != nullptr ? cb.GlobalInfo->bootdrv : 3;
-    return (char)(drive + 64);
+    return drive_letter(drive);
 }
 
 void enter_boot_root() {

@@ -17,9 +17,9 @@
 #include "screen/catalogue.h"
 #include "screen/frame.h"
 #include "state.h"
-#include "transfer/drive_remote.h"
-#include "transfer/transfer.h"
-#include "transfer/trscreen.h"
+#include "drive_remote.h"
+#include "transfer.h"
+#include "trscreen.h"
 
 namespace {
 

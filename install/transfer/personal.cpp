@@ -12,7 +12,7 @@
 #include "screen/boxes.h"
 #include "screen/catalogue.h"
 #include "state.h"
-#include "transfer/copy.h"
+#include "copy.h"
 
 namespace {
 

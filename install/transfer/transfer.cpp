@@ -18,7 +18,7 @@
 #include "screen/catalogue.h"
 #include "screen/frame.h"
 #include "state.h"
-#include "transfer/copy.h"
+#include "copy.h"
 #include "transfer_steps.h"
 
 namespace {

@@ -3,8 +3,7 @@
  * test as the machine of this process, the catalogues loaded, the scratch
  * buffers allocated and a headless screen fed from a key script.
  *
- * The layer loads its machine once per process; ctest runs every test in
- * a process of its own.
+ * Each test starts the layer over on a machine of its own.
  */
 #pragma once
 
@@ -26,20 +25,17 @@
 #include "startup.h"
 #include "state.h"
 #include "vio/vio_headless.h"
-#include "vio/vio_testing.h"
+#include "testing/vio_testing.h"
 
 class ConfigTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (os2::machine_loaded())
-            GTEST_SKIP() << "needs a process of its own (ctest runs every test alone)";
         machine_ = std::make_unique<TestMachine>(machine_args());
         prepare(*machine_);
         setenv("OS2_MACHINE", machine_->dir().c_str(), 1);
         setenv("OS2_PROGRAM", "C:\\INSTALL.EXE", 1);
         setenv("OS2_CWD", "C:\\", 1);
         unsetenv("OS2_FAULTS");
-        os2::fault_reload();
         ASSERT_TRUE(test_install_state());
     }
     void TearDown() override { machine_.reset(); }

@@ -18,6 +18,7 @@
 #include "config/speed.h"
 #include "config_fixture.h"
 #include "machine.h"
+#include "testing/layer_restart.h"
 #include "memory.h"
 #include "run_util.h"
 #include "screen/catalogue.h"
@@ -36,7 +37,8 @@ class ConfigUnit : public ::testing::Test {
         machine = std::make_unique<TestMachine>(args);
         machine->put("C:\\KRYX\\KRYX.EXE", "x");
         setenv("OS2_KEYS", "/dev/null", 1);
-        os2::machine_use(machine->dir());
+        setenv("OS2_MACHINE", machine->dir().c_str(), 1);
+        os2::layer_restart();
     }
     void SetUp() override {
         use("");
@@ -316,7 +318,7 @@ TEST_F(ConfigUnit, FindConfigFile) {
     EXPECT_EQ(find_config_file(path, sizeof path), 1);
 }
 
-/* The adapter names come from runs (fixtures): the screen is set once per process. */
+/* The country table of each machine's country; the adapter names come from the runs. */
 TEST_F(ConfigUnit, CountryTable) {
     struct Case {
         const char* args;

@@ -5,6 +5,7 @@
  * in both directions.
  */
 #include "fat/fat_image.h"
+#include "host_files.h"
 #include "fat12_bytes.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +19,6 @@
 using namespace fat;
 
 namespace {
-
-/* A fresh temporary folder, removed with its contents at the end. */
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/fattestXXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
 
 /* Runs a shell command and returns its standard output; *status gets the exit status. */
 std::string run(const std::string& cmd, int* status = nullptr) {

@@ -7,6 +7,7 @@
  * fresh machine folder and makes it the process's machine.
  */
 #include "fat/fat_image.h"
+#include "host_files.h"
 #include "machine.h"
 
 #include <os2.h>
@@ -27,8 +28,7 @@ namespace {
 struct Machine {
     std::string dir;
     Machine() {
-        char tmpl[] = "/tmp/floppyXXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = make_temp_dir("floppy");
         fs::create_directories(dir + "/drives/C");
         fs::create_directories(dir + "/disks/folder");
         std::ofstream(dir + "/disks/folder/.label") << "SYSTEM 2\n";

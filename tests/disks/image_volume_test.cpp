@@ -5,6 +5,7 @@
  * attributes refused with 282, space, write protection, a disk taken away).
  */
 #include "fat/fat_image.h"
+#include "host_files.h"
 #include "fs/volume.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,6 @@
 using namespace os2;
 
 namespace {
-
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/imgvolXXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
 
 std::unique_ptr<Volume> fresh(const std::string& path, const std::string& label = "INSTALL") {
     EXPECT_EQ(fat::fat_format(path, fat::fat_layout_144(), label, 0xCAFEF00D), NO_ERROR);

@@ -7,6 +7,7 @@
  * hold what the installer reads; bad input ends with a clear message.
  */
 #include "fat/fat_image.h"
+#include "host_files.h"
 #include "layout.h"
 
 #include <gtest/gtest.h>
@@ -27,16 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/mkdiskstestXXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
 
 /* Runs a command; returns its exit status, its standard error in *err. */
 int run(const std::string& cmd, std::string* err = nullptr) {

@@ -17,7 +17,7 @@ TEST_F(SyncPoints, ReplayOverAnInstallationStopsAtTheUnexpectedBox) {
 
     load_set("kryx"); /* the INSTALL disk back in the drive */
     RunResult again = run_keys(script);
-    EXPECT_EQ(again.code, 125) << again.err;
+    EXPECT_EQ(again.code, EXIT_KEYS_ENDED) << again.err;
     EXPECT_NE(again.err.find("expects \"labeled System Disk 1 \" on line 13, but the screen "
                              "shows:\n"),
               std::string::npos)

@@ -14,17 +14,17 @@
 namespace {
 
 TEST(FailedStart, MessageStaysOnTheTerminalAfterTheRun) {
-    TempDir work;
-    write_file(work.file("stand-in"), "stand-in for the installer\n");
+    ProbeMachine work;
+    write_file((work / "stand-in"), "stand-in for the installer\n");
     RunResult set = run_program({MKDISKS_BIN, "--product", "kryx", "--format", "1.44", "--out",
-                                 work.file("set"), "--installer", work.file("stand-in")},
+                                 (work / "set"), "--installer", (work / "stand-in")},
                                 {}, work.path);
     ASSERT_EQ(set.exit_code, 0) << set.err;
-    std::string m = work.file("machine");
+    std::string m = (work / "machine");
     ASSERT_EQ(run_program({OS2VM_BIN, "new", m}, {}, work.path).exit_code, 0);
-    ASSERT_EQ(run_program({OS2VM_BIN, "insert", m, "A:", work.file("set/kryx-1")}, {}, work.path)
-                  .exit_code,
-              0);
+    ASSERT_EQ(
+        run_program({OS2VM_BIN, "insert", m, "A:", (work / "set/kryx-1")}, {}, work.path).exit_code,
+        0);
     PtyChild c = pty_spawn({INSTALL_BIN},
                            {{"TERM", "xterm-256color"},
                             {"OS2_MACHINE", m},

@@ -182,7 +182,7 @@ class Damaged : public Images, public ::testing::WithParamInterface<DamageCase> 
 } // namespace
 
 /* The SYSTEM 1 disk is damaged; the installer asks for it, reads it and
- * stops at the error box (the key script ends there: exit code 125). */
+ * stops at the error box (the key script ends there: exit code EXIT_KEYS_ENDED). */
 TEST_P(Damaged, TheErrorBoxReportsIt) {
     std::vector<std::string> disks = mkdisks_set("images", true);
     std::string bytes = read_file(disks[1]);
@@ -190,7 +190,7 @@ TEST_P(Damaged, TheErrorBoxReportsIt) {
     write_file(disks[1], bytes);
     TestMachine m("--version 20.10");
     RunResult r = install(m, disks, "\"S\" <Enter> <Enter> <Enter> <Enter> <insert A: 1> <Enter>");
-    ASSERT_EQ(r.code, 125) << "no crash and no hang: " << r.err;
+    ASSERT_EQ(r.code, EXIT_KEYS_ENDED) << "no crash and no hang: " << r.err;
     std::vector<Screen> screens = parse_screens(r.transcript);
     ASSERT_FALSE(screens.empty());
     std::string last = screens.back().text();

@@ -6,7 +6,7 @@
  * write it, and that text must parse to the very same events (a sync
  * point's text included).
  */
-#include "vio/keyscript.h"
+#include "kbd/keyscript.h"
 
 #include <algorithm>
 #include <cstdint>

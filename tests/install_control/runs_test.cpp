@@ -216,12 +216,12 @@ bool screen_shows(const Screen& s, const char* text, int code) {
 }
 
 /*
- * The run stopped, out of keys (exit code 125), at the drive screen of
+ * The run stopped, out of keys (exit code EXIT_KEYS_ENDED), at the drive screen of
  * install type code: its last screen shows that type's heading, body and
  * prompt, and the body of no other type's drive screen.
  */
 ::testing::AssertionResult shows_drive_screen_of(const RunResult& r, int code) {
-    if (r.code != 125)
+    if (r.code != EXIT_KEYS_ENDED)
         return ::testing::AssertionFailure() << "the run ended with exit code " << r.code
                                              << ", not waiting for a key on a screen\n"
                                              << r.err;
@@ -326,7 +326,7 @@ TEST_F(Runs, ProgramPathWithoutDirectory) {
 TEST_F(Runs, DirectoryComparisonIgnoresCase) {
     hard_disk("KRYX", {"INSTALL.EXE", "KRYX.EXE"});
     RunResult r = run("C:\\KRYX\\INSTALL.EXE", "c:\\kryx", "<Enter>");
-    EXPECT_EQ(r.code, 125);
+    EXPECT_EQ(r.code, EXIT_KEYS_ENDED);
     EXPECT_TRUE(shows_drive_screen_of(r, 8)) << r.out;
 }
 
@@ -496,7 +496,7 @@ TEST_F(Runs, FailedDriveQueryDuringTheClassificationIsRetried) {
     diskette({"INSTALL.EXE", "KRYX.V!0"});
     /* Enter under the error box, Enter to retry, then the edition and introduction. */
     RunResult r = run_diskette("<Enter> <Enter> <Enter> <Enter>", {"OS2_FAULTS=DosQFSInfo:1=21"});
-    EXPECT_EQ(r.code, 125);
+    EXPECT_EQ(r.code, EXIT_KEYS_ENDED);
     EXPECT_TRUE(shows_drive_screen_of(r, 1));
     EXPECT_TRUE(box_shows(r, "Disk access problem -- you can retry the operation if you wish"));
     EXPECT_TRUE(shows(r, EDITION_KRYX));
@@ -512,7 +512,7 @@ TEST_F(Runs, InstalledCopySettingsFileInUse) {
         int code;
     } cases[] = {
         /* report, retry, edition, introduction; then the drive screen waits */
-        {"<Enter> <Enter> <Enter> <Enter>", 125},
+        {"<Enter> <Enter> <Enter> <Enter>", EXIT_KEYS_ENDED},
         {"<Enter> <F3>", 1},
     };
     for (const Case& c : cases) {
@@ -614,7 +614,7 @@ TEST_F(Runs, ClassificationOfEveryStartingPlace) {
             r = run(std::string("C:\\") + c.dir + "\\INSTALL.EXE", std::string("C:\\") + c.dir,
                     c.keys);
         }
-        EXPECT_EQ(r.code, 125);
+        EXPECT_EQ(r.code, EXIT_KEYS_ENDED);
         EXPECT_TRUE(shows_drive_screen_of(r, c.code));
         std::vector<Screen> screens = parse_screens(r.transcript);
         ASSERT_GE(screens.size(), 2u);
@@ -673,7 +673,7 @@ TEST_F(Runs, EditionScreenKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         RunResult r = run_diskette(c.keys);
-        EXPECT_EQ(r.code, 125);
+        EXPECT_EQ(r.code, EXIT_KEYS_ENDED);
         EXPECT_TRUE(shows_drive_screen_of(r, c.code));
     }
 }
@@ -681,7 +681,7 @@ TEST_F(Runs, EditionScreenKeys) {
 TEST_F(Runs, EscOnTheEditionScreenAsksAgain) {
     diskette({"INSTALL.EXE", "KRYX.V!0"});
     RunResult r = run_diskette("<Esc> <Esc>");
-    EXPECT_EQ(r.code, 125) << "the screen waits for a third key";
+    EXPECT_EQ(r.code, EXIT_KEYS_ENDED) << "the screen waits for a third key";
     std::vector<Screen> screens = parse_screens(r.transcript);
     ASSERT_GE(screens.size(), 3u);
     for (size_t i = 0; i < 3; i++)
@@ -703,7 +703,7 @@ TEST_F(Runs, NodeProductChoices) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         RunResult r = run("C:\\SERVER\\INSTALL.EXE", "C:\\SERVER", c.keys);
-        EXPECT_EQ(r.code, 125);
+        EXPECT_EQ(r.code, EXIT_KEYS_ENDED);
         EXPECT_TRUE(shows_drive_screen_of(r, c.code));
         EXPECT_TRUE(shows(r, "1: Kryx for OS/2 node edition"));
     }
@@ -737,7 +737,7 @@ TEST_F(Runs, ServiceLevelWarnings) {
         diskette({"INSTALL.EXE", "KRYX.V!0"});
         /* S, the warning (when there is one), the introduction. */
         RunResult r = run_diskette(c.shown ? "<Enter> <Enter> <Enter>" : "<Enter> <Enter>");
-        EXPECT_EQ(r.code, 125);
+        EXPECT_EQ(r.code, EXIT_KEYS_ENDED);
         EXPECT_TRUE(shows_drive_screen_of(r, 1));
         for (const char* text : {LEVEL_LOW_TEXT, LEVEL_UNKNOWN_TEXT})
             EXPECT_EQ(box_shows(r, text), c.shown == text) << text;
@@ -1006,14 +1006,8 @@ TEST_F(Runs, HelpOnTheSelectionScreens) {
 TEST_F(Runs, DiskSetThroughOs2vmRun) {
     std::string base = machine_->dir() + "/..";
     std::string disks = base + "/set";
-    write_file(base + "/stand-in", "stand-in");
-    RunResult made = run_program({MKDISKS_BIN, "--product", "kryx", "--format", "1.44", "--out",
-                                  disks, "--installer", base + "/stand-in"},
-                                 {}, "", base);
+    RunResult made = make_stand_in_set(disks);
     ASSERT_EQ(made.code, 0) << made.err;
-    std::filesystem::copy_file(INSTALL_BIN, disks + "/kryx-1/INSTALL.EXE",
-                               std::filesystem::copy_options::overwrite_existing);
-    chmod((disks + "/kryx-1/INSTALL.EXE").c_str(), 0755);
     machine_->insert(disks + "/kryx-1");
     /* With --cwd, and without it (the program's directory is current then). */
     std::vector<std::vector<std::string>> commands = {
@@ -1030,7 +1024,7 @@ TEST_F(Runs, DiskSetThroughOs2vmRun) {
                       std::string(WAIT_LINE) + "\nYou must run Install from the directory:\nA:\\");
             continue;
         }
-        EXPECT_EQ(r.code, 125);
+        EXPECT_EQ(r.code, EXIT_KEYS_ENDED);
         EXPECT_EQ(r.out, WAIT_LINE);
         EXPECT_TRUE(shows_drive_screen_of(r, 1));
         EXPECT_TRUE(shows(r, EDITION_KRYX));
@@ -1056,19 +1050,15 @@ TEST_F(Runs, StartFromTheFirstDiskOfEveryMadeSet) {
         {"vtl", EDITION_VISTREL, HEADING_VISTREL, 15},
     };
     std::string base = machine_->dir() + "/..";
-    write_file(base + "/stand-in", "stand-in");
     for (const Case& c : cases)
         for (const char* format : {"1.44", "1.2"}) {
             SCOPED_TRACE(std::string(c.product) + " " + format);
             std::string disks = base + "/set-" + c.product + "-" + format;
-            RunResult made =
-                run_program({MKDISKS_BIN, "--product", c.product, "--format", format, "--out",
-                             disks, "--images", "--installer", base + "/stand-in"},
-                            {}, "", base);
+            RunResult made = make_stand_in_set(disks, c.product, format, true);
             ASSERT_EQ(made.code, 0) << made.err;
             machine_->insert(disks + "/" + c.product + "-1.img");
             RunResult r = run_diskette("<Enter> <Enter>");
-            EXPECT_EQ(r.code, 125);
+            EXPECT_EQ(r.code, EXIT_KEYS_ENDED);
             EXPECT_EQ(r.out, WAIT_LINE);
             EXPECT_TRUE(shows_drive_screen_of(r, c.standard_code));
             EXPECT_TRUE(shows(r, c.edition));

@@ -4,8 +4,7 @@
  * from the program's path, the install-type groups and names, and the
  * pre-checks on a machine made for the test.
  *
- * The layer loads its machine once per process, so each test that needs
- * one runs in a process of its own (as ctest runs every test).
+ * Each test starts the layer over on a machine of its own.
  */
 #include <gtest/gtest.h>
 
@@ -27,29 +26,17 @@
 #include "screen/catalogue.h"
 #include "screen/frame.h"
 #include "startup.h"
-#include "vio/vio_testing.h"
+#include "testing/vio_testing.h"
 #include "finish.h"
 #include "transfer/templates.h"
 #include "state.h"
 
 namespace {
 
-/* One settings-file item: 16-bit type, 16-bit length, the data. */
-std::string item(unsigned type, const std::string& data) {
-    std::string s;
-    s += (char)(type & 0xFF);
-    s += (char)(type >> 8);
-    s += (char)(data.size() & 0xFF);
-    s += (char)(data.size() >> 8);
-    return s + data;
-}
-
 /* A machine for this process, with the catalogues loaded and the scratch buffers. */
 class OnMachine : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (os2::machine_loaded())
-            GTEST_SKIP() << "needs a process of its own (ctest runs every test alone)";
         machine_ = std::make_unique<TestMachine>(machine_args());
         prepare(*machine_);
         setenv("OS2_MACHINE", machine_->dir().c_str(), 1);
@@ -279,10 +266,12 @@ class InstalledCopy : public OnMachine {
         set_libpath(m, ".;C:\\OS2\\DLL;C:\\KRYX;C:\\VTL;");
         m.put("C:\\KRYX\\KRYXCHK.DLL", "x");
         m.put("C:\\VTL\\VTLCHK.DLL", "x");
-        std::string set = item(5, std::string(2000, 'a')) + item(9, "KRYX and more") + item(7, "") +
-                          item(9, "KRYX") + item(9, "ZLK") + item(3, "ZLKN") + item(9, "ZLKNtag");
+        std::string set = settings_item(5, std::string(2000, 'a')) +
+                          settings_item(9, "KRYX and more") + settings_item(7, "") +
+                          settings_item(9, "KRYX") + settings_item(9, "ZLK") +
+                          settings_item(3, "ZLKN") + settings_item(9, "ZLKNtag");
         m.put("C:\\KRYX\\KRYX.SET", set + "\x09");
-        m.put("C:\\VTL\\KRYX.SET", item(9, "ZLKN"));
+        m.put("C:\\VTL\\KRYX.SET", settings_item(9, "ZLKN"));
     }
 };
 
@@ -325,8 +314,8 @@ class CopyWithCutShortWrite : public OnMachine {
     void prepare(TestMachine& m) override {
         set_libpath(m, ".;C:\\OS2\\DLL;C:\\KRYX;");
         m.put("C:\\KRYX\\KRYXCHK.DLL", "x");
-        m.put("C:\\KRYX\\KRYX.$$N", item(9, "KRYX") + item(9, "ZLKN"));
-        m.put("C:\\KRYX\\KRYX.$$O", item(9, "KRYX"));
+        m.put("C:\\KRYX\\KRYX.$$N", settings_item(9, "KRYX") + settings_item(9, "ZLKN"));
+        m.put("C:\\KRYX\\KRYX.$$O", settings_item(9, "KRYX"));
     }
 };
 
@@ -358,7 +347,7 @@ class CopyWithStrayCopies : public OnMachine {
     void prepare(TestMachine& m) override {
         set_libpath(m, ".;C:\\OS2\\DLL;C:\\KRYX;");
         m.put("C:\\KRYX\\KRYXCHK.DLL", "x");
-        m.put("C:\\KRYX\\KRYX.SET", item(9, "KRYX"));
+        m.put("C:\\KRYX\\KRYX.SET", settings_item(9, "KRYX"));
         m.put("C:\\KRYX\\KRYX.$$N", "junk junk");
         m.put("C:\\KRYX\\KRYX.$$O", "more junk");
     }
@@ -393,7 +382,7 @@ class CopyOnNetwork : public OnMachine {
                       "capacity = 104857600\ncluster = 4096\n");
         set_libpath(m, ".;C:\\OS2\\DLL;N:\\KRYX;");
         m.put("N:\\KRYX\\KRYXCHK.DLL", "x");
-        m.put("N:\\KRYX\\KRYX.SET", item(9, "KRYX"));
+        m.put("N:\\KRYX\\KRYX.SET", settings_item(9, "KRYX"));
     }
 };
 
@@ -427,66 +416,56 @@ TEST_F(DesktopRunning, CoreLibraryLoaded) {
 }
 
 /* A machine whose system directory holds both message files (their texts do not matter here). */
-class MessageFiles : public OnMachine {
+/* Where the system message files are found, by what the machine holds. */
+struct MessageCase {
+    const char* name;
+    void (*change)(TestMachine&);
+    USHORT rc;
+    const char* msg_path;
+    const char* help_path;
+    bool no_help;
+};
+
+class MessageFiles : public OnMachine, public ::testing::WithParamInterface<MessageCase> {
   protected:
     void prepare(TestMachine& m) override {
         for (const char* f : {"C:\\OS2\\SYSTEM\\OSO001.MSG", "C:\\OS2\\SYSTEM\\OSO001H.MSG"})
             if (read_file(m.host(f)).empty())
                 m.put(f, "x");
-        change(m);
-    }
-    virtual void change(TestMachine&) {}
-};
-
-/* Message files found without DPATH, in the boot drive's OS2\SYSTEM. */
-class MessagesWithoutDpath : public MessageFiles {
-  protected:
-    void change(TestMachine& m) override { m.set_toml_line("DPATH =", ""); }
-};
-
-TEST_F(MessagesWithoutDpath, FoundInTheSystemDirectory) {
-    EXPECT_EQ(find_system_messages(), 0);
-    EXPECT_STREQ(cb.SysMsgPath, "C:\\OS2\\SYSTEM\\OSO001.MSG");
-    EXPECT_STREQ(cb.SysHelpPath, "C:\\OS2\\SYSTEM\\OSO001H.MSG");
-    EXPECT_EQ(cb.Options & OPT_NOSYSHELP, 0);
-}
-
-class MessagesInRoot : public MessageFiles {
-  protected:
-    void change(TestMachine& m) override {
-        m.set_toml_line("DPATH =", "DPATH = \"C:\\\\NOWHERE\"");
-        m.put("C:\\OSO001.MSG", read_file(m.host("C:\\OS2\\SYSTEM\\OSO001.MSG")));
+        GetParam().change(m);
     }
 };
 
-TEST_F(MessagesInRoot, RootBeforeTheSystemDirectory) {
-    EXPECT_EQ(find_system_messages(), 0);
-    EXPECT_STREQ(cb.SysMsgPath, "C:\\OSO001.MSG");
-    EXPECT_STREQ(cb.SysHelpPath, "C:\\OS2\\SYSTEM\\OSO001H.MSG");
+TEST_P(MessageFiles, FoundWhereTheSystemKeepsThem) {
+    const MessageCase& c = GetParam();
+    EXPECT_EQ(find_system_messages(), c.rc);
+    EXPECT_STREQ(cb.SysMsgPath, c.msg_path);
+    EXPECT_STREQ(cb.SysHelpPath, c.help_path);
+    EXPECT_EQ((cb.Options & OPT_NOSYSHELP) != 0, c.no_help);
 }
 
-class NoHelpFile : public MessageFiles {
-  protected:
-    void change(TestMachine& m) override { remove_tree(m.host("C:\\OS2\\SYSTEM\\OSO001H.MSG")); }
-};
-
-TEST_F(NoHelpFile, MarkedWithoutSystemHelp) {
-    EXPECT_EQ(find_system_messages(), 2);
-    EXPECT_STREQ(cb.SysMsgPath, "C:\\OS2\\SYSTEM\\OSO001.MSG");
-    EXPECT_NE(cb.Options & OPT_NOSYSHELP, 0);
-}
-
-class NoMessageFile : public MessageFiles {
-  protected:
-    void change(TestMachine& m) override { remove_tree(m.host("C:\\OS2\\SYSTEM\\OSO001.MSG")); }
-};
-
-TEST_F(NoMessageFile, HelpFileNotSearched) {
-    EXPECT_EQ(find_system_messages(), 2);
-    EXPECT_STREQ(cb.SysMsgPath, "");
-    EXPECT_STREQ(cb.SysHelpPath, "");
-    EXPECT_EQ(cb.Options & OPT_NOSYSHELP, 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Machines, MessageFiles,
+    ::testing::Values(
+        /* Without DPATH, in the boot drive's OS2\SYSTEM. */
+        MessageCase{"WithoutDpath", [](TestMachine& m) { m.set_toml_line("DPATH =", ""); }, 0,
+                    "C:\\OS2\\SYSTEM\\OSO001.MSG", "C:\\OS2\\SYSTEM\\OSO001H.MSG", false},
+        /* The root before the system directory. */
+        MessageCase{"InRoot",
+                    [](TestMachine& m) {
+                        m.set_toml_line("DPATH =", "DPATH = \"C:\\\\NOWHERE\"");
+                        m.put("C:\\OSO001.MSG", read_file(m.host("C:\\OS2\\SYSTEM\\OSO001.MSG")));
+                    },
+                    0, "C:\\OSO001.MSG", "C:\\OS2\\SYSTEM\\OSO001H.MSG", false},
+        /* No help file: marked as without system help. */
+        MessageCase{"NoHelpFile",
+                    [](TestMachine& m) { remove_tree(m.host("C:\\OS2\\SYSTEM\\OSO001H.MSG")); }, 2,
+                    "C:\\OS2\\SYSTEM\\OSO001.MSG", "", true},
+        /* No message file: the help file is not searched. */
+        MessageCase{"NoMessageFile",
+                    [](TestMachine& m) { remove_tree(m.host("C:\\OS2\\SYSTEM\\OSO001.MSG")); }, 2,
+                    "", "", false}),
+    [](const ::testing::TestParamInfo<MessageCase>& i) { return std::string(i.param.name); });
 
 /* A graphics server's program directory C:\\VTL, with the user's directory C:\\OS2 current. */
 class TemplateDirs : public OnMachine {

@@ -16,7 +16,7 @@
 #include "screen_fixture.h"
 #include "msg/msgfile.h"
 #include "proc/exit_hooks.h"
-#include "vio/vio_testing.h"
+#include "testing/vio_testing.h"
 #include "state.h"
 
 class BoxTest : public ScreenTest {};

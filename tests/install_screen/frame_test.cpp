@@ -10,7 +10,7 @@
 #include "screen/takeover.h"
 #include "screen_fixture.h"
 #include "state.h"
-#include "vio/vio_testing.h"
+#include "testing/vio_testing.h"
 
 class FrameTest : public ScreenTest {};
 

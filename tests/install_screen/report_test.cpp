@@ -15,7 +15,7 @@
 #include "screen/frame.h"
 #include "screen_fixture.h"
 #include "state.h"
-#include "vio/vio_testing.h"
+#include "testing/vio_testing.h"
 #include "proc/exit_hooks.h"
 
 namespace {

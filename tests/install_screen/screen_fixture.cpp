@@ -4,6 +4,7 @@
  * the transcript parsed back into shots.
  */
 #include "screen_fixture.h"
+#include "host_files.h"
 
 #include "screen/takeover.h"
 
@@ -16,7 +17,7 @@
 #include "catalogue_source.h"
 #include "screen/frame.h"
 #include "state.h"
-#include "vio/vio_testing.h"
+#include "testing/vio_testing.h"
 
 namespace {
 
@@ -91,11 +92,7 @@ void fill_table(char** table, int count, const char* name) {
 class MachineEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        std::string base = std::filesystem::temp_directory_path().string() + "/kit-machine-XXXXXX";
-        std::vector<char> tmpl(base.begin(), base.end());
-        tmpl.push_back('\0');
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl.data();
+        dir_ = make_temp_dir("kit-machine");
         std::filesystem::create_directories(dir_ + "/drives/C/OS2/SYSTEM");
         std::ofstream toml(dir_ + "/machine.toml");
         toml << "[system]\nversion = \"20.00\"\nboot = \"C\"\ncountry = 1\n"

@@ -12,9 +12,10 @@
 #include <sstream>
 
 #include "expand/expand.h"
+#include "host_files.h"
 #include "lzw_pack.h"
 #include "lzw_test_util.h"
-#include "machine.h"
+#include "testing/layer_restart.h"
 
 namespace {
 
@@ -25,10 +26,7 @@ struct Machine {
     std::string dir;
 
     explicit Machine(uint64_t capacity = 64 << 20, const char* faults = nullptr) {
-        char tmpl[] = "/tmp/lzw_machine.XXXXXX";
-        char* d = mkdtemp(tmpl);
-        EXPECT_NE(d, nullptr);
-        dir = d ? d : "";
+        dir = make_temp_dir();
         fsys::create_directories(dir + "/drives/C");
         std::ofstream(dir + "/machine.toml")
             << "[system]\nversion = \"20.00\"\nboot = \"C\"\n\n"
@@ -40,12 +38,10 @@ struct Machine {
             unsetenv("OS2_FAULTS");
         std::string trace = dir + "/trace.txt";
         setenv("OS2_TRACE", trace.c_str(), 1);
-        os2::machine_use(dir);
+        setenv("OS2_MACHINE", dir.c_str(), 1);
+        os2::layer_restart();
     }
-    ~Machine() {
-        std::error_code ec;
-        fsys::remove_all(dir, ec);
-    }
+    ~Machine() { remove_tree(dir); }
 
     std::string host(const std::string& name) const { return dir + "/drives/C/" + name; }
 

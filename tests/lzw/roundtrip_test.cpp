@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "lzw_pack.h"
+#include "host_files.h"
 #include "lzw_test_util.h"
 
 namespace {
@@ -90,22 +91,6 @@ TEST(PackRoundTrip, CompressibleInputsShrink) {
     }
 }
 
-/* A fresh folder for one test's files. */
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/lzw_test.XXXXXX";
-        char* p = mkdtemp(tmpl);
-        EXPECT_NE(p, nullptr);
-        path = p ? p : "";
-    }
-    ~TempDir() {
-        if (!path.empty())
-            std::system(("rm -rf '" + path + "'").c_str());
-    }
-    std::string file(const std::string& name) const { return path + "/" + name; }
-};
-
 void write_file(const std::string& path, const std::vector<unsigned char>& data) {
     std::ofstream f(path, std::ios::binary);
     f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
@@ -122,7 +107,7 @@ bool exists(const std::string& path) {
 
 /* Runs the lzw tool; returns its exit code and its standard error in *err. */
 int run_lzw(const std::string& args, const TempDir& dir, std::string* err = nullptr) {
-    std::string errfile = dir.file("stderr.txt");
+    std::string errfile = (dir / "stderr.txt");
     /* A bounded run: a tool reading a device without end fails the case, not the suite. */
     std::string cmd = "timeout 30 " + std::string(LZW_TOOL) + " " + args + " 2>'" + errfile + "'";
     int status = std::system(cmd.c_str());
@@ -136,24 +121,23 @@ int run_lzw(const std::string& args, const TempDir& dir, std::string* err = null
 TEST(LzwTool, PackAndUnpackRoundTrip) {
     TempDir dir;
     for (const auto& in : inputs()) {
-        write_file(dir.file("in"), in.data);
-        ASSERT_EQ(run_lzw("pack " + dir.file("in") + " " + dir.file("packed") + " 0x01", dir), 0)
+        write_file((dir / "in"), in.data);
+        ASSERT_EQ(run_lzw("pack " + (dir / "in") + " " + (dir / "packed") + " 0x01", dir), 0)
             << in.name;
-        std::vector<unsigned char> stored = read_file(dir.file("packed"));
+        std::vector<unsigned char> stored = read_file((dir / "packed"));
         ASSERT_GE(stored.size(), 2u);
         EXPECT_EQ(stored[0], 0x01) << in.name;
         EXPECT_EQ(std::vector<unsigned char>(stored.begin() + 1, stored.end()),
                   lzw_pack_stream(in.data.data(), in.data.size()))
             << in.name;
-        ASSERT_EQ(run_lzw("unpack " + dir.file("packed") + " " + dir.file("out"), dir), 0)
-            << in.name;
-        EXPECT_EQ(read_file(dir.file("out")), in.data) << in.name;
+        ASSERT_EQ(run_lzw("unpack " + (dir / "packed") + " " + (dir / "out"), dir), 0) << in.name;
+        EXPECT_EQ(read_file((dir / "out")), in.data) << in.name;
     }
 }
 
 TEST(LzwTool, NameByte) {
     TempDir dir;
-    write_file(dir.file("KRYX.V20"), bytes_of("version"));
+    write_file((dir / "KRYX.V20"), bytes_of("version"));
     struct Case {
         std::string out, byte;
         unsigned char expected;
@@ -165,11 +149,10 @@ TEST(LzwTool, NameByte) {
         {"KRYX.V!0", "0x7f", 0x7F},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(
-            run_lzw("pack " + dir.file("KRYX.V20") + " '" + dir.file(c.out) + "' " + c.byte, dir),
-            0)
+        ASSERT_EQ(run_lzw("pack " + (dir / "KRYX.V20") + " '" + (dir / c.out) + "' " + c.byte, dir),
+                  0)
             << c.out << " " << c.byte;
-        std::vector<unsigned char> stored = read_file(dir.file(c.out));
+        std::vector<unsigned char> stored = read_file((dir / c.out));
         ASSERT_FALSE(stored.empty());
         EXPECT_EQ(stored[0], c.expected) << c.out << " " << c.byte;
     }
@@ -178,30 +161,30 @@ TEST(LzwTool, NameByte) {
 TEST(LzwTool, FailuresExitWithOneAndAMessage) {
     TempDir dir;
     std::vector<unsigned char> data = text_bytes(50000);
-    write_file(dir.file("in"), data);
-    ASSERT_EQ(run_lzw("pack " + dir.file("in") + " " + dir.file("good"), dir), 0);
-    std::vector<unsigned char> good = read_file(dir.file("good"));
-    write_file(dir.file("truncated"), std::vector<unsigned char>(good.begin(), good.end() - 3));
+    write_file((dir / "in"), data);
+    ASSERT_EQ(run_lzw("pack " + (dir / "in") + " " + (dir / "good"), dir), 0);
+    std::vector<unsigned char> good = read_file((dir / "good"));
+    write_file((dir / "truncated"), std::vector<unsigned char>(good.begin(), good.end() - 3));
     std::vector<unsigned char> bad = good;
     bad[1] = 0x01;
-    write_file(dir.file("bad"), bad);
-    write_file(dir.file("empty"), {});
-    write_file(dir.file("keep"), bytes_of("old contents"));
+    write_file((dir / "bad"), bad);
+    write_file((dir / "empty"), {});
+    write_file((dir / "keep"), bytes_of("old contents"));
 
     struct Case {
         std::string args, message;
     } cases[] = {
-        {"unpack " + dir.file("truncated") + " " + dir.file("keep"), "not a valid compressed"},
-        {"unpack " + dir.file("bad") + " " + dir.file("keep"), "not a valid compressed"},
-        {"unpack " + dir.file("empty") + " " + dir.file("keep"), "not a valid compressed"},
-        {"unpack " + dir.file("missing") + " " + dir.file("keep"), "cannot open"},
-        {"pack " + dir.file("missing") + " " + dir.file("keep"), "cannot open"},
-        {"unpack " + dir.file("good") + " /dev/full", "disk full"},
-        {"pack " + dir.file("in") + " /dev/full", "disk full"},
-        {"unpack " + dir.file("good") + " " + dir.file("nodir") + "/out", "cannot create"},
-        {"unpack /dev/zero " + dir.file("keep"), "not a regular file"},
-        {"pack /dev/zero " + dir.file("keep") + " x", "not a regular file"},
-        {"unpack " + dir.path + " " + dir.file("keep"), "not a regular file"},
+        {"unpack " + (dir / "truncated") + " " + (dir / "keep"), "not a valid compressed"},
+        {"unpack " + (dir / "bad") + " " + (dir / "keep"), "not a valid compressed"},
+        {"unpack " + (dir / "empty") + " " + (dir / "keep"), "not a valid compressed"},
+        {"unpack " + (dir / "missing") + " " + (dir / "keep"), "cannot open"},
+        {"pack " + (dir / "missing") + " " + (dir / "keep"), "cannot open"},
+        {"unpack " + (dir / "good") + " /dev/full", "disk full"},
+        {"pack " + (dir / "in") + " /dev/full", "disk full"},
+        {"unpack " + (dir / "good") + " " + (dir / "nodir") + "/out", "cannot create"},
+        {"unpack /dev/zero " + (dir / "keep"), "not a regular file"},
+        {"pack /dev/zero " + (dir / "keep") + " x", "not a regular file"},
+        {"unpack " + dir.path + " " + (dir / "keep"), "not a regular file"},
     };
     for (const auto& c : cases) {
         std::string err;
@@ -209,10 +192,10 @@ TEST(LzwTool, FailuresExitWithOneAndAMessage) {
         EXPECT_NE(err.find(c.message), std::string::npos) << c.args << ": " << err;
     }
     /* A failed unpack leaves the old file as it was and no partial file beside it. */
-    EXPECT_EQ(read_file(dir.file("keep")), bytes_of("old contents"));
+    EXPECT_EQ(read_file((dir / "keep")), bytes_of("old contents"));
     std::string err;
-    EXPECT_EQ(run_lzw("unpack " + dir.file("truncated") + " " + dir.file("new"), dir, &err), 1);
-    EXPECT_FALSE(exists(dir.file("new")));
+    EXPECT_EQ(run_lzw("unpack " + (dir / "truncated") + " " + (dir / "new"), dir, &err), 1);
+    EXPECT_FALSE(exists((dir / "new")));
     int leftovers = std::system(("ls '" + dir.path + "' | grep -q 'keep\\.\\|new\\.'").c_str());
     EXPECT_NE(leftovers, 0);
 }

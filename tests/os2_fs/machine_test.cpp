@@ -203,9 +203,8 @@ TEST(MachineUseDeathTest, BadMachineEndsWithExitCode1) {
 }
 
 TEST(MachineUseDeathTest, NoMachineVariableEndsWithExitCode1) {
-    if (machine_loaded()) {
-        GTEST_SKIP() << "a machine is loaded in this process already";
-    }
+    /* The child starts the binary anew, so that no machine is loaded in it. */
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             unsetenv("OS2_MACHINE");

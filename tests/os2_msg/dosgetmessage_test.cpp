@@ -2,6 +2,7 @@
  * catalogue bound here: stored form, insertions, missing numbers and
  * files, short buffers. */
 #include "os2.h"
+#include "host_files.h"
 
 #include "fault/fault_rules.h"
 #include "msg/msg_bound.h"
@@ -22,11 +23,7 @@ class DosGetMessageTest : public ::testing::Test {
   protected:
     static std::string dir;
     static void SetUpTestSuite() {
-        const char* base = std::getenv("TMPDIR");
-        std::string t = std::string(base && *base ? base : "/tmp") + "/os2msg.XXXXXX";
-        std::vector<char> buf(t.begin(), t.end());
-        buf.push_back(0);
-        dir = mkdtemp(buf.data());
+        dir = make_temp_dir("os2msg");
         std::filesystem::create_directories(dir + "/drives/C/OS2/SYSTEM");
         std::ofstream(dir + "/machine.toml")
             << "[system]\nversion = \"20.00\"\nboot = \"C\"\n\n[env]\n"

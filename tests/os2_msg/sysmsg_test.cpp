@@ -1,6 +1,7 @@
 /* The system message files: a message and a help text for every return
  * code the layer declares, in the "SYSnnnn: " form. */
 #include "msg/msgfile.h"
+#include "host_files.h"
 #include "msg/sysmsg.h"
 
 #include <gtest/gtest.h>
@@ -31,17 +32,12 @@ std::string text_of(const std::string& file, unsigned n) {
 }
 
 TEST(SystemMessages, EveryDeclaredCodeHasMessageAndHelp) {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/os2sysmsg.XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    ASSERT_TRUE(mkdtemp(buf.data()));
-    std::string dir = buf.data();
+    TempDir tmp("os2sysmsg");
+    const std::string& dir = tmp.path;
     std::string err;
     ASSERT_TRUE(write_system_message_files(dir, err)) << err;
     std::string msg = slurp(dir + "/OSO001.MSG"), help = slurp(dir + "/OSO001H.MSG");
     EXPECT_FALSE(std::filesystem::exists(dir + "/OSO001.MSG.tmp"));
-    std::filesystem::remove_all(dir);
 
     std::string header = slurp(OS2DEF_H);
     std::regex define("#define (ERROR_[A-Z0-9_]+) ([0-9]+)");

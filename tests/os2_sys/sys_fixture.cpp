@@ -4,6 +4,7 @@
  * call.
  */
 #include "sys_fixture.h"
+#include "host_files.h"
 
 #include <gtest/gtest.h>
 
@@ -84,13 +85,7 @@ void sys_put_file(const std::string& rel, const std::string& data) {
 }
 
 std::string sys_temp_dir(const char* tag) {
-    std::string tmpl =
-        (fs::temp_directory_path() / (std::string("os2sys-") + tag + "-XXXXXX")).string();
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr)
-        std::abort();
-    return name.data();
+    return make_temp_dir((std::string("os2sys-") + tag).c_str());
 }
 
 std::string sys_read_file(const std::string& path) {

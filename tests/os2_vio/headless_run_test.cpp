@@ -1,5 +1,5 @@
 /* The probe program run headless: key scripts in, transcripts out, the
- * exit code 125 when the keys run out, and a bad script stopping the run
+ * exit code EXIT_KEYS_ENDED when the keys run out, and a bad script stopping the run
  * before the program writes anything. */
 #include "child_run.h"
 
@@ -15,18 +15,17 @@ size_t count(const std::string& s, const std::string& what) {
 }
 
 struct Probe {
-    TempDir dir;
+    ProbeMachine dir;
     RunResult run(const std::string& script, const char* os2_program = nullptr) {
-        write_file(dir.file("keys"), script);
-        std::vector<std::pair<std::string, std::string>> env = {
-            {"OS2_MACHINE", dir.path},
-            {"OS2_KEYS", dir.file("keys")},
-            {"OS2_SCREENS", dir.file("screens")}};
+        write_file((dir / "keys"), script);
+        std::vector<std::pair<std::string, std::string>> env = {{"OS2_MACHINE", dir.path},
+                                                                {"OS2_KEYS", (dir / "keys")},
+                                                                {"OS2_SCREENS", (dir / "screens")}};
         if (os2_program != nullptr)
             env.push_back({"OS2_PROGRAM", os2_program});
         return run_program({VIO_PROBE}, env, dir.path);
     }
-    std::string screens() { return read_file(dir.file("screens")); }
+    std::string screens() { return read_file((dir / "screens")); }
 };
 
 TEST(HeadlessRun, ExitCodesFollowTheKeys) {
@@ -74,10 +73,10 @@ TEST(HeadlessRun, ScreenChangedAfterTheLastWaitIsAppendedAtTheEnd) {
 TEST(HeadlessRun, NoKeysLeftEndsWith125AfterTheScreen) {
     Probe p;
     RunResult r = p.run("\"x\"");
-    EXPECT_EQ(r.exit_code, 125);
+    EXPECT_EQ(r.exit_code, EXIT_KEYS_ENDED);
     /* The layer speaks for the program that runs: here the probe itself. */
-    EXPECT_EQ(r.err, "vio_probe: the key script " + p.dir.file("keys") +
-                         " has no more keys after line 1\n");
+    EXPECT_EQ(r.err,
+              "vio_probe: the key script " + (p.dir / "keys") + " has no more keys after line 1\n");
     std::string s = p.screens();
     EXPECT_EQ(count(s, "=== screen "), 2u);
     EXPECT_NE(s.find("\n x        "), std::string::npos);
@@ -93,8 +92,8 @@ TEST(HeadlessRun, SyncPointsHoldTheReplayInStep) {
     Probe p;
     RunResult r = p.run("<expect \"Probe\">\n\"x\"\n# the screen moved on\n<expect "
                         "\"Destination\"> <Enter>\n");
-    EXPECT_EQ(r.exit_code, 125);
-    EXPECT_EQ(r.err.rfind("vio_probe: the key script " + p.dir.file("keys") +
+    EXPECT_EQ(r.exit_code, EXIT_KEYS_ENDED);
+    EXPECT_EQ(r.err.rfind("vio_probe: the key script " + (p.dir / "keys") +
                               " expects \"Destination\" on line 4, but the screen shows:\n"
                               "  Probe ä\n  x\n  colour adapter 3\n",
                           0),
@@ -117,9 +116,9 @@ TEST(HeadlessRun, MessagesNameTheProgramThatRuns) {
     for (const Case& c : cases) {
         Probe p;
         RunResult r = p.run("# no keys\n", c.os2_program);
-        EXPECT_EQ(r.exit_code, 125) << r.err;
+        EXPECT_EQ(r.exit_code, EXIT_KEYS_ENDED) << r.err;
         EXPECT_EQ(r.err,
-                  std::string(c.name) + ": the key script " + p.dir.file("keys") + " has no keys\n")
+                  std::string(c.name) + ": the key script " + (p.dir / "keys") + " has no keys\n")
             << (c.os2_program ? c.os2_program : "(unset)");
     }
 }
@@ -129,15 +128,15 @@ TEST(HeadlessRun, BadScriptStopsBeforeTheProgramWrites) {
     RunResult r = p.run("<Enter>\n  \"ok\" <Entr>\n");
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind(p.dir.file("keys") + ":2:9: key script: expected a key name", 0), 0u)
+    EXPECT_EQ(r.err.rfind((p.dir / "keys") + ":2:9: key script: expected a key name", 0), 0u)
         << r.err;
     EXPECT_EQ(p.screens(), "");
 }
 
 TEST(HeadlessRun, MissingScriptFileIsAnError) {
-    TempDir dir;
-    RunResult r = run_program(
-        {VIO_PROBE}, {{"OS2_MACHINE", dir.path}, {"OS2_KEYS", dir.file("none")}}, dir.path);
+    ProbeMachine dir;
+    RunResult r = run_program({VIO_PROBE},
+                              {{"OS2_MACHINE", dir.path}, {"OS2_KEYS", (dir / "none")}}, dir.path);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("cannot read the key script"), std::string::npos);
@@ -146,26 +145,26 @@ TEST(HeadlessRun, MissingScriptFileIsAnError) {
 /* Test hooks that would let a run go on without what the test meant are
  * refused before the program writes anything. */
 TEST(HeadlessRun, HooksThatCannotWorkStopTheRunAtStart) {
-    TempDir dir;
-    write_file(dir.file("empty"), "");
-    write_file(dir.file("keys"), "<Enter>");
+    ProbeMachine dir;
+    write_file((dir / "empty"), "");
+    write_file((dir / "keys"), "<Enter>");
     struct Case {
         std::vector<std::pair<std::string, std::string>> env;
         std::string says;
     } cases[] = {
         {{{"OS2_KEYS", dir.path}}, "is not a regular file"},
         {{{"OS2_KEYS", "/dev/zero"}}, "is not a regular file"},
-        {{{"OS2_KEYS", dir.file("empty")}}, "is empty"},
-        {{{"OS2_KEYS", dir.file("keys")}, {"OS2_SCREENS", dir.file("no/such/dir/s")}},
-         "the screen transcript " + dir.file("no/such/dir/s") + " cannot be written"},
-        {{{"OS2_KEYS", dir.file("keys")}, {"OS2_SCREENS", dir.path}}, "is a folder"},
-        {{{"OS2_KEYS", dir.file("keys")}, {"OS2_FAULTS", "DosOpn:1=5"}},
+        {{{"OS2_KEYS", (dir / "empty")}}, "is empty"},
+        {{{"OS2_KEYS", (dir / "keys")}, {"OS2_SCREENS", (dir / "no/such/dir/s")}},
+         "the screen transcript " + (dir / "no/such/dir/s") + " cannot be written"},
+        {{{"OS2_KEYS", (dir / "keys")}, {"OS2_SCREENS", dir.path}}, "is a folder"},
+        {{{"OS2_KEYS", (dir / "keys")}, {"OS2_FAULTS", "DosOpn:1=5"}},
          "DosOpn:1=5: no OS/2 call of that name"},
-        {{{"OS2_KEYS", dir.file("keys")}, {"OS2_FAULTS", "DosRead:1=torn"}},
+        {{{"OS2_KEYS", (dir / "keys")}, {"OS2_FAULTS", "DosRead:1=torn"}},
          "only DosWrite can be torn"},
-        {{{"OS2_KEYS", dir.file("keys")}, {"OS2_PROGRAM", "C:\\" + std::string(260, 'P')}},
+        {{{"OS2_KEYS", (dir / "keys")}, {"OS2_PROGRAM", "C:\\" + std::string(260, 'P')}},
          "longer than an OS/2 path may be"},
-        {{{"OS2_KEYS", dir.file("keys")}, {"OS2_CWD", "C:\\" + std::string(257, 'D')}},
+        {{{"OS2_KEYS", (dir / "keys")}, {"OS2_CWD", "C:\\" + std::string(257, 'D')}},
          "longer than an OS/2 path may be"},
     };
     for (Case& c : cases) {
@@ -181,10 +180,10 @@ TEST(HeadlessRun, HooksThatCannotWorkStopTheRunAtStart) {
 /* Without a key script and with standard input at its end, the first wait
  * ends the run as a script out of keys does, instead of spinning. */
 TEST(HeadlessRun, EndOfInputEndsATerminalRunWith125) {
-    TempDir dir;
+    ProbeMachine dir;
     RunResult r = run_program({"/usr/bin/timeout", "20", VIO_PROBE},
                               {{"OS2_MACHINE", dir.path}, {"TERM", "xterm"}}, dir.path);
-    EXPECT_EQ(r.exit_code, 125) << r.err;
+    EXPECT_EQ(r.exit_code, EXIT_KEYS_ENDED) << r.err;
     EXPECT_EQ(r.err, "vio_probe: standard input has ended; no more keys can be read\n");
 }
 

@@ -1,6 +1,6 @@
 /* Key scripts: what parses to which keys, where a bad script is reported,
  * and that a written script reads back as the same events. */
-#include "vio/keyscript.h"
+#include "kbd/keyscript.h"
 
 #include <gtest/gtest.h>
 

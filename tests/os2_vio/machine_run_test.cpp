@@ -10,20 +10,20 @@
 namespace {
 
 struct Machine {
-    TempDir dir;
+    ProbeMachine dir;
     explicit Machine(const std::string& system, const std::string& drives = "") {
-        write_file(dir.file("machine.toml"), "[system]\n" + system + "\n" + drives);
+        write_file((dir / "machine.toml"), "[system]\n" + system + "\n" + drives);
     }
     RunResult run(const std::string& script) {
-        write_file(dir.file("keys"), script);
-        std::filesystem::remove(dir.file("screens"));
+        write_file((dir / "keys"), script);
+        std::filesystem::remove((dir / "screens"));
         return run_program({VIO_PROBE},
                            {{"OS2_MACHINE", dir.path},
-                            {"OS2_KEYS", dir.file("keys")},
-                            {"OS2_SCREENS", dir.file("screens")}},
+                            {"OS2_KEYS", (dir / "keys")},
+                            {"OS2_SCREENS", (dir / "screens")}},
                            dir.path);
     }
-    std::string screens() { return read_file(dir.file("screens")); }
+    std::string screens() { return read_file((dir / "screens")); }
 };
 
 TEST(MachineRun, SmallScreenTranscriptIsExact) {
@@ -48,8 +48,8 @@ TEST(MachineRun, DiskEventsReachTheDrive) {
               "[drive.A]\nkind = \"floppy\"\ncapacity = 1457664\n"
               "disks = [\"disks/one\", \"disks/two\"]\ninserted = 0\n");
     for (const char* d : {"one", "two"}) {
-        std::filesystem::create_directories(m.dir.file("disks/") + d);
-        write_file(m.dir.file("disks/") + d + "/.label", std::string("DISK_") + d + "\n");
+        std::filesystem::create_directories((m.dir / "disks/") + d);
+        write_file((m.dir / "disks/") + d + "/.label", std::string("DISK_") + d + "\n");
     }
     RunResult r = m.run("<F7> <insert A: 1> <F7> <eject A:> <F7> <insert A: 0> <F7> <Enter>");
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -72,20 +72,20 @@ TEST(MachineRun, DiskEventsReachTheDrive) {
 
 TEST(MachineRun, CallsGoThroughFaultRulesAndTrace) {
     Machine m("rows = 12\ncols = 40\n");
-    write_file(m.dir.file("keys"), "\"k\" <Enter>");
+    write_file((m.dir / "keys"), "\"k\" <Enter>");
     RunResult r = run_program({VIO_PROBE},
                               {{"OS2_MACHINE", m.dir.path},
-                               {"OS2_KEYS", m.dir.file("keys")},
-                               {"OS2_SCREENS", m.dir.file("screens")},
+                               {"OS2_KEYS", (m.dir / "keys")},
+                               {"OS2_SCREENS", (m.dir / "screens")},
                                {"OS2_FAULTS", "VioWrtCharStrAtt:1=355"},
-                               {"OS2_TRACE", m.dir.file("trace")}},
+                               {"OS2_TRACE", (m.dir / "trace")}},
                               m.dir.path);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::string s = m.screens();
     /* The first VioWrtCharStrAtt (the title) failed and drew nothing. */
     EXPECT_EQ(s.find("Probe"), std::string::npos);
     EXPECT_NE(s.find(" colour adapter 3"), std::string::npos);
-    std::string t = read_file(m.dir.file("trace"));
+    std::string t = read_file((m.dir / "trace"));
     for (const char* call : {"VioGetMode", "VioWrtNCell", "VioWrtCharStrAtt", "VioWrtNAttr",
                              "VioSetCurPos", "VioGetConfig", "KbdCharIn"})
         EXPECT_NE(t.find(call), std::string::npos) << call << " not traced:\n" << t;

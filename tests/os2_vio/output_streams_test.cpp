@@ -63,18 +63,18 @@ TEST(OutputStreams, TranscriptAndTraceAsStreams) {
     };
     for (const Case& c : cases) {
         std::string what = std::string(c.var) + "=" + c.target + (c.reader ? " read" : "");
-        TempDir dir;
-        write_file(dir.file("keys"), "\"ab\" <Enter>");
+        ProbeMachine dir;
+        write_file((dir / "keys"), "\"ab\" <Enter>");
         std::string target = c.target;
         if (target == "fifo") {
-            target = dir.file("fifo");
+            target = (dir / "fifo");
             ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
         }
         std::unique_ptr<FifoReader> reader;
         if (c.reader)
             reader = std::make_unique<FifoReader>(target);
         std::vector<std::pair<std::string, std::string>> env = {
-            {"OS2_MACHINE", dir.path}, {"OS2_KEYS", dir.file("keys")}, {c.var, target}};
+            {"OS2_MACHINE", dir.path}, {"OS2_KEYS", (dir / "keys")}, {c.var, target}};
         RunResult r = run_program({"/usr/bin/timeout", "20", VIO_PROBE}, env, dir.path);
         std::string got = reader ? reader->finish() : "";
         EXPECT_EQ(r.exit_code, c.code) << what << ": " << r.err;

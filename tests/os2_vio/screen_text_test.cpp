@@ -3,7 +3,7 @@
 #include "os2.h"
 #include "vio/screen_text.h"
 #include "vio/term_glyphs.h"
-#include "vio/vio_testing.h"
+#include "testing/vio_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@ namespace {
 const char* alt_on = "\x1b[?1049h";
 const char* alt_off = "\x1b[?1049l";
 
-PtyChild start_probe(const TempDir& dir, const char* faults = nullptr) {
+PtyChild start_probe(const ProbeMachine& dir, const char* faults = nullptr) {
     std::vector<std::pair<std::string, std::string>> env = {
         {"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}, {"OS2_MACHINE", dir.path}};
     if (faults)
@@ -26,7 +26,7 @@ PtyChild start_probe(const TempDir& dir, const char* faults = nullptr) {
 }
 
 TEST(TerminalPty, TypedCharacterSendsOnlyThatCell) {
-    TempDir dir;
+    ProbeMachine dir;
     PtyChild c = start_probe(dir);
     std::string first = pty_read(c, "adapter");
     ASSERT_NE(first.find(alt_on), std::string::npos);
@@ -62,7 +62,7 @@ TEST(TerminalPty, TerminalIsGivenBackOnEveryWayOut) {
         {"kill rule", nullptr, 0, 137, 0, "KbdCharIn:1=kill"},
     };
     for (const Case& k : cases) {
-        TempDir dir;
+        ProbeMachine dir;
         PtyChild c = start_probe(dir, k.faults);
         std::string out = pty_read(c, "adapter");
         ASSERT_NE(out.find(alt_on), std::string::npos) << k.what;
@@ -96,7 +96,7 @@ TEST(TerminalPty, TerminalIsGivenBackOnEveryWayOut) {
 namespace {
 
 TEST(TerminalPty, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
-    TempDir dir;
+    ProbeMachine dir;
     PtyChild c = pty_spawn(
         {VIO_PROBE}, {{"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}, {"OS2_MACHINE", dir.path}},
         20, 60);
@@ -121,7 +121,7 @@ TEST(TerminalPty, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
 
 TEST(TerminalPty, NoColorMakesTheDisplayMonochrome) {
     for (bool no_color : {false, true}) {
-        TempDir dir;
+        ProbeMachine dir;
         std::vector<std::pair<std::string, std::string>> env = {
             {"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}, {"OS2_MACHINE", dir.path}};
         if (no_color)
@@ -140,12 +140,12 @@ TEST(TerminalPty, NoColorMakesTheDisplayMonochrome) {
 }
 
 TEST(TerminalPty, RecordedKeysReplayTheSameRun) {
-    TempDir dir;
+    ProbeMachine dir;
     PtyChild c = pty_spawn({VIO_PROBE},
                            {{"TERM", "xterm-256color"},
                             {"LC_ALL", "C.UTF-8"},
                             {"OS2_MACHINE", dir.path},
-                            {"OS2_RECORD", dir.file("rec.keys")}},
+                            {"OS2_RECORD", (dir / "rec.keys")}},
                            25, 80);
     pty_read(c, "adapter");
     for (const char* k : {"a", "\xC3\xBC", "\x1bOA", "\x1bOQ", "\"", "\x1bOR"}) {
@@ -156,17 +156,17 @@ TEST(TerminalPty, RecordedKeysReplayTheSameRun) {
     close(c.fd);
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 3);
-    std::string rec = read_file(dir.file("rec.keys"));
+    std::string rec = read_file((dir / "rec.keys"));
     EXPECT_NE(rec.find("\"a\"\n\"ü\"\n<Up>\n<F2>\n\"\\\"\"\n<F3>\n"), std::string::npos) << rec;
 
     /* The same keys headless end the same way with the same field. */
     RunResult r = run_program({VIO_PROBE},
                               {{"OS2_MACHINE", dir.path},
-                               {"OS2_KEYS", dir.file("rec.keys")},
-                               {"OS2_SCREENS", dir.file("screens")}},
+                               {"OS2_KEYS", (dir / "rec.keys")},
+                               {"OS2_SCREENS", (dir / "screens")}},
                               dir.path);
     EXPECT_EQ(r.exit_code, 3) << r.err;
-    std::string s = read_file(dir.file("screens"));
+    std::string s = read_file((dir / "screens"));
     EXPECT_NE(s.find("\n aü\"      "), std::string::npos);
     EXPECT_NE(s.find("=== beep 440 100"), std::string::npos);
 }
@@ -176,19 +176,19 @@ TEST(TerminalPty, RecordedKeysReplayTheSameRun) {
 namespace {
 
 TEST(TerminalPty, CtrlF4SwapsTheDiskAndIsRecordedAsAnInsert) {
-    TempDir dir;
-    write_file(dir.file("machine.toml"),
+    ProbeMachine dir;
+    write_file((dir / "machine.toml"),
                "[system]\nboot = \"A\"\n[drive.A]\nkind = \"floppy\"\ncapacity = 1457664\n"
                "disks = [\"disks/one\", \"disks/two\"]\ninserted = 0\n");
     for (const char* d : {"one", "two"}) {
-        std::filesystem::create_directories(dir.file("disks/") + d);
-        write_file(dir.file("disks/") + d + "/.label", std::string("DISK_") + d + "\n");
+        std::filesystem::create_directories((dir / "disks/") + d);
+        write_file((dir / "disks/") + d + "/.label", std::string("DISK_") + d + "\n");
     }
     PtyChild c = pty_spawn({VIO_PROBE},
                            {{"TERM", "xterm-256color"},
                             {"LC_ALL", "C.UTF-8"},
                             {"OS2_MACHINE", dir.path},
-                            {"OS2_RECORD", dir.file("rec.keys")}},
+                            {"OS2_RECORD", (dir / "rec.keys")}},
                            25, 80);
     /* From the start the title says which disk is in and how to change it. */
     EXPECT_NE(pty_read(c, "adapter")
@@ -214,21 +214,21 @@ TEST(TerminalPty, CtrlF4SwapsTheDiskAndIsRecordedAsAnInsert) {
     int st = pty_wait(c);
     close(c.fd);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 3);
-    std::string rec = read_file(dir.file("rec.keys"));
+    std::string rec = read_file((dir / "rec.keys"));
     EXPECT_NE(rec.find("<F7>\n<insert A: 1>\n<F7>\n<insert A: 0>\n<F3>\n"), std::string::npos)
         << rec;
 
     RunResult r = run_program({VIO_PROBE},
                               {{"OS2_MACHINE", dir.path},
-                               {"OS2_KEYS", dir.file("rec.keys")},
-                               {"OS2_SCREENS", dir.file("screens")}},
+                               {"OS2_KEYS", (dir / "rec.keys")},
+                               {"OS2_SCREENS", (dir / "screens")}},
                               dir.path);
     EXPECT_EQ(r.exit_code, 3) << r.err;
-    std::string s = read_file(dir.file("screens"));
+    std::string s = read_file((dir / "screens"));
     size_t one = s.find(" A: DISK_one");
     ASSERT_NE(one, std::string::npos);
     EXPECT_NE(s.find(" A: DISK_two", one), std::string::npos);
-    EXPECT_EQ(read_file(dir.file("machine.toml")).find("inserted = 1"), std::string::npos);
+    EXPECT_EQ(read_file((dir / "machine.toml")).find("inserted = 1"), std::string::npos);
 }
 
 } // namespace
@@ -266,12 +266,12 @@ TEST(TerminalPty, TerminalKeysArriveAsThePcKeyboardGivesThem) {
         {"7", "\"7\""},
         {"\xC2\xB6", "\"\xC2\xB6\""},
     };
-    TempDir dir;
+    ProbeMachine dir;
     PtyChild c = pty_spawn({VIO_PROBE},
                            {{"TERM", "xterm-256color"},
                             {"LC_ALL", "C.UTF-8"},
                             {"OS2_MACHINE", dir.path},
-                            {"OS2_RECORD", dir.file("rec.keys")}},
+                            {"OS2_RECORD", (dir / "rec.keys")}},
                            25, 80);
     pty_read(c, "adapter");
     /* The first key of the screen comes after a sync point with its heading. */
@@ -286,15 +286,15 @@ TEST(TerminalPty, TerminalKeysArriveAsThePcKeyboardGivesThem) {
     close(c.fd);
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 3);
-    EXPECT_EQ(read_file(dir.file("rec.keys")), want + "<F3>\n");
+    EXPECT_EQ(read_file((dir / "rec.keys")), want + "<F3>\n");
 
     RunResult r = run_program({VIO_PROBE},
                               {{"OS2_MACHINE", dir.path},
-                               {"OS2_KEYS", dir.file("rec.keys")},
-                               {"OS2_SCREENS", dir.file("screens")}},
+                               {"OS2_KEYS", (dir / "rec.keys")},
+                               {"OS2_SCREENS", (dir / "screens")}},
                               dir.path);
     EXPECT_EQ(r.exit_code, 3) << r.err;
-    EXPECT_NE(read_file(dir.file("screens"))
+    EXPECT_NE(read_file((dir / "screens"))
                   .find("\n \xC3\xA4"
                         "7\xC2\xB6 "),
               std::string::npos);
@@ -315,7 +315,7 @@ int run_to_end(PtyChild& c, std::string* out) {
  * given back, in the order written, and the prompt after them starts on a
  * line of its own (the last words had no line end). */
 TEST(TerminalPty, LinesWrittenDuringTheScreenFollowIt) {
-    TempDir dir;
+    ProbeMachine dir;
     PtyChild c = start_probe(dir);
     std::string out = pty_read(c, "adapter");
     pty_type(c, "!");
@@ -338,7 +338,7 @@ TEST(TerminalPty, LinesWrittenDuringTheScreenFollowIt) {
 /* The size notice says how to leave; F3 ends the run there with exit 1 and
  * the terminal given back, Ctrl+C and other keys do nothing. */
 TEST(TerminalPty, F3AtTheSizeNoticeEndsTheRun) {
-    TempDir dir;
+    ProbeMachine dir;
     PtyChild c = pty_spawn(
         {VIO_PROBE}, {{"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}, {"OS2_MACHINE", dir.path}},
         24, 80);
@@ -365,7 +365,7 @@ TEST(TerminalPty, F3AtTheSizeNoticeEndsTheRun) {
  * title letter becomes its ASCII letter, and the shade of F6 comes from the
  * terminal's line-drawing set. */
 TEST(TerminalPty, CLocaleSendsOnlyAscii) {
-    TempDir dir;
+    ProbeMachine dir;
     PtyChild c =
         pty_spawn({VIO_PROBE},
                   {{"TERM", "xterm-256color"}, {"LC_ALL", "C"}, {"OS2_MACHINE", dir.path}}, 25, 80);
@@ -392,7 +392,7 @@ TEST(TerminalPty, UnusableTerminalsAreRefused) {
         const char* why;
     } cases[] = {{"dumb", "cannot place the cursor"}, {"no-such-terminal", "is not known here"}};
     for (const Case& k : cases) {
-        TempDir dir;
+        ProbeMachine dir;
         PtyChild c = pty_spawn({VIO_PROBE}, {{"TERM", k.term}, {"OS2_MACHINE", dir.path}}, 25, 80);
         std::string out;
         int st = run_to_end(c, &out);
@@ -409,7 +409,7 @@ TEST(TerminalPty, UnusableTerminalsAreRefused) {
 /* Without an alternate screen, a run ended by SIGTERM clears the screen and
  * leaves the cursor on the bottom line for the shell. */
 TEST(TerminalPty, SigtermWithoutAlternateScreenClearsIt) {
-    TempDir dir;
+    ProbeMachine dir;
     PtyChild c = pty_spawn(
         {VIO_PROBE}, {{"TERM", "linux"}, {"LC_ALL", "C.UTF-8"}, {"OS2_MACHINE", dir.path}}, 25, 80);
     std::string out = pty_read(c, "adapter");

@@ -4,7 +4,7 @@
 #include "child_run.h"
 #include "vio/vio_display.h"
 #include "vio/vio_state.h"
-#include "vio/vio_testing.h"
+#include "testing/vio_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -173,8 +173,8 @@ namespace {
 /* Asking whether the display is monochrome must not take over the
  * terminal (DosDevConfig asks it before any screen exists). */
 TEST(VioDisplay, MonochromeIsAnsweredWithoutStartingTheScreen) {
-    TempDir dir;
-    write_file(dir.file("machine.toml"), "[system]\ndisplay = \"MONO\"\n");
+    ProbeMachine dir;
+    write_file((dir / "machine.toml"), "[system]\ndisplay = \"MONO\"\n");
     setenv("OS2_MACHINE", dir.path.c_str(), 1);
     vio_test_stop();
     EXPECT_TRUE(vio_monochrome());

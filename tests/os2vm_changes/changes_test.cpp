@@ -244,14 +244,8 @@ TEST(RunChanges, QuittingTheInstallerAtOnceChangesNothing) {
     TestMachine m;
     std::string base = m.dir() + "/..";
     std::string disks = base + "/set-changes";
-    write_file(base + "/stand-in", "stand-in");
-    RunResult made = run_program({MKDISKS_BIN, "--product", "kryx", "--format", "1.44", "--out",
-                                  disks, "--installer", base + "/stand-in"},
-                                 {}, "", base);
+    RunResult made = make_stand_in_set(disks);
     ASSERT_EQ(made.code, 0) << made.err;
-    std::filesystem::copy_file(INSTALL_BIN, disks + "/kryx-1/INSTALL.EXE",
-                               std::filesystem::copy_options::overwrite_existing);
-    chmod((disks + "/kryx-1/INSTALL.EXE").c_str(), 0755);
     m.insert(disks + "/kryx-1");
     RunResult r = run_program({OS2VM_BIN, "run", m.dir(), "--changes", "A:\\INSTALL.EXE"}, {},
                               "<F3> <F3>", base);
@@ -269,16 +263,8 @@ TEST(RunChanges, QuittingTheInstallerAtOnceChangesNothing) {
 TEST(RunChanges, AStandardInstallationReportsExactlyWhatItDid) {
     TestMachine m("--version 20.10");
     std::string disks = m.dir() + "/../set-standard";
-    /* The set is made around a stand-in (a sanitizer build of the installer
-     * does not fit a diskette), which the test build's installer replaces. */
-    write_file(m.dir() + "/../stand-in-standard", "stand-in");
-    RunResult made = run_program({MKDISKS_BIN, "--product", "kryx", "--format", "1.44", "--out",
-                                  disks, "--installer", m.dir() + "/../stand-in-standard"},
-                                 {}, "", m.dir());
+    RunResult made = make_stand_in_set(disks);
     ASSERT_EQ(made.code, 0) << made.err;
-    std::filesystem::copy_file(INSTALL_BIN, disks + "/kryx-1/INSTALL.EXE",
-                               std::filesystem::copy_options::overwrite_existing);
-    chmod((disks + "/kryx-1/INSTALL.EXE").c_str(), 0755);
     /* The changer holds the disks in set order; the first one is in the drive. */
     for (int i = 1; i <= 5; i++)
         m.insert(disks + "/kryx-" + std::to_string(i));

@@ -66,8 +66,8 @@ TEST(RunSignals, ASignalToOs2vmGoesToTheProgramWhoseStatusIsKept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(strsignal(c.sig));
-        TempDir t;
-        std::string dir = t.file("machine");
+        ProbeMachine t;
+        std::string dir = (t / "machine");
         RunResult made = run_program({OS2VM_BIN, "new", dir}, {}, t.path);
         ASSERT_EQ(made.exit_code, 0) << made.err;
         std::string script = dir + "/drives/C/WAIT.SH";
@@ -76,7 +76,7 @@ TEST(RunSignals, ASignalToOs2vmGoesToTheProgramWhoseStatusIsKept) {
                                "echo $$ > \"$OS2_MACHINE/pid\"\n"
                                "while :; do sleep 0.02; done\n");
         chmod(script.c_str(), 0755);
-        std::string out = t.file("out");
+        std::string out = (t / "out");
         pid_t os2vm = fork();
         ASSERT_GE(os2vm, 0);
         if (os2vm == 0) {
@@ -106,18 +106,18 @@ TEST(RunSignals, ASignalToOs2vmGoesToTheProgramWhoseStatusIsKept) {
  * echo and lines), os2vm exits with the installer's status, and nothing
  * holds the terminal afterwards. */
 TEST(RunSignals, TheInstallerOnATerminalGivesItBack) {
-    TempDir t;
-    std::string stand_in = t.file("stand-in");
+    ProbeMachine t;
+    std::string stand_in = (t / "stand-in");
     write_file(stand_in, "stand-in for the installer\n");
     RunResult set = run_program({MKDISKS_BIN, "--product", "kryx", "--format", "1.44", "--out",
-                                 t.file("set"), "--installer", stand_in},
+                                 (t / "set"), "--installer", stand_in},
                                 {}, t.path);
     ASSERT_EQ(set.exit_code, 0) << set.err;
-    std::string disk = t.file("set/kryx-1");
+    std::string disk = (t / "set/kryx-1");
     std::filesystem::copy_file(INSTALL_BIN, disk + "/INSTALL.EXE",
                                std::filesystem::copy_options::overwrite_existing);
     chmod((disk + "/INSTALL.EXE").c_str(), 0755);
-    std::string dir = t.file("machine");
+    std::string dir = (t / "machine");
     ASSERT_EQ(run_program({OS2VM_BIN, "new", dir}, {}, t.path).exit_code, 0);
     ASSERT_EQ(run_program({OS2VM_BIN, "insert", dir, "A:", disk}, {}, t.path).exit_code, 0);
 

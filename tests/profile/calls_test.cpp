@@ -4,8 +4,7 @@
  * entry seen through os2vm profile, the errors of bad arguments, of a
  * damaged OS2.INI (which is left as it is) and of fault rules.
  *
- * The layer loads its machine once per process; ctest runs every test in
- * a process of its own.
+ * Each test starts the layer over on a machine of its own.
  */
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "fault/fault_rules.h"
+#include "testing/layer_restart.h"
 #include "machine.h"
 #include "os2.h"
 #include "run_util.h"
@@ -41,12 +41,10 @@ const char DEFAULT_JSON[] =
 class ShellCalls : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (os2::machine_loaded())
-            GTEST_SKIP() << "needs a process of its own (ctest runs every test alone)";
         machine_ = std::make_unique<TestMachine>(machine_args());
         setenv("OS2_MACHINE", machine_->dir().c_str(), 1);
         unsetenv("OS2_FAULTS");
-        os2::fault_reload();
+        os2::layer_restart();
     }
     virtual std::string machine_args() { return ""; }
 

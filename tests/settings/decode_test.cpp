@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "settings_bytes.h"
+#include "host_files.h"
 #include "settings_decode.h"
 
 namespace {
@@ -150,12 +151,8 @@ int run_os2vm(const std::string& args, std::string& out) {
 class Os2vmSettings : public ::testing::Test {
   protected:
     std::string dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/os2vm-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+    void SetUp() override { dir = make_temp_dir("os2vm-settings"); }
+    void TearDown() override { remove_tree(dir); }
     std::string file(const std::string& name, const Bytes& bytes) {
         std::string path = dir + "/" + name;
         std::ofstream(path, std::ios::binary)

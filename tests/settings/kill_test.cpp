@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 
 #include "settings_bytes.h"
+#include "host_files.h"
 #include "settings_fixture.h"
 
 namespace {
@@ -28,9 +29,7 @@ class SettingsKill : public ::testing::Test {
   protected:
     std::string dir, kryx;
     void SetUp() override {
-        char tmpl[] = "/tmp/settings-kill-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = make_temp_dir("settings-kill");
         kryx = dir + "/drives/C/KRYX";
         settings_make_machine(dir);
     }

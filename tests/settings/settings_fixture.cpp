@@ -1,5 +1,7 @@
 /* The scratch machine of the settings tests; see settings_fixture.h. */
 #include "settings_fixture.h"
+#include "catalogue_source.h"
+#include "host_files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,50 +20,8 @@ const time_t SETTINGS_FILE_TIME = 1589710830; /* 2020-05-17, an even second */
 
 namespace {
 
-/* The bytes of one quoted source line without its quotes, escapes resolved. */
-std::string source_unquote(const std::string& line) {
-    std::string out;
-    for (size_t i = 1; i + 1 < line.size(); i++) {
-        char c = line[i];
-        if (c != '\\' || i + 2 >= line.size()) {
-            out += c;
-            continue;
-        }
-        char e = line[++i];
-        if (e == 'x') {
-            out += (char)std::stoi(line.substr(i + 1, 2), nullptr, 16);
-            i += 2;
-        } else {
-            out += e;
-        }
-    }
-    return out;
-}
-
-/* Texts of a catalogue source: "@N" starts text N, its quoted lines are joined by spaces. */
-std::map<int, std::string> source_read(const std::string& name) {
-    std::map<int, std::string> texts;
-    std::ifstream in(std::string(MESSAGES_DIR) + "/" + name + ".txt");
-    std::string line;
-    int current = -1;
-    bool first = true;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (line[0] == '@') {
-            current = std::stoi(line.substr(1));
-            texts[current];
-            first = true;
-        } else if (current >= 0 && line.size() >= 2 && line.front() == '"' && line.back() == '"') {
-            texts[current] += (first ? "" : " ") + source_unquote(line);
-            first = false;
-        }
-    }
-    return texts;
-}
-
 void source_fill(char** table, int count, const std::string& name) {
-    for (auto& [n, text] : source_read(name)) {
+    for (auto& [n, text] : read_catalogue_source(name)) {
         if (n < 0 || n >= count || table[n] != nullptr)
             continue;
         table[n] = static_cast<char*>(malloc(text.size() + 1));
@@ -102,9 +62,7 @@ void settings_make_machine(const std::string& dir) {
 }
 
 void SettingsTest::SetUp() {
-    char tmpl[] = "/tmp/settings-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = make_temp_dir("settings-test");
     kryx = dir + "/drives/C/KRYX";
     settings_make_machine(dir);
     /* Headless screen, no keys: a script that holds only a comment. */
@@ -128,7 +86,7 @@ void SettingsTest::SetUp() {
 
 void SettingsTest::TearDown() {
     settings_release_table();
-    std::system(("rm -rf '" + dir + "'").c_str());
+    remove_tree(dir);
 }
 
 void SettingsTest::put(const std::string& name, const Bytes& bytes) {

@@ -9,15 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-TempDir::TempDir() : path(make_temp_dir()) {
-    /* The folder is the probe's machine: the default settings, no drives. */
-    write_file(path + "/machine.toml", "[system]\n");
-}
-
-TempDir::~TempDir() {
-    remove_tree(path);
-}
-
 void exec_with_env(const std::vector<std::string>& argv,
                    const std::vector<std::pair<std::string, std::string>>& env) {
     for (auto& [name, value] : env)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host_files.h"
+#include "vio/keys_ended.h" /* EXIT_KEYS_ENDED */
 
 #include <string>
 #include <utility>
@@ -14,12 +15,10 @@ struct RunResult {
     std::string err;
 };
 
-/* A fresh folder under $TMPDIR (or /tmp), removed by the destructor. */
-struct TempDir {
-    TempDir();
-    ~TempDir();
-    std::string path;
-    std::string file(const std::string& name) const { return path + "/" + name; }
+/* A fresh temporary folder that is a machine of the default settings and no
+ * drives (machine.toml holds only [system]), for the probe programs. */
+struct ProbeMachine : TempDir {
+    ProbeMachine() { write_file(path + "/machine.toml", "[system]\n"); }
 };
 
 /* In a child process: sets env (NAME, VALUE) and becomes argv; exit code

@@ -14,14 +14,40 @@
 
 namespace fs = std::filesystem;
 
-std::string make_temp_dir() {
+namespace {
+
+/* Every folder make_temp_dir made; removed at exit in case a test did not. */
+std::vector<std::string>& made_dirs() {
+    static std::vector<std::string> dirs;
+    return dirs;
+}
+
+/* The process that made them: a forked child (a death test) that exits must
+ * not remove the folders its parent still uses. */
+pid_t made_by = 0;
+
+void remove_made_dirs() {
+    if (getpid() != made_by)
+        return;
+    for (const std::string& dir : made_dirs())
+        remove_tree(dir);
+}
+
+} // namespace
+
+std::string make_temp_dir(const char* tag) {
     const char* base = std::getenv("TMPDIR");
     std::string tmpl =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/os2test-XXXXXX";
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + tag + "-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     if (mkdtemp(buf.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
+    if (made_dirs().empty()) {
+        made_by = getpid();
+        std::atexit(remove_made_dirs);
+    }
+    made_dirs().push_back(buf.data());
     return buf.data();
 }
 

@@ -6,10 +6,23 @@
 
 #include <string>
 
-/* A fresh folder under $TMPDIR (or /tmp); throws when none can be made. */
-std::string make_temp_dir();
 /* Removes a folder tree, read-only files in it too. */
 void remove_tree(const std::string& dir);
+
+/* A fresh folder "TAG-XXXXXX" under $TMPDIR (or /tmp); throws when none can be
+ * made. Whatever of it is left when the test program ends is removed then, so
+ * that a test that fails before its own clean-up leaves nothing behind. */
+std::string make_temp_dir(const char* tag = "os2test");
+
+/* A fresh temporary folder for the lifetime of the object. */
+struct TempDir {
+    std::string path;
+    explicit TempDir(const char* tag = "os2test") : path(make_temp_dir(tag)) {}
+    ~TempDir() { remove_tree(path); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
 /* Whole file as bytes ("" when missing). */
 std::string read_file(const std::string& path);
 /* Writes bytes to a host file, making its folders. */

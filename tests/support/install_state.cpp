@@ -3,12 +3,14 @@
 
 #include <cstring>
 
+#include "drive_path.h"
 #include "memory.h"
 #include "os2.h"
 #include "screen/catalogue.h"
 #include "screen/frame.h"
 #include "screen/takeover.h"
 #include "state.h"
+#include "testing/layer_restart.h"
 
 bool test_load_box_catalogues() {
     return load_catalogue(cb.InsError, INSERROR_COUNT, "INSERROR.MSG") == 0 &&
@@ -16,6 +18,8 @@ bool test_load_box_catalogues() {
 }
 
 bool test_install_state(bool all_catalogues) {
+    os2::layer_restart();
+    release_all_quiet();
     memset(&cb, 0, sizeof cb);
     ExistingFound = 0;
     ExistingProducts = 0;
@@ -58,6 +62,5 @@ std::string test_current_dir(unsigned short drive) {
     BYTE dir[CCHMAXPATH] = {0};
     USHORT len = sizeof dir;
     DosQCurDir(drive, dir, &len);
-    return std::string(1, static_cast<char>(which + 64)) + ":\\" +
-           reinterpret_cast<const char*>(dir);
+    return std::string(1, drive_letter(which)) + ":\\" + reinterpret_cast<const char*>(dir);
 }

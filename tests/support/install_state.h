@@ -2,15 +2,16 @@
  * The installer's state for tests that call its steps in process: cb as
  * the start-up leaves it (catalogues, scratch buffers, information
  * segments) and the headless screen taken over as the start-up takes it.
- * The layer must already point at the test's machine (OS2_MACHINE).
+ * It starts the layer over on the machine OS2_MACHINE names, with the
+ * OS2_FAULTS, OS2_TRACE, OS2_PROGRAM and OS2_CWD the test has set.
  */
 #pragma once
 
 #include <string>
 
 /*
- * Zeroes cb and loads INSINT and INSTEXT (with all_catalogues, INSERROR and
- * INSHELP too), the five scratch buffers and the information segments.
+ * Starts the layer over (layer_restart.h), zeroes cb and loads INSINT and INSTEXT (with
+ * all_catalogues, INSERROR and INSHELP too), the five scratch buffers and the information segments.
  * False when a step fails.
  */
 bool test_install_state(bool all_catalogues = true);

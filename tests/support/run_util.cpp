@@ -178,3 +178,20 @@ std::vector<Screen> parse_screens(const std::string& transcript) {
     }
     return screens;
 }
+
+RunResult make_stand_in_set(const std::string& out, const std::string& product,
+                            const std::string& format, bool images) {
+    std::string stand_in = out + ".stand-in";
+    write_file(stand_in, "stand-in");
+    std::vector<std::string> argv = {MKDISKS_BIN, "--product", product,       "--format", format,
+                                     "--out",     out,         "--installer", stand_in};
+    if (images)
+        argv.push_back("--images");
+    RunResult made = run_program(argv, {}, "", fs::path(out).parent_path().string());
+    std::string first = out + "/" + product + "-1";
+    if (made.code == 0 && fs::is_directory(first)) {
+        fs::copy_file(INSTALL_BIN, first + "/INSTALL.EXE", fs::copy_options::overwrite_existing);
+        chmod((first + "/INSTALL.EXE").c_str(), 0755);
+    }
+    return made;
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "host_files.h"
+#include "vio/keys_ended.h" /* EXIT_KEYS_ENDED */
 
 #include <string>
 #include <vector>
@@ -47,6 +48,16 @@ struct RunResult {
 /* One run of program with extra environment entries NAME=VALUE; keys is the key script. */
 RunResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                       const std::string& keys, const std::string& work_dir);
+
+/*
+ * A disk set of the product in folder out, made by mkdisks for diskettes of
+ * the format (as folders, or as images) around a small stand-in installer
+ * written beside out: a sanitizer build of the installer does not fit a
+ * diskette. The test build's installer then replaces the stand-in on the
+ * first disk folder (images keep it). The result of mkdisks.
+ */
+RunResult make_stand_in_set(const std::string& out, const std::string& product = "kryx",
+                            const std::string& format = "1.44", bool images = false);
 
 /* One screen of a transcript. */
 struct Screen {

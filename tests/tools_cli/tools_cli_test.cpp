@@ -23,12 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/* A temporary folder of one test, removed at its end (also when it fails). */
-struct TempDir {
-    std::string path = make_temp_dir();
-    ~TempDir() { remove_tree(path); }
-};
-
 RunResult run(const std::vector<std::string>& argv, const TempDir& t) {
     return run_program(argv, {}, "", t.path);
 }

@@ -16,7 +16,7 @@
 #include "insttype.h"
 #include "state.h"
 #include "transfer/copy.h"
-#include "vio/vio_testing.h"
+#include "testing/vio_testing.h"
 
 namespace fs = std::filesystem;
 

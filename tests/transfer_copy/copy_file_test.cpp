@@ -15,7 +15,7 @@
 #include "memory.h"
 #include "state.h"
 #include "transfer/copy.h"
-#include "vio/vio_testing.h"
+#include "testing/vio_testing.h"
 
 namespace {
 

@@ -21,11 +21,9 @@
 #include "screen/takeover.h"
 #include "startup.h"
 #include "state.h"
-#include "vio/vio_testing.h"
+#include "testing/vio_testing.h"
 
 void CopyFixture::SetUp() {
-    if (os2::machine_loaded())
-        GTEST_SKIP() << "needs a process of its own (ctest runs every test alone)";
     machine_ = std::make_unique<TestMachine>();
     prepare(*machine_);
     if (!extra_toml().empty())

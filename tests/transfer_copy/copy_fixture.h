@@ -4,8 +4,7 @@
  * catalogues and scratch buffers of cb, a headless screen fed from a key
  * script, optional fault rules, and a call trace to count reads and writes.
  *
- * The layer loads its machine once per process, so each test runs in a
- * process of its own (as ctest runs every test).
+ * Each test starts the layer over on its own machine (layer_restart.h).
  */
 #pragma once
 

@@ -110,7 +110,7 @@ bool reached_transfer(const RunResult& r) {
  * prompt for the set's next disk under the product's transfer heading.
  */
 void expect_next_disk_prompt(const RunResult& r, const char* heading, const char* prompt) {
-    EXPECT_EQ(r.code, 125) << r.err;
+    EXPECT_EQ(r.code, EXIT_KEYS_ENDED) << r.err;
     std::string last = last_screen_words(r);
     EXPECT_NE(last.find(heading), std::string::npos) << last;
     EXPECT_NE(last.find(prompt), std::string::npos) << last;
@@ -187,11 +187,6 @@ Listing read_listing(const Screen& s) {
     return l;
 }
 
-/* One settings-file item. */
-std::string item(unsigned type, const std::string& data) {
-    return settings_item(type, data);
-}
-
 /* A service-level file of 149 bytes with a sufficient level, so no warning is shown. */
 std::string syslevel() {
     std::string f(149, '\0');
@@ -253,7 +248,7 @@ class TargetRuns : public ::testing::Test {
             if (ch == '\\')
                 ch = '/';
         write_file(base + "/KRYXCHK.DLL", "x");
-        write_file(base + "/KRYX.SET", item(9, "KRYX"));
+        write_file(base + "/KRYX.SET", settings_item(9, "KRYX"));
     }
 
     /* Runs the installer from A:\ (or from dir on C:) with keys. */
@@ -315,7 +310,7 @@ TEST_F(TargetRuns, DrivesListedAndHighlighted) {
     drive('J', "fixed", (4ull << 30) + 1457664);
     m_->put("D:\\README.TXT", ""); /* an empty file takes no cluster */
     RunResult r = run(TO_DRIVES);
-    ASSERT_EQ(r.code, 125) << r.err;
+    ASSERT_EQ(r.code, EXIT_KEYS_ENDED) << r.err;
     std::vector<Screen> screens = parse_screens(r.transcript);
     const Screen* s = last_drive_screen(screens);
     ASSERT_NE(s, nullptr);
@@ -333,7 +328,7 @@ TEST_F(TargetRuns, DrivesThatCannotBeExaminedAreLeftOut) {
     drive('E', "remote", 20000000);
     drive('F', "fixed", 20000000);
     RunResult r = run(TO_DRIVES, {"OS2_FAULTS=DosFindFirst@D:\\*.*:1+=21,DosQFSInfo@E::1+=59"});
-    ASSERT_EQ(r.code, 125) << r.err;
+    ASSERT_EQ(r.code, EXIT_KEYS_ENDED) << r.err;
     std::vector<Screen> screens = parse_screens(r.transcript);
     const Screen* s = last_drive_screen(screens);
     ASSERT_NE(s, nullptr);
@@ -474,7 +469,7 @@ TEST_F(TargetRuns, DirectoryAnswers) {
         SCOPED_TRACE(c.name);
         fresh();
         RunResult r = run(TO_DIRECTORY + c.keys);
-        EXPECT_EQ(r.code, 125) << r.err;
+        EXPECT_EQ(r.code, EXIT_KEYS_ENDED) << r.err;
         EXPECT_EQ(reached_transfer(r), c.went_on);
         if (c.went_on) {
             expect_next_disk_prompt(r, SHEET_TRANSFER, SHEET_NEXT_DISK);
@@ -511,7 +506,7 @@ TEST_F(TargetRuns, SourceDirectoryIsNotTheDestination) {
         /* The node introduction, the drive, the answer. */
         RunResult r =
             run(std::string("<Enter> <Enter> <Esc> \"") + c.answer + "\" <Enter>", {}, "KRYXSET");
-        EXPECT_EQ(r.code, 125) << r.err;
+        EXPECT_EQ(r.code, EXIT_KEYS_ENDED) << r.err;
         EXPECT_EQ(box_shows(r, "directories cannot be the same"), c.refused) << r.err;
         EXPECT_EQ(box_shows(r, "The source (C:\\KRYXSET)"), c.refused);
         /* Another directory is taken: the node's files are copied into it from the server. */
@@ -548,7 +543,7 @@ TEST_F(TargetRuns, FilesAlreadyInTheDirectory) {
         fresh();
         m_->put(c.file, "x");
         RunResult r = run(std::string(TO_DIRECTORY) + c.keys);
-        EXPECT_EQ(r.code, 125) << r.err;
+        EXPECT_EQ(r.code, EXIT_KEYS_ENDED) << r.err;
         EXPECT_EQ(reached_transfer(r), c.went_on);
         if (c.went_on)
             expect_next_disk_prompt(r, SHEET_TRANSFER, SHEET_NEXT_DISK);
@@ -580,8 +575,8 @@ TEST_F(TargetRuns, FilesAlreadyInTheDirectory) {
  * whole set is transferred (ProductJoinsTheOtherProductsSettingsFile).
  */
 TEST_F(TargetRuns, EarlierSettingsFileMovesTheInstallTypeOn) {
-    const std::string graphics = item(8, "") + item(9, "ZLKN");
-    const std::string sheet = item(8, "") + item(9, "KRYX");
+    const std::string graphics = settings_item(8, "") + settings_item(9, "ZLKN");
+    const std::string sheet = settings_item(8, "") + settings_item(9, "KRYX");
     struct Case {
         const char* name;
         std::vector<std::string> disk; /* empty: start from C:\SERVER */
@@ -655,7 +650,7 @@ TEST_F(TargetRuns, EarlierSettingsFileMovesTheInstallTypeOn) {
          {},
          "<Enter> <Enter>",
          "C:\\KRYX",
-         graphics + item(21, "vorlatemp").substr(0, 7),
+         graphics + settings_item(21, "vorlatemp").substr(0, 7),
          1,
          SHEET_TRANSFER,
          SHEET_NEXT_DISK,
@@ -680,7 +675,7 @@ TEST_F(TargetRuns, EarlierSettingsFileMovesTheInstallTypeOn) {
                 m_->put("C:\\SERVER\\" + f, "server " + f);
             r = run(keys, env, "SERVER");
         }
-        EXPECT_EQ(r.code, 125) << r.err;
+        EXPECT_EQ(r.code, EXIT_KEYS_ENDED) << r.err;
         std::string last = last_screen_words(r);
         EXPECT_NE(last.find(c.heading), std::string::npos) << last;
         if (c.next_disk != nullptr) {
@@ -706,7 +701,7 @@ TEST_F(TargetRuns, NoRightToCreateTheDirectory) {
         const char* keys;
         int code;
         bool went_on;
-    } cases[] = {{"<Enter> <Enter> <Enter>", 125, true}, {"<Enter> <F3>", 1, false}};
+    } cases[] = {{"<Enter> <Enter> <Enter>", EXIT_KEYS_ENDED, true}, {"<Enter> <F3>", 1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         fresh();
@@ -743,7 +738,7 @@ TEST_F(TargetRuns, ExistingDirectoryIsProposed) {
             for (const char* f : {"INSTALL.EXE", "KRYX.EXE"})
                 m_->put(std::string("C:\\SERVER\\") + f, "x");
         RunResult r = run(c.keys, {}, c.server_dir != nullptr ? c.server_dir : "");
-        ASSERT_EQ(r.code, 125) << r.err;
+        ASSERT_EQ(r.code, EXIT_KEYS_ENDED) << r.err;
         std::vector<Screen> screens = parse_screens(r.transcript);
         ASSERT_FALSE(screens.empty());
         const Screen& s = screens.back();
@@ -777,7 +772,7 @@ TEST_F(TargetRuns, HandOverProgram) {
         const char* box; /* the system message in the error box, or null */
     } cases[] = {
         {"newer", true, -86400, nullptr, 0, 1, nullptr},
-        {"older", true, 86400, nullptr, 125, 0, nullptr},
+        {"older", true, 86400, nullptr, EXIT_KEYS_ENDED, 0, nullptr},
         {"no host program", false, -86400, nullptr, 1, 0,
          "The file is not a program that this system can run."},
         {"no queue", true, -86400, "DosCreateQueue:1=332", 1, 0, "A queue of that name exists."},
@@ -895,7 +890,7 @@ TEST_F(TargetRuns, ProductJoinsTheOtherProductsSettingsFile) {
         /* The file names the other product's directories, which were never made: the
          * work directories are asked for. */
         RunResult r = run(keys + "<Enter> <Enter> <Enter> <Enter> <Enter>");
-        EXPECT_EQ(r.code, 125) << r.err;
+        EXPECT_EQ(r.code, EXIT_KEYS_ENDED) << r.err;
         std::string last = last_screen_words(r);
         EXPECT_NE(last.find(c.templates), std::string::npos) << last;
         std::string n = std::to_string(c.labels.size());

@@ -4,8 +4,7 @@
  * test, and what the directory screen learns from an earlier settings
  * file (the install type, KeepDirs, the earlier environment).
  *
- * The layer loads its machine once per process, so each test that needs
- * one runs in a process of its own (as ctest runs every test).
+ * Each test starts the layer over on a machine of its own.
  */
 #include <gtest/gtest.h>
 
@@ -27,7 +26,7 @@
 #include "transfer/drives.h"
 #include "transfer/handover.h"
 #include "transfer/progdir.h"
-#include "vio/vio_testing.h"
+#include "testing/vio_testing.h"
 
 namespace {
 
@@ -100,17 +99,10 @@ TEST(FileDates, FirstDifferingFieldDecides) {
     }
 }
 
-/* One settings-file item. */
-std::string item(unsigned type, const std::string& data) {
-    return settings_item(type, data);
-}
-
 /* A machine for this process with the catalogues loaded and the screen taken over. */
 class OnMachine : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (os2::machine_loaded())
-            GTEST_SKIP() << "needs a process of its own (ctest runs every test alone)";
         machine_ = std::make_unique<TestMachine>();
         setenv("OS2_MACHINE", machine_->dir().c_str(), 1);
         setenv("OS2_PROGRAM", "C:\\SET\\INSTALL.EXE", 1);
@@ -136,17 +128,6 @@ class OnMachine : public ::testing::Test {
         ASSERT_TRUE(test_take_screen());
     }
 
-    /* The current drive and directory as "X:\DIR". */
-    static std::string current_dir() {
-        USHORT drive = 0;
-        ULONG map = 0;
-        DosQCurDisk(&drive, &map);
-        BYTE dir[CCHMAXPATH] = {0};
-        USHORT len = sizeof dir;
-        DosQCurDir(0, dir, &len);
-        return std::string(1, (char)(drive + 64)) + ":\\" + (const char*)dir;
-    }
-
     std::unique_ptr<TestMachine> machine_;
 };
 
@@ -170,9 +151,9 @@ TEST_F(OnMachine, RoomIsAtLeastTheRequirement) {
  */
 TEST_F(OnMachine, EarlierSettingsFileOfTheDirectory) {
     const std::string env =
-        item(21, std::string("vorlaworkdir\0\0", 14)) + item(22, std::string("C:\\WORK\0\0", 9));
-    const std::string env_missing = item(21, std::string("vorlaworkdir\0\0", 14)) +
-                                    item(22, std::string("C:\\NOWHERE\0\0", 12));
+        settings_item(21, std::string("vorlaworkdir\0\0", 14)) + settings_item(22, std::string("C:\\WORK\0\0", 9));
+    const std::string env_missing = settings_item(21, std::string("vorlaworkdir\0\0", 14)) +
+                                    settings_item(22, std::string("C:\\NOWHERE\0\0", 12));
     machine_->put("C:\\WORK\\MINE.QB2", "x");
     struct Case {
         const char* name;
@@ -182,18 +163,18 @@ TEST_F(OnMachine, EarlierSettingsFileOfTheDirectory) {
         USHORT envs;
         bool mark = false; /* the installation-complete mark lies beside the file */
     } cases[] = {
-        {"graphics entry, environment", item(9, "ZLKN") + env, INST_SHEET_BESIDE_GRAPHICS, true, 1},
-        {"no environment", item(9, "ZLKN"), INST_SHEET_BESIDE_GRAPHICS, false, 0},
-        {"no environment, marked", item(9, "ZLKN"), INST_SHEET_BESIDE_GRAPHICS, true, 0, true},
-        {"directories not made yet", item(9, "ZLKN") + env_missing, INST_SHEET_BESIDE_GRAPHICS,
+        {"graphics entry, environment", settings_item(9, "ZLKN") + env, INST_SHEET_BESIDE_GRAPHICS, true, 1},
+        {"no environment", settings_item(9, "ZLKN"), INST_SHEET_BESIDE_GRAPHICS, false, 0},
+        {"no environment, marked", settings_item(9, "ZLKN"), INST_SHEET_BESIDE_GRAPHICS, true, 0, true},
+        {"directories not made yet", settings_item(9, "ZLKN") + env_missing, INST_SHEET_BESIDE_GRAPHICS,
          false, 1},
-        {"directories not made yet, marked", item(9, "ZLKN") + env_missing,
+        {"directories not made yet, marked", settings_item(9, "ZLKN") + env_missing,
          INST_SHEET_BESIDE_GRAPHICS, true, 1, true},
-        {"empty names list", item(9, "ZLKN") + item(21, "") + item(22, std::string("x\0\0", 3)),
+        {"empty names list", settings_item(9, "ZLKN") + settings_item(21, "") + settings_item(22, std::string("x\0\0", 3)),
          INST_SHEET_BESIDE_GRAPHICS, false, 0, true},
-        {"cut inside an item", item(9, "ZLKN") + env.substr(0, env.size() - 3), INST_SHEET, false,
+        {"cut inside an item", settings_item(9, "ZLKN") + env.substr(0, env.size() - 3), INST_SHEET, false,
          0, true},
-        {"cut inside a header", item(9, "ZLKN") + std::string("\x15\x00", 2), INST_SHEET, false, 0},
+        {"cut inside a header", settings_item(9, "ZLKN") + std::string("\x15\x00", 2), INST_SHEET, false, 0},
     };
     /* Each case in a directory of its own, one after the other on one screen. */
     std::string keys;
@@ -217,7 +198,7 @@ TEST_F(OnMachine, EarlierSettingsFileOfTheDirectory) {
         EXPECT_EQ((cb.Options & OPT_KEEPDIRS) != 0, c.keep);
         EXPECT_EQ(cb.PrevEnvCount, c.envs);
         EXPECT_EQ(ExistingProducts, c.type_after == INST_SHEET ? 0 : 2);
-        EXPECT_EQ(current_dir(), "C:\\SET");
+        EXPECT_EQ(test_current_dir(), "C:\\SET");
     }
     EXPECT_EQ(vio_test_keys_left(), 0u);
 }
@@ -246,7 +227,7 @@ TEST_F(NoRightToCreate, FailedCreationReturnsToTheSource) {
     start_screen("<Esc> \"\\\\NEW\" <Enter> <Enter>");
     cb.InstallType = INST_SHEET;
     EXPECT_EQ(program_directory_screen(), ESC);
-    EXPECT_EQ(current_dir(), "C:\\SET");
+    EXPECT_EQ(test_current_dir(), "C:\\SET");
     EXPECT_EQ(vio_test_keys_left(), 0u);
 }
 

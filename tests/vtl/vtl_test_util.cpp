@@ -19,13 +19,7 @@
 extern char** environ;
 
 /* Make a fresh folder under the system's temporary folder. */
-TempDir::TempDir() : path(make_temp_dir()) {}
-
 /* Remove the folder and everything in it. */
-TempDir::~TempDir() {
-    remove_tree(path);
-}
-
 bool file_exists(const std::string& path) {
     return std::filesystem::exists(path);
 }

@@ -11,16 +11,6 @@
 #include <utility>
 #include <vector>
 
-/* A fresh folder removed with everything in it when the object goes. */
-struct TempDir {
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string path;
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
 /* What a finished program left. */
 struct RunResult {
     int exit_code = -1; /* -1 when it did not end normally */

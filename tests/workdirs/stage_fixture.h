@@ -21,7 +21,7 @@
 #include "screen/takeover.h"
 #include "startup.h"
 #include "state.h"
-#include "vio/vio_testing.h"
+#include "testing/vio_testing.h"
 
 using EnvList = std::vector<std::pair<std::string, std::string>>;
 

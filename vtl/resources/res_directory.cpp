@@ -5,6 +5,7 @@
  * one's data at a multiple of 4 after the entries.
  */
 #include "res_directory.h"
+#include "le_bytes.h"
 
 #include "res_elf.h"
 #include "res_format.h"
@@ -12,29 +13,6 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
-
-namespace {
-
-/* Read a little-endian u16 or u32 at p. */
-uint16_t res_u16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-uint32_t res_u32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-/* Append a little-endian u16 or u32. */
-void res_put16(std::vector<uint8_t>& o, uint32_t v) {
-    o.push_back(static_cast<uint8_t>(v));
-    o.push_back(static_cast<uint8_t>(v >> 8));
-}
-void res_put32(std::vector<uint8_t>& o, uint32_t v) {
-    res_put16(o, v & 0xFFFF);
-    res_put16(o, v >> 16);
-}
-
-} // namespace
 
 /* Parse a directory from a section's bytes. */
 bool res_parse_directory(const uint8_t* data, size_t size, std::vector<ResEntry>& out,
@@ -44,12 +22,12 @@ bool res_parse_directory(const uint8_t* data, size_t size, std::vector<ResEntry>
         err = "the resource section has no directory";
         return false;
     }
-    uint16_t version = res_u16(data + 4);
+    uint16_t version = le_get16(data + 4);
     if (version != RES_VERSION) {
         err = "unknown resource directory version " + std::to_string(version);
         return false;
     }
-    size_t count = res_u16(data + 6);
+    size_t count = le_get16(data + 6);
     size_t end = RES_HEADER_SIZE + count * RES_ENTRY_SIZE;
     if (end > size) {
         err = "the resource directory is cut short";
@@ -59,10 +37,10 @@ bool res_parse_directory(const uint8_t* data, size_t size, std::vector<ResEntry>
     for (size_t i = 0; i < count; i++) {
         const uint8_t* p = data + RES_HEADER_SIZE + i * RES_ENTRY_SIZE;
         ResEntry e;
-        e.type = res_u16(p);
-        e.id = res_u16(p + 2);
-        e.offset = res_u32(p + 4);
-        e.size = res_u32(p + 8);
+        e.type = le_get16(p);
+        e.id = le_get16(p + 2);
+        e.offset = le_get32(p + 4);
+        e.size = le_get32(p + 8);
         if (e.offset < end || e.offset > size || e.size > size - e.offset) {
             err = "resource " + std::to_string(e.type) + ":" + std::to_string(e.id) +
                   " lies outside the resource section";
@@ -107,13 +85,13 @@ bool res_build_directory(std::vector<ResItem> items, std::vector<uint8_t>& out, 
     }
     const char magic[] = RES_MAGIC;
     out.insert(out.end(), magic, magic + 4);
-    res_put16(out, RES_VERSION);
-    res_put16(out, static_cast<uint32_t>(items.size()));
+    le_append16(out, RES_VERSION);
+    le_append16(out, static_cast<uint32_t>(items.size()));
     for (size_t i = 0; i < items.size(); i++) {
-        res_put16(out, items[i].type);
-        res_put16(out, items[i].id);
-        res_put32(out, offsets[i]);
-        res_put32(out, static_cast<uint32_t>(items[i].data.size()));
+        le_append16(out, items[i].type);
+        le_append16(out, items[i].id);
+        le_append32(out, offsets[i]);
+        le_append32(out, static_cast<uint32_t>(items[i].data.size()));
     }
     for (size_t i = 0; i < items.size(); i++) {
         out.resize(offsets[i], 0);

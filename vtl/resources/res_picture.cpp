@@ -4,6 +4,7 @@
  * area against the resource's size before reporting a version.
  */
 #include "res_picture.h"
+#include "le_bytes.h"
 
 #include "res_format.h"
 
@@ -11,14 +12,6 @@ namespace {
 
 /* The most versions an array may chain together. */
 const size_t res_max_versions = 64;
-
-uint16_t res_u16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-uint32_t res_u32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 /* One header pair (file and info header) as read. */
 struct ResHeader {
@@ -36,13 +29,13 @@ bool res_read_header(const uint8_t* data, size_t size, size_t off, ResHeader& h,
         return false;
     }
     const uint8_t* p = data + off;
-    h.kind = res_u16(p);
-    h.off_bits = res_u32(p + 10);
-    uint32_t fix = res_u32(p + 14);
-    h.cx = res_u16(p + 18);
-    h.cy = res_u16(p + 20);
-    uint16_t planes = res_u16(p + 22);
-    h.bits = res_u16(p + 24);
+    h.kind = le_get16(p);
+    h.off_bits = le_get32(p + 10);
+    uint32_t fix = le_get32(p + 14);
+    h.cx = le_get16(p + 18);
+    h.cy = le_get16(p + 20);
+    uint16_t planes = le_get16(p + 22);
+    h.bits = le_get16(p + 24);
     if (fix != RES_INFO_HEADER_SIZE) {
         err = "unsupported picture header of " + std::to_string(fix) + " bytes";
         return false;
@@ -121,7 +114,7 @@ bool res_describe_picture(const uint8_t* data, size_t size, ResPictureSet& out, 
         err = "picture is cut short";
         return false;
     }
-    if (res_u16(data) != RES_KIND_ARRAY) {
+    if (le_get16(data) != RES_KIND_ARRAY) {
         ResPicture pic;
         if (!res_read_one(data, size, 0, pic, err))
             return false;
@@ -136,16 +129,16 @@ bool res_describe_picture(const uint8_t* data, size_t size, ResPictureSet& out, 
             return false;
         }
         if (off > size || size - off < RES_ARRAY_PREFIX_SIZE ||
-            res_u16(data + off) != RES_KIND_ARRAY) {
+            le_get16(data + off) != RES_KIND_ARRAY) {
             err = "picture array header is damaged";
             return false;
         }
-        uint32_t next = res_u32(data + off + 6);
+        uint32_t next = le_get32(data + off + 6);
         ResPicture pic;
         if (!res_read_one(data, size, off + RES_ARRAY_PREFIX_SIZE, pic, err))
             return false;
-        pic.display_cx = res_u16(data + off + 10);
-        pic.display_cy = res_u16(data + off + 12);
+        pic.display_cx = le_get16(data + off + 10);
+        pic.display_cy = le_get16(data + off + 12);
         out.versions.push_back(pic);
         if (next == 0)
             return true;

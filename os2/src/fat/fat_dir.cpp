@@ -6,26 +6,11 @@
  * component off and never leaves the root) before they are looked up.
  */
 #include "fat/fat_image.h"
+#include "le_bytes.h"
 
 #include <cstring>
 
 namespace fat {
-
-/* Little-endian helpers for directory entry fields. */
-static uint16_t get16(const uint8_t* p) {
-    return (uint16_t)(p[0] | (p[1] << 8));
-}
-static uint32_t get32(const uint8_t* p) {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-static void put16(uint8_t* p, uint32_t v) {
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-static void put32(uint8_t* p, uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
 
 /* Splits a path into components, "." dropped and ".." resolved by name. */
 static std::vector<std::string> split_path(const std::string& path) {
@@ -71,11 +56,11 @@ static bool slot_is_file(const uint8_t* raw) {
 void FatImage::decode(const uint8_t raw[32], const FatLoc& loc, FatEntry& out) {
     out.name = fat_raw_to_name(raw);
     out.attr = raw[11];
-    out.created = FatStamp{get16(raw + 16), get16(raw + 14)};
-    out.accessed = get16(raw + 18);
-    out.written = FatStamp{get16(raw + 24), get16(raw + 22)};
-    out.cluster = get16(raw + 26);
-    out.size = (raw[11] & FAT_ATTR_DIRECTORY) ? 0 : get32(raw + 28);
+    out.created = FatStamp{le_get16(raw + 16), le_get16(raw + 14)};
+    out.accessed = le_get16(raw + 18);
+    out.written = FatStamp{le_get16(raw + 24), le_get16(raw + 22)};
+    out.cluster = le_get16(raw + 26);
+    out.size = (raw[11] & FAT_ATTR_DIRECTORY) ? 0 : le_get32(raw + 28);
     out.loc = loc;
 }
 
@@ -311,12 +296,12 @@ static void make_slot(uint8_t raw[32], const uint8_t name[11], uint8_t attr, Fat
     std::memset(raw, 0, 32);
     std::memcpy(raw, name, 11);
     raw[11] = attr;
-    put16(raw + 14, stamp.time);
-    put16(raw + 16, stamp.date);
-    put16(raw + 18, stamp.date);
-    put16(raw + 22, stamp.time);
-    put16(raw + 24, stamp.date);
-    put16(raw + 26, cluster);
+    le_put16(raw + 14, stamp.time);
+    le_put16(raw + 16, stamp.date);
+    le_put16(raw + 18, stamp.date);
+    le_put16(raw + 22, stamp.time);
+    le_put16(raw + 24, stamp.date);
+    le_put16(raw + 26, cluster);
 }
 
 /* Checks a path for a new entry: a writable image, an existing parent and a
@@ -503,7 +488,7 @@ uint16_t FatImage::rename(const std::string& from, const std::string& to) {
         uint8_t up[32];
         FatLoc dotdot{src.cluster, 1};
         if (read_raw(dotdot, up) == 0 && up[0] == '.' && up[1] == '.') {
-            put16(up + 26, dir);
+            le_put16(up + 26, dir);
             if ((rc = write_raw(dotdot, up)) != 0)
                 return rc;
         }
@@ -524,11 +509,11 @@ uint16_t FatImage::update(const FatEntry& file) {
     raw[11] = (uint8_t)((raw[11] & (FAT_ATTR_DIRECTORY | FAT_ATTR_VOLUME)) |
                         (file.attr & (FAT_ATTR_READONLY | FAT_ATTR_HIDDEN | FAT_ATTR_SYSTEM |
                                       FAT_ATTR_ARCHIVE)));
-    put16(raw + 14, file.created.time);
-    put16(raw + 16, file.created.date);
-    put16(raw + 18, file.accessed);
-    put16(raw + 22, file.written.time);
-    put16(raw + 24, file.written.date);
+    le_put16(raw + 14, file.created.time);
+    le_put16(raw + 16, file.created.date);
+    le_put16(raw + 18, file.accessed);
+    le_put16(raw + 22, file.written.time);
+    le_put16(raw + 24, file.written.date);
     return write_raw(file.loc, raw);
 }
 
@@ -539,8 +524,8 @@ uint16_t FatImage::store_alloc(const FatEntry& file) {
     if (rc != NO_ERROR)
         return rc;
     raw[11] |= FAT_ATTR_ARCHIVE;
-    put16(raw + 26, file.cluster);
-    put32(raw + 28, file.size);
+    le_put16(raw + 26, file.cluster);
+    le_put32(raw + 28, file.size);
     return write_raw(file.loc, raw);
 }
 

@@ -7,6 +7,7 @@
  * so a failed format never leaves half an image under the target's name.
  */
 #include "fat/fat_image.h"
+#include "le_bytes.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -51,16 +52,6 @@ FatLayout fat_layout_fat16(uint32_t megabytes) {
     return l;
 }
 
-/* Little-endian stores into the boot sector. */
-static void put16(uint8_t* p, uint32_t v) {
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-static void put32(uint8_t* p, uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
-
 /* Writes all of buf at offset of fd. */
 static bool write_at(int fd, uint64_t offset, const void* buf, size_t len) {
     const uint8_t* p = (const uint8_t*)buf;
@@ -81,15 +72,8 @@ static bool write_at(int fd, uint64_t offset, const void* buf, size_t len) {
 uint16_t fat_format(const std::string& host_path, const FatLayout& l, const std::string& label,
                     uint32_t serial, std::string* err) {
     uint8_t name[11];
-    std::memset(name, ' ', 11);
-    if (label.size() > 11)
-        return ERROR_INVALID_NAME;
-    for (size_t i = 0; i < label.size(); i++) {
-        unsigned char c = (unsigned char)label[i];
-        if (c < 0x20 || std::strchr("\"*+,./:;<=>?[\\]|", c) != nullptr)
-            return ERROR_INVALID_NAME;
-        name[i] = (c >= 'a' && c <= 'z') ? (uint8_t)(c - 32) : c;
-    }
+    if (uint16_t rc = fat_label_to_raw(label, name); rc != NO_ERROR)
+        return rc;
     uint32_t bps = l.bytes_per_sector;
     uint32_t root_sectors = l.root_entries * 32u / (bps ? bps : 1);
     uint64_t data_start =
@@ -110,22 +94,22 @@ uint16_t fat_format(const std::string& host_path, const FatLayout& l, const std:
     bs[1] = 0x3C;
     bs[2] = 0x90;
     std::memcpy(bs.data() + 3, "MKDISKS ", 8);
-    put16(bs.data() + 11, bps);
+    le_put16(bs.data() + 11, bps);
     bs[13] = l.sectors_per_cluster;
-    put16(bs.data() + 14, l.reserved_sectors);
+    le_put16(bs.data() + 14, l.reserved_sectors);
     bs[16] = l.fat_count;
-    put16(bs.data() + 17, l.root_entries);
+    le_put16(bs.data() + 17, l.root_entries);
     if (l.total_sectors < 65536)
-        put16(bs.data() + 19, l.total_sectors);
+        le_put16(bs.data() + 19, l.total_sectors);
     else
-        put32(bs.data() + 32, l.total_sectors);
+        le_put32(bs.data() + 32, l.total_sectors);
     bs[21] = l.media;
-    put16(bs.data() + 22, l.sectors_per_fat);
-    put16(bs.data() + 24, l.sectors_per_track);
-    put16(bs.data() + 26, l.heads);
+    le_put16(bs.data() + 22, l.sectors_per_fat);
+    le_put16(bs.data() + 24, l.sectors_per_track);
+    le_put16(bs.data() + 26, l.heads);
     bs[36] = l.media == 0xF8 ? 0x80 : 0x00;
     bs[38] = 0x29;
-    put32(bs.data() + 39, serial);
+    le_put32(bs.data() + 39, serial);
     std::memcpy(bs.data() + 43, label.empty() ? (const uint8_t*)"NO NAME    " : name, 11);
     std::memcpy(bs.data() + 54, fat16 ? "FAT16   " : "FAT12   ", 8);
     /* Boot code: print nothing, wait for a key, reboot (int 16h, int 19h). */

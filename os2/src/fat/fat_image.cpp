@@ -6,6 +6,7 @@
  * count and the volume label.
  */
 #include "fat/fat_image.h"
+#include "le_bytes.h"
 #include "undo/undo_journal.h"
 
 #include <cerrno>
@@ -15,15 +16,6 @@
 #include <unistd.h>
 
 namespace fat {
-
-/* Little-endian 16-bit value at p. */
-static uint16_t le16(const uint8_t* p) {
-    return (uint16_t)(p[0] | (p[1] << 8));
-}
-/* Little-endian 32-bit value at p. */
-static uint32_t le32(const uint8_t* p) {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
 
 /* Sets *err when the caller asked for a message. */
 static void set_err(std::string* err, const std::string& text) {
@@ -74,15 +66,15 @@ uint16_t FatImage::load(const std::string& host_path, bool writable, std::string
         set_err(err, host_path + ": cannot read the boot sector");
         return ERROR_NOT_DOS_DISK;
     }
-    uint16_t bps = le16(bs + 11);
+    uint16_t bps = le_get16(bs + 11);
     uint8_t spc = bs[13];
-    uint16_t reserved = le16(bs + 14);
+    uint16_t reserved = le_get16(bs + 14);
     uint8_t nfats = bs[16];
-    uint16_t root_entries = le16(bs + 17);
-    uint32_t total = le16(bs + 19);
-    uint16_t spf = le16(bs + 22);
+    uint16_t root_entries = le_get16(bs + 17);
+    uint32_t total = le_get16(bs + 19);
+    uint16_t spf = le_get16(bs + 22);
     if (total == 0)
-        total = le32(bs + 32);
+        total = le_get32(bs + 32);
     bool bps_ok = bps == 512 || bps == 1024 || bps == 2048 || bps == 4096;
     bool spc_ok = spc != 0 && (spc & (spc - 1)) == 0;
     if (!bps_ok || !spc_ok || reserved == 0 || nfats == 0 || spf == 0 || root_entries == 0 ||
@@ -134,7 +126,7 @@ uint16_t FatImage::load(const std::string& host_path, bool writable, std::string
     root_offset_ = fat_offset_ + (uint64_t)nfats * fat_bytes_;
     data_offset_ = data_start * bps;
     if (bs[38] == 0x29 || bs[38] == 0x28)
-        serial_ = le32(bs + 39);
+        serial_ = le_get32(bs + 39);
     if (bs[38] == 0x29)
         std::memcpy(boot_label_, bs + 43, 11);
     else
@@ -224,26 +216,12 @@ std::string FatImage::label() const {
     return boot == "NO NAME" ? "" : boot;
 }
 
-/* Validates a volume label into its 11-byte form (blanks allowed, upper case). */
-static uint16_t label_to_raw(const std::string& label, uint8_t raw[11]) {
-    std::memset(raw, ' ', 11);
-    if (label.size() > 11)
-        return ERROR_INVALID_NAME;
-    for (size_t i = 0; i < label.size(); i++) {
-        unsigned char c = (unsigned char)label[i];
-        if (c < 0x20 || std::strchr("\"*+,./:;<=>?[\\]|", c) != nullptr)
-            return ERROR_INVALID_NAME;
-        raw[i] = (c >= 'a' && c <= 'z') ? (uint8_t)(c - 32) : c;
-    }
-    return NO_ERROR;
-}
-
 /* Sets or (with an empty label) removes the volume label. */
 uint16_t FatImage::set_label(const std::string& label) {
     if (read_only_)
         return ERROR_WRITE_PROTECT;
     uint8_t name[11];
-    uint16_t rc = label_to_raw(label, name);
+    uint16_t rc = fat_label_to_raw(label, name);
     if (rc != NO_ERROR)
         return rc;
     bool found = false;

@@ -97,6 +97,10 @@ uint16_t fat_format(const std::string& host_path, const FatLayout& layout, const
 /* Validates and upper-cases one 8.3 name into its 11-byte directory form.
  * Returns 0, 206 when a part is too long, 123 for a bad character or form. */
 uint16_t fat_name_to_raw(const std::string& name, uint8_t raw[11]);
+/* A volume label (at most 11 characters, none of "*+,./:;<=>?[\]| or a
+ * control character) as the 11 space-padded capitals of its directory
+ * entry; ERROR_INVALID_NAME otherwise. */
+uint16_t fat_label_to_raw(const std::string& label, uint8_t raw[11]);
 /* The display form "NAME.EXT" of an 11-byte directory name. */
 std::string fat_raw_to_name(const uint8_t raw[11]);
 

@@ -100,4 +100,18 @@ int64_t fat_stamp_to_time(FatStamp stamp) {
     return (int64_t)mktime(&tm);
 }
 
+/* A volume label as its directory entry's 11 bytes (fat_image.h). */
+uint16_t fat_label_to_raw(const std::string& label, uint8_t raw[11]) {
+    std::memset(raw, ' ', 11);
+    if (label.size() > 11)
+        return ERROR_INVALID_NAME;
+    for (size_t i = 0; i < label.size(); i++) {
+        unsigned char c = (unsigned char)label[i];
+        if (c < 0x20 || std::strchr("\"*+,./:;<=>?[\\]|", c) != nullptr)
+            return ERROR_INVALID_NAME;
+        raw[i] = (c >= 'a' && c <= 'z') ? (uint8_t)(c - 32) : c;
+    }
+    return NO_ERROR;
+}
+
 } // namespace fat

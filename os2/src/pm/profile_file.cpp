@@ -5,6 +5,7 @@
  * program records after it belong to it.
  */
 #include "pm/profile_file.h"
+#include "le_bytes.h"
 
 #include <cstring>
 
@@ -20,17 +21,6 @@ enum : uint16_t {
     TAG_PROGRAM = 2,
     TAG_END = 0xFFFF,
 };
-
-/* A 16-bit value of the file. */
-uint16_t get16(const uint8_t* p) {
-    return (uint16_t)(p[0] | (p[1] << 8));
-}
-
-/* Appends a 16-bit value. */
-void put16(std::string& out, uint16_t v) {
-    out += (char)(v & 0xFF);
-    out += (char)(v >> 8);
-}
 
 /* Reads one NUL-terminated string of at most max characters from data[*at, end). */
 bool take_string(const uint8_t* data, size_t end, size_t* at, size_t max, std::string& out) {
@@ -62,8 +52,8 @@ bool profile_decode(const uint8_t* data, size_t size, Profile& out, std::string&
     for (;;) {
         if (size - at < 4)
             return fail(err, at, "the file ends before its end record (cut short)");
-        uint16_t tag = get16(data + at);
-        size_t len = get16(data + at + 2);
+        uint16_t tag = le_get16(data + at);
+        size_t len = le_get16(data + at + 2);
         size_t start = at;
         at += 4;
         if (len > size - at)
@@ -80,7 +70,7 @@ bool profile_decode(const uint8_t* data, size_t size, Profile& out, std::string&
             ProfileGroup g;
             if (len < 2)
                 return fail(err, start, "a group record without its visibility");
-            g.visibility = get16(data + at);
+            g.visibility = le_get16(data + at);
             at += 2;
             if (!take_string(data, end, &at, PROFILE_TITLE_MAX, g.title))
                 return fail(err, start, "a group title without its end or longer than 60");
@@ -95,8 +85,8 @@ bool profile_decode(const uint8_t* data, size_t size, Profile& out, std::string&
                 return fail(err, start, "a program entry before the first group");
             if (len < 4)
                 return fail(err, start, "a program record without its category");
-            p.category = get16(data + at);
-            p.visibility = get16(data + at + 2);
+            p.category = le_get16(data + at);
+            p.visibility = le_get16(data + at + 2);
             at += 4;
             if (!take_string(data, end, &at, PROFILE_TITLE_MAX, p.title))
                 return fail(err, start, "a program title without its end or longer than 60");
@@ -121,28 +111,28 @@ std::string profile_encode(const Profile& profile) {
     std::string out(SIGNATURE, SIGNATURE_SIZE);
     for (const ProfileGroup& g : profile.groups) {
         std::string data;
-        put16(data, g.visibility);
+        le_append16(data, g.visibility);
         data += g.title;
         data += '\0';
-        put16(out, TAG_GROUP);
-        put16(out, (uint16_t)data.size());
+        le_append16(out, TAG_GROUP);
+        le_append16(out, (uint16_t)data.size());
         out += data;
         for (const ProfileProgram& p : g.programs) {
             data.clear();
-            put16(data, p.category);
-            put16(data, p.visibility);
+            le_append16(data, p.category);
+            le_append16(data, p.visibility);
             for (const std::string* t :
                  {&p.title, &p.executable, &p.parameters, &p.directory, &p.icon}) {
                 data += *t;
                 data += '\0';
             }
-            put16(out, TAG_PROGRAM);
-            put16(out, (uint16_t)data.size());
+            le_append16(out, TAG_PROGRAM);
+            le_append16(out, (uint16_t)data.size());
             out += data;
         }
     }
-    put16(out, TAG_END);
-    put16(out, 0);
+    le_append16(out, TAG_END);
+    le_append16(out, 0);
     return out;
 }
 

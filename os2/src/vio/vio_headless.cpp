@@ -4,6 +4,7 @@
 #include "proc/program_name.h"
 #include "vio/transcript_out.h"
 #include "vio/vio_headless.h"
+#include "vio/keys_ended.h"
 
 #include "machine.h"
 #include "nls/codepage.h"
@@ -79,7 +80,7 @@ static void apply_disk_event(const KeyEvent& ev) {
 }
 
 /* A sync point: its text must be on the screen now, else the run ends
- * (exit 125) with the script line, the text and what the screen shows. */
+ * (EXIT_KEYS_ENDED) with the script line, the text and what the screen shows. */
 void HeadlessBackend::check_expect(const KeyEvent& ev) {
     const VioState& st = vio_state();
     if (vio_screen_shows(st, ev.text))
@@ -91,23 +92,19 @@ void HeadlessBackend::check_expect(const KeyEvent& ev) {
     if (test_mode_)
         throw VioExpectMissed(msg);
     finished_ = true;
-    std::fprintf(stderr, "%s\n", msg.c_str());
-    std::fflush(stderr);
-    std::exit(125);
+    vio_keys_ended(msg);
 }
 
 void HeadlessBackend::keys_exhausted() {
     if (test_mode_)
         throw VioKeysExhausted();
     finished_ = true;
+    std::string msg = program_name() + ": the key script " + script_name_;
     if (last_line_ > 0)
-        std::fprintf(stderr, "%s: the key script %shas no more keys after line %d\n",
-                     program_name().c_str(), script_name_.c_str(), last_line_);
+        msg += "has no more keys after line " + std::to_string(last_line_);
     else
-        std::fprintf(stderr, "%s: the key script %shas no keys\n", program_name().c_str(),
-                     script_name_.c_str());
-    std::fflush(stderr);
-    std::exit(125);
+        msg += "has no keys";
+    vio_keys_ended(msg);
 }
 
 bool HeadlessBackend::read_key(KBDKEYINFO* key, bool wait) {

@@ -1,7 +1,7 @@
 /*
  * The headless back end: keys come from a key script, and the screen is
  * appended to a transcript at every keyboard wait (OS2_SCREENS). When the
- * script has no key left at a wait, the run ends with exit code 125 (in
+ * script has no key left at a wait, the run ends with EXIT_KEYS_ENDED (125, keys_ended.h; in
  * the in-process test mode the wait throws VioKeysExhausted instead). So
  * does a sync point, <expect "TEXT">, whose TEXT is not on the screen at
  * the wait it comes before (in test mode: VioExpectMissed).
@@ -16,7 +16,7 @@
  */
 #pragma once
 
-#include "vio/keyscript.h"
+#include "kbd/keyscript.h"
 #include "vio/vio_state.h"
 
 #include <stdexcept>

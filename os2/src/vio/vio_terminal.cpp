@@ -28,13 +28,14 @@
  */
 #include "proc/program_name.h"
 #include "vio/vio_terminal.h"
+#include "vio/keys_ended.h"
 
-#include "vio/kbd_keys.h"
+#include "kbd/kbd_keys.h"
 #include "machine.h"
 #include "nls/codepage.h"
 #include "fs/fs_state.h"
 #include "proc/exit_hooks.h"
-#include "vio/keyscript.h"
+#include "kbd/keyscript.h"
 #include "vio/screen_text.h"
 #include "vio/term_glyphs.h"
 #include "vio/term_hold.h"
@@ -644,10 +645,7 @@ bool TerminalBackend::input_ended() {
 /* Ends the run as a key script that has run out does, the terminal given back first. */
 void TerminalBackend::end_of_input() {
     finish();
-    std::fprintf(stderr, "%s: standard input has ended; no more keys can be read\n",
-                 program_name().c_str());
-    std::fflush(stderr);
-    std::exit(125);
+    vio_keys_ended(program_name() + ": standard input has ended; no more keys can be read");
 }
 
 void TerminalBackend::quit_at_notice() {

@@ -2,7 +2,7 @@
  * Key-script reader and writer (grammar in keyscript.h). The reader keeps
  * line and column so that a bad script is reported where it goes wrong.
  */
-#include "vio/keyscript.h"
+#include "kbd/keyscript.h"
 
 #include "nls/codepage.h"
 

@@ -14,7 +14,7 @@
  */
 #pragma once
 
-#include "vio/kbd_keys.h"
+#include "kbd/kbd_keys.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
  * Key names and scan codes of the PC keyboard (see kbd_keys.h). The scan
  * codes are those of the US layout, set 1, as the system reports them.
  */
-#include "vio/kbd_keys.h"
+#include "kbd/kbd_keys.h"
 
 #include <cstring>
 #include <strings.h>

@@ -6,7 +6,7 @@
  * between them, bit 2 the symbol takes the decimal separator's place.
  * Time format: bit 0 the 24-hour clock.
  */
-#include "proc/country.h"
+#include "nls/country.h"
 #include "nls/codepage.h"
 #include "proc/proc_call.h"
 

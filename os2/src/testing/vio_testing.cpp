@@ -2,7 +2,7 @@
  * The in-process test screen (see vio_testing.h): a VioState with a
  * headless back end in test mode, set up without any machine.
  */
-#include "vio/vio_testing.h"
+#include "testing/vio_testing.h"
 
 #include "nls/codepage.h"
 #include "vio/vio_state.h"

@@ -22,7 +22,7 @@
  */
 #pragma once
 
-#include "vio/keyscript.h"
+#include "kbd/keyscript.h"
 #include "vio/vio_headless.h"
 
 #include <cstdint>

@@ -1,0 +1,20 @@
+/* The current directory as a path (drive_path.h). */
+#include "drive_path.h"
+
+#include <cstdio>
+
+USHORT current_dir_path(char* out, size_t size) {
+    if (size > 0)
+        out[0] = '\0';
+    USHORT drive = 0;
+    ULONG map = 0;
+    USHORT rc = DosQCurDisk(&drive, &map);
+    if (rc != NO_ERROR)
+        return rc;
+    BYTE dir[CCHMAXPATH] = {0};
+    USHORT len = sizeof dir;
+    if ((rc = DosQCurDir(0, dir, &len)) != NO_ERROR)
+        return rc;
+    snprintf(out, size, "%c:\\%s", drive_letter(drive), (const char*)dir);
+    return NO_ERROR;
+}
