@@ -308,8 +308,8 @@ void Recovery::fresh_installation_ended(const FreshRoad& road) {
                     found = opens;
             }
             ASSERT_GT(found, 0) << "no copy of " << name << " in the clean run";
-            e.faults = e.faults.substr(0, at) + "DosOpen@" + temp + ":" + std::to_string(found) +
-                       "+=112";
+            e.faults =
+                e.faults.substr(0, at) + "DosOpen@" + temp + ":" + std::to_string(found) + "+=112";
         }
         endings.push_back(e);
     }
@@ -377,8 +377,8 @@ TEST_F(Recovery, FreshKryxInstallationEndedBeforeItsWorkDirectoriesIsFinished) {
         {kryx_keys,
          "C:\\KRYX\\KRYX.SET",
          {{"F3 after the transfer", until_last_disk(road, 4, "<F3> <F3>"), "RECOVERY_ENDING=F3", 1},
-          {"disk full", until_last_disk(road, 4, "<Enter> <F3>"),
-           "OS2_FAULTS=copy of DEFAULT.GPH", 1}}});
+          {"disk full", until_last_disk(road, 4, "<Enter> <F3>"), "OS2_FAULTS=copy of DEFAULT.GPH",
+           1}}});
 }
 
 TEST_F(Recovery, FreshVistrelInstallationEndedBeforeItsWorkDirectoriesIsFinished) {

@@ -150,8 +150,8 @@ TEST_F(OnMachine, RoomIsAtLeastTheRequirement) {
  * nothing. The source is current again.
  */
 TEST_F(OnMachine, EarlierSettingsFileOfTheDirectory) {
-    const std::string env =
-        settings_item(21, std::string("vorlaworkdir\0\0", 14)) + settings_item(22, std::string("C:\\WORK\0\0", 9));
+    const std::string env = settings_item(21, std::string("vorlaworkdir\0\0", 14)) +
+                            settings_item(22, std::string("C:\\WORK\0\0", 9));
     const std::string env_missing = settings_item(21, std::string("vorlaworkdir\0\0", 14)) +
                                     settings_item(22, std::string("C:\\NOWHERE\0\0", 12));
     machine_->put("C:\\WORK\\MINE.QB2", "x");
@@ -163,18 +163,23 @@ TEST_F(OnMachine, EarlierSettingsFileOfTheDirectory) {
         USHORT envs;
         bool mark = false; /* the installation-complete mark lies beside the file */
     } cases[] = {
-        {"graphics entry, environment", settings_item(9, "ZLKN") + env, INST_SHEET_BESIDE_GRAPHICS, true, 1},
+        {"graphics entry, environment", settings_item(9, "ZLKN") + env, INST_SHEET_BESIDE_GRAPHICS,
+         true, 1},
         {"no environment", settings_item(9, "ZLKN"), INST_SHEET_BESIDE_GRAPHICS, false, 0},
-        {"no environment, marked", settings_item(9, "ZLKN"), INST_SHEET_BESIDE_GRAPHICS, true, 0, true},
-        {"directories not made yet", settings_item(9, "ZLKN") + env_missing, INST_SHEET_BESIDE_GRAPHICS,
-         false, 1},
+        {"no environment, marked", settings_item(9, "ZLKN"), INST_SHEET_BESIDE_GRAPHICS, true, 0,
+         true},
+        {"directories not made yet", settings_item(9, "ZLKN") + env_missing,
+         INST_SHEET_BESIDE_GRAPHICS, false, 1},
         {"directories not made yet, marked", settings_item(9, "ZLKN") + env_missing,
          INST_SHEET_BESIDE_GRAPHICS, true, 1, true},
-        {"empty names list", settings_item(9, "ZLKN") + settings_item(21, "") + settings_item(22, std::string("x\0\0", 3)),
+        {"empty names list",
+         settings_item(9, "ZLKN") + settings_item(21, "") +
+             settings_item(22, std::string("x\0\0", 3)),
          INST_SHEET_BESIDE_GRAPHICS, false, 0, true},
-        {"cut inside an item", settings_item(9, "ZLKN") + env.substr(0, env.size() - 3), INST_SHEET, false,
-         0, true},
-        {"cut inside a header", settings_item(9, "ZLKN") + std::string("\x15\x00", 2), INST_SHEET, false, 0},
+        {"cut inside an item", settings_item(9, "ZLKN") + env.substr(0, env.size() - 3), INST_SHEET,
+         false, 0, true},
+        {"cut inside a header", settings_item(9, "ZLKN") + std::string("\x15\x00", 2), INST_SHEET,
+         false, 0},
     };
     /* Each case in a directory of its own, one after the other on one screen. */
     std::string keys;
