@@ -20,7 +20,6 @@
 #include "selscreens.h"
 #include "startup.h"
 #include "state.h"
-#include "step_pending.h"
 #include "transfer/drives.h"
 #include "transfer/installmark.h"
 #include "transfer/templates.h"
@@ -128,7 +127,6 @@ void check_screen_result(USHORT ret, int line) {
 
 /* Runs the installation; returns only through the process's end. */
 int install_main(int argc, char** argv) {
-    step_pending_init();
     install_startup(argc, argv);
     install_select();
 

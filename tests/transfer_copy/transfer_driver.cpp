@@ -22,7 +22,6 @@
 #include "screen/frame.h"
 #include "startup.h"
 #include "state.h"
-#include "step_pending.h"
 #include "transfer/transfer.h"
 
 namespace {
@@ -52,7 +51,6 @@ int main(int argc, char** argv) {
         fprintf(stderr, "transfer_driver: bad install type %s\n", argv[1]);
         return 1;
     }
-    step_pending_init();
     install_startup(1, argv);
     cb.InstallType = (USHORT)type;
     cb.TargetDrive[0] = argv[2][0];
