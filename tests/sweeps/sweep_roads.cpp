@@ -125,6 +125,7 @@ void make_world(RoadWorld& w) {
             done, answer_script(road_keys(road, done), 0, "", SPARE_ENTERS), "", w.run);
         if (r.code != 0)
             throw std::runtime_error(ended("the earlier installation", r));
+        fs::create_directories(fs::path(host_path(w.start, road.dir)).parent_path());
         fs::copy(host_path(done, road.dir), host_path(w.start, road.dir),
                  fs::copy_options::recursive);
         std::string work = std::string(road.dir) + "\\WORK";
@@ -189,7 +190,7 @@ const std::vector<RoadSpec>& sweep_roads() {
         {"StandardVistrel", "vtl", SWEEP_DIST_KEYS "/vtl-standard.keys", 5, "C:\\VTL", "", "",
          "DosMkDir@C:\\VTL\\BACKUP:1=kill", {"VRLUSER1.DIC"}},
         {"KryxServer", "kryx", SWEEP_ROAD_KEYS "/kryx-server.keys", 6, "D:\\VORLA\\KRYX", "", "",
-         "DosOpen@D:\\VORLA\\KRYX\\KRYX.SET:1=kill", {"VRLUSER1.DIC"}},
+         "DosOpen@D:\\VORLA\\KRYX\\*:20=kill", {"VRLUSER1.DIC"}},
         {"VistrelServer", "vtl", SWEEP_ROAD_KEYS "/vtl-server.keys", 6, "D:\\VORLA\\VTL", "", "",
          "DosMkDir@D:\\VORLA\\VTL\\MASTERS:1=kill", {"VRLUSER1.DIC"}},
         {"KryxNode", "kryx", SWEEP_ROAD_KEYS "/node.keys", 3, "C:\\KRYX", "D:\\VORLA\\KRYX",
@@ -232,6 +233,10 @@ RoadWorld& road_world(const RoadSpec& road, StartState state) {
             make_world(*w);
         } catch (const std::exception& e) {
             w->problem = e.what();
+        }
+        if (!w->problem.empty()) {
+            w->problem += "\n(folders kept in " + w->base + ")";
+            w->keep = true;
         }
     }
     return *w;
