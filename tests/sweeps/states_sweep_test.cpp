@@ -47,8 +47,8 @@ std::set<size_t> spread(size_t n, int count, double offset) {
 }
 
 std::string named(const TracedCall& c) {
-    return c.name + ":" + std::to_string(c.nth) + " (" + c.file + (c.to.empty() ? "" : " -> " + c.to) +
-           ")";
+    return c.name + ":" + std::to_string(c.nth) + " (" + c.file +
+           (c.to.empty() ? "" : " -> " + c.to) + ")";
 }
 
 bool on_profile(const std::string& call) {
@@ -81,9 +81,9 @@ std::vector<Point> sweep_points(const RoadWorld& w, std::map<std::string, int>* 
                 add({"torn", name + ":" + std::to_string(calls[i]->nth) + "=torn", 0, 0, 0,
                      named(*calls[i])});
     }
-    for (auto [sig, kind, first] : {std::tuple{SIGKILL, "SIGKILL", 0.15},
-                                    std::tuple{SIGTERM, "SIGTERM", 0.3},
-                                    std::tuple{SIGHUP, "SIGHUP", 0.45}})
+    for (auto [sig, kind, first] :
+         {std::tuple{SIGKILL, "SIGKILL", 0.15}, std::tuple{SIGTERM, "SIGTERM", 0.3},
+          std::tuple{SIGHUP, "SIGHUP", 0.45}})
         for (double at : {first, first + 0.4}) {
             long bytes = (long)(at * (double)w.trace_bytes);
             add({kind, "", 0, sig, bytes,
@@ -97,7 +97,7 @@ std::vector<Point> sweep_points(const RoadWorld& w, std::map<std::string, int>* 
 bool first_run(const RoadWorld& w, const Point& p, const std::string& machine,
                SweepReport& report) {
     int spare = road_spare_enters();
-    std::string keys = p.kind == "retry" ? answer_script(w.keys, p.keys_read, "<Enter>", spare)
+    std::string keys = p.kind == "retry"  ? answer_script(w.keys, p.keys_read, "<Enter>", spare)
                        : p.kind == "quit" ? splice_keys(w.keys, p.keys_read, "<F3> <F3>")
                                           : answer_script(w.keys, 0, "", spare);
     RunOptions options = w.run;
@@ -128,15 +128,14 @@ bool first_run(const RoadWorld& w, const Point& p, const std::string& machine,
     return false;
 }
 
-class StatesSweep
-    : public ::testing::TestWithParam<std::tuple<const RoadSpec*, StartState>> {};
+class StatesSweep : public ::testing::TestWithParam<std::tuple<const RoadSpec*, StartState>> {};
 
 TEST_P(StatesSweep, EveryEndRecoveredByASecondRun) {
     const RoadSpec& road = *std::get<0>(GetParam());
     StartState state = std::get<1>(GetParam());
     RoadWorld& w = road_world(road, state);
-    ASSERT_TRUE(w.problem.empty()) << road.name << " from " << state_name(state) << ": "
-                                   << w.problem;
+    ASSERT_TRUE(w.problem.empty())
+        << road.name << " from " << state_name(state) << ": " << w.problem;
     std::map<std::string, int> per_kind;
     std::vector<Point> points = sweep_points(w, &per_kind);
     SweepReport report;
@@ -156,7 +155,8 @@ TEST_P(StatesSweep, EveryEndRecoveredByASecondRun) {
             w.run);
         if (again.code != 0) {
             report.problem(p.where, p.kind + ": the second run ended with " +
-                                        std::to_string(again.code) + ": " + again.err);
+                                        std::to_string(again.code) + last_error(machine) + ": " +
+                                        again.err);
             failed = true;
         } else {
             std::string tree = compare_with_clean(w, road_tree(w, machine));
@@ -175,7 +175,8 @@ TEST_P(StatesSweep, EveryEndRecoveredByASecondRun) {
     std::cout << road.name << " from " << state_name(state) << ": " << points.size()
               << " points over " << per_kind["names"] << " call names (";
     for (const char* kind : {"kill", "torn", "retry", "quit", "SIGKILL", "SIGTERM", "SIGHUP"})
-        std::cout << kind << " " << per_kind[kind] << (kind[1] == 'I' && kind[3] == 'H' ? "" : ", ");
+        std::cout << kind << " " << per_kind[kind]
+                  << (kind[1] == 'I' && kind[3] == 'H' ? "" : ", ");
     std::cout << "); " << report.summary() << "\n";
     EXPECT_TRUE(report.problems().empty()) << report.first_problems();
 }

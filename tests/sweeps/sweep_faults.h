@@ -34,4 +34,3 @@ inline bool given_assertion(const std::string& err) {
             return true;
     return false;
 }
-

@@ -118,9 +118,8 @@ bool user_file_name(const std::string& os2_path) {
     if (os2_path.empty() || os2_path.rfind("A:", 0) == 0 || os2_path.rfind("a:", 0) == 0)
         return false;
     std::string name = base_name(os2_path);
-    for (const char* prefix :
-         {"KRYX.SET", "KRYX.$$", "VORLATMP.", "VORLANEW.", "STARTUP.", "CONFIG.", "OS2.", "OS2SYS.",
-          "OS2INI."})
+    for (const char* prefix : {"KRYX.SET", "KRYX.$$", "VORLATMP.", "VORLANEW.", "STARTUP.",
+                               "CONFIG.", "OS2.", "OS2SYS.", "OS2INI."})
         if (name.rfind(prefix, 0) == 0)
             return true;
     return false;
@@ -147,8 +146,7 @@ void make_set_machine(const std::string& base, const std::string& product,
 #endif
         must(run_program(mkdisks, {}, "", base), "mkdisks");
     }
-    must(run_program({OS2VM_BIN, "new", machine, "--version", "20.10"}, {}, "", base),
-         "os2vm new");
+    must(run_program({OS2VM_BIN, "new", machine, "--version", "20.10"}, {}, "", base), "os2vm new");
     std::vector<std::string> disks;
     for (const auto& e : fs::directory_iterator(set))
         disks.push_back(e.path().string());

@@ -60,13 +60,13 @@ std::string copy_machine(const std::string& from, const std::string& to) {
 void add_network_drive(const std::string& machine) {
     fs::create_directories(machine + "/drives/D");
     std::string toml = read_file(machine + "/machine.toml");
-    write_file(machine + "/machine.toml", toml +
-                                              "\n[drive.D]\nkind = \"remote\"\nroot = "
-                                              "\"drives/D\"\ncapacity = 209715200\ncluster = 2048\n");
+    write_file(machine + "/machine.toml",
+               toml + "\n[drive.D]\nkind = \"remote\"\nroot = "
+                      "\"drives/D\"\ncapacity = 209715200\ncluster = 2048\n");
 }
 
-std::string ended(const std::string& what, const SweepRun& r) {
-    return what + " ended with " + std::to_string(r.code) + ": " + r.err;
+std::string ended(const std::string& what, const SweepRun& r, const std::string& machine) {
+    return what + " ended with " + std::to_string(r.code) + last_error(machine) + ": " + r.err;
 }
 
 /* The tree differences of two trees, one line each ("" when the same). */
@@ -84,8 +84,7 @@ std::string differences(const Tree& tree, const Tree& clean, const Tree* second)
             same = true;
         if (!same && second != nullptr && SECOND_RUN_CHANGES.count(p)) {
             auto s = second->find(p);
-            same = s != second->end() ? t != tree.end() && t->second == s->second
-                                      : t == tree.end();
+            same = s != second->end() ? t != tree.end() && t->second == s->second : t == tree.end();
         }
         if (same)
             continue;
@@ -109,22 +108,33 @@ void make_world(RoadWorld& w) {
         w.run.cwd = road.server;
     }
     std::string empty = w.base + "/empty";
-    make_set_machine(w.base, road.product, empty);
-    add_network_drive(empty);
-    if (node) {
-        SweepRun r = run_installer(empty, read_file(road.server_keys), "", "");
-        if (r.code != 0)
-            throw std::runtime_error(ended("the server installation", r));
+    const RoadWorld* from_empty = nullptr;
+    if (w.state == StartState::Empty) {
+        make_set_machine(w.base, road.product, empty);
+        add_network_drive(empty);
+        if (node) {
+            SweepRun r = run_installer(empty, read_file(road.server_keys), "", "");
+            if (r.code != 0)
+                throw std::runtime_error(ended("the server installation", r, empty));
+        }
+    } else {
+        from_empty = &road_world(road, StartState::Empty);
+        if (from_empty->clean.empty())
+            throw std::runtime_error("no clean run from an empty machine: " + from_empty->problem);
+        /* Beside this world's machines, as the changer names the disk set relatively. */
+        fs::copy(from_empty->base + "/set-" + road.product, w.base + "/set-" + road.product,
+                 fs::copy_options::recursive);
+        copy_machine(from_empty->start, empty);
     }
 
     w.start = w.base + "/start";
     copy_machine(empty, w.start);
     if (w.state == StartState::Earlier) {
         std::string done = copy_machine(empty, w.base + "/done");
-        SweepRun r = run_installer(
-            done, answer_script(road_keys(road, done), 0, "", SPARE_ENTERS), "", w.run);
+        SweepRun r = run_installer(done, answer_script(road_keys(road, done), 0, "", SPARE_ENTERS),
+                                   "", w.run);
         if (r.code != 0)
-            throw std::runtime_error(ended("the earlier installation", r));
+            throw std::runtime_error(ended("the earlier installation", r, done));
         fs::create_directories(fs::path(host_path(w.start, road.dir)).parent_path());
         fs::copy(host_path(done, road.dir), host_path(w.start, road.dir),
                  fs::copy_options::recursive);
@@ -133,11 +143,12 @@ void make_world(RoadWorld& w) {
             write_file(host_path(w.start, work + "\\MINE.QB2"), USER_SHEET);
         remove_tree(done);
     } else if (w.state == StartState::HalfWay) {
-        SweepRun r = run_installer(
-            w.start, answer_script(road_keys(road, w.start), 0, "", SPARE_ENTERS), road.half_rule,
-            w.run);
+        SweepRun r =
+            run_installer(w.start, answer_script(road_keys(road, w.start), 0, "", SPARE_ENTERS),
+                          road.half_rule, w.run);
         if (r.code != KILLED)
-            throw std::runtime_error(ended(std::string("the run ended at ") + road.half_rule, r));
+            throw std::runtime_error(
+                ended(std::string("the run ended at ") + road.half_rule, r, w.start));
     }
     w.keys = road_keys(road, w.start);
 
@@ -155,7 +166,7 @@ void make_world(RoadWorld& w) {
     traced.trace = w.base + "/clean.trace";
     SweepRun r = run_installer(clean, answer_script(w.keys, 0, "", SPARE_ENTERS), "", traced);
     if (r.code != 0) {
-        w.problem = ended("the clean run", r);
+        w.problem = ended("the clean run", r, clean);
         return;
     }
     w.calls = parse_trace(read_file(traced.trace), w.run.cwd);
@@ -166,11 +177,24 @@ void make_world(RoadWorld& w) {
             w.user_files.push_back(f);
         }
     w.clean = road_tree(w, clean);
+    if (from_empty != nullptr) {
+        /* Over an earlier installation, complete or not, a run leaves what a run on an empty
+         * machine leaves (and the user's own sheet). */
+        Tree expected = from_empty->clean;
+        std::string sheet = host_path(clean, std::string(road.dir) + "\\WORK\\MINE.QB2");
+        if (w.old_form.count(std::string(road.dir) + "\\WORK\\MINE.QB2"))
+            expected[sheet.substr(clean.size() + 1)] = USER_SHEET;
+        std::string d = differences(w.clean, expected,
+                                    from_empty->second.empty() ? nullptr : &from_empty->second);
+        if (!d.empty()) {
+            w.problem = "the clean run leaves another tree than a run on an empty machine:\n" + d;
+            return;
+        }
+    }
 
-    r = run_installer(clean, answer_script(road_keys(road, clean), 0, "", SPARE_ENTERS), "",
-                      w.run);
+    r = run_installer(clean, answer_script(road_keys(road, clean), 0, "", SPARE_ENTERS), "", w.run);
     if (r.code != 0) {
-        w.problem = ended("a second run after the clean run", r);
+        w.problem = ended("a second run after the clean run", r, clean);
         return;
     }
     w.second = road_tree(w, clean);
@@ -183,21 +207,75 @@ void make_world(RoadWorld& w) {
 
 } // namespace
 
+/* The error lines of the last screen a run left (what stopped it), joined. */
+std::string last_error(const std::string& machine) {
+    std::vector<Screen> screens = parse_screens(read_file(machine + "/sweep.screens"));
+    std::string out;
+    for (size_t i = screens.size(); i-- > 0 && out.empty();)
+        for (const std::string& row : screens[i].rows)
+            if (row.find("Cannot") != std::string::npos || row.find("rror") != std::string::npos) {
+                size_t a = row.find_first_not_of(" \xe2\x94\x82");
+                size_t b = row.find_last_not_of(" \xe2\x94\x82");
+                out += (out.empty() ? "" : " / ") + row.substr(a, b + 1 - a);
+            }
+    return out.empty() ? "" : " [" + out + "]";
+}
+
 const std::vector<RoadSpec>& sweep_roads() {
     static const std::vector<RoadSpec> roads = {
-        {"StandardKryx", "kryx", SWEEP_DIST_KEYS "/kryx-standard.keys", 5, "C:\\KRYX", "", "",
-         "DosMkDir@C:\\KRYX\\WORK:1=kill", {"VRLUSER1.DIC"}},
-        {"StandardVistrel", "vtl", SWEEP_DIST_KEYS "/vtl-standard.keys", 5, "C:\\VTL", "", "",
-         "DosMkDir@C:\\VTL\\BACKUP:1=kill", {"VRLUSER1.DIC"}},
-        {"KryxServer", "kryx", SWEEP_ROAD_KEYS "/kryx-server.keys", 6, "D:\\VORLA\\KRYX", "", "",
-         "DosOpen@D:\\VORLA\\KRYX\\*:20=kill", {"VRLUSER1.DIC"}},
-        {"VistrelServer", "vtl", SWEEP_ROAD_KEYS "/vtl-server.keys", 6, "D:\\VORLA\\VTL", "", "",
-         "DosMkDir@D:\\VORLA\\VTL\\MASTERS:1=kill", {"VRLUSER1.DIC"}},
-        {"KryxNode", "kryx", SWEEP_ROAD_KEYS "/node.keys", 3, "C:\\KRYX", "D:\\VORLA\\KRYX",
-         SWEEP_ROAD_KEYS "/kryx-server.keys", "DosMkDir@C:\\KRYX\\WORK:1=kill",
+        {"StandardKryx",
+         "kryx",
+         SWEEP_DIST_KEYS "/kryx-standard.keys",
+         5,
+         "C:\\KRYX",
+         "",
+         "",
+         "DosMkDir@C:\\KRYX\\WORK:1=kill",
+         {"VRLUSER1.DIC"}},
+        {"StandardVistrel",
+         "vtl",
+         SWEEP_DIST_KEYS "/vtl-standard.keys",
+         5,
+         "C:\\VTL",
+         "",
+         "",
+         "DosMkDir@C:\\VTL\\BACKUP:1=kill",
+         {"VRLUSER1.DIC"}},
+        {"KryxServer",
+         "kryx",
+         SWEEP_ROAD_KEYS "/kryx-server.keys",
+         6,
+         "D:\\VORLA\\KRYX",
+         "",
+         "",
+         "DosOpen@D:\\VORLA\\KRYX\\*:20=kill",
+         {"VRLUSER1.DIC"}},
+        {"VistrelServer",
+         "vtl",
+         SWEEP_ROAD_KEYS "/vtl-server.keys",
+         6,
+         "D:\\VORLA\\VTL",
+         "",
+         "",
+         "DosMkDir@D:\\VORLA\\VTL\\MASTERS:1=kill",
+         {"VRLUSER1.DIC"}},
+        {"KryxNode",
+         "kryx",
+         SWEEP_ROAD_KEYS "/node.keys",
+         3,
+         "C:\\KRYX",
+         "D:\\VORLA\\KRYX",
+         SWEEP_ROAD_KEYS "/kryx-server.keys",
+         "DosMkDir@C:\\KRYX\\WORK:1=kill",
          {"KRYX.DSX", "SAMPLES.DSX"}},
-        {"VistrelNode", "vtl", SWEEP_ROAD_KEYS "/node.keys", 3, "C:\\VTL", "D:\\VORLA\\VTL",
-         SWEEP_ROAD_KEYS "/vtl-server.keys", "DosMkDir@C:\\VTL\\TEMP:1=kill",
+        {"VistrelNode",
+         "vtl",
+         SWEEP_ROAD_KEYS "/node.keys",
+         3,
+         "C:\\VTL",
+         "D:\\VORLA\\VTL",
+         SWEEP_ROAD_KEYS "/vtl-server.keys",
+         "DosMkDir@C:\\VTL\\TEMP:1=kill",
          {"VRLUSER1.DIC", "VTL.DSX"}},
     };
     return roads;
@@ -221,9 +299,10 @@ RoadWorld::~RoadWorld() {
 }
 
 RoadWorld& road_world(const RoadSpec& road, StartState state) {
-    static std::mutex mutex;
+    /* Recursive: the worlds of the other states take the empty machine's world first. */
+    static std::recursive_mutex mutex;
     static std::map<std::string, std::unique_ptr<RoadWorld>> worlds;
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::recursive_mutex> lock(mutex);
     std::unique_ptr<RoadWorld>& w = worlds[std::string(road.name) + "/" + state_name(state)];
     if (!w) {
         w = std::make_unique<RoadWorld>();

@@ -20,13 +20,13 @@ enum class StartState { Empty, Earlier, HalfWay };
 
 struct RoadSpec {
     const char* name;
-    const char* product;     /* mkdisks --product */
-    const char* keys;        /* key script of a run from an empty machine */
-    size_t note_after;       /* keys read before the note that the directory holds files */
-    const char* dir;         /* the program (for a node the personal) directory */
-    const char* server;      /* a node's server directory ("" for none) */
-    const char* server_keys; /* the server installation a node starts from */
-    const char* half_rule;   /* the fault rule that ends a run half way */
+    const char* product;           /* mkdisks --product */
+    const char* keys;              /* key script of a run from an empty machine */
+    size_t note_after;             /* keys read before the note that the directory holds files */
+    const char* dir;               /* the program (for a node the personal) directory */
+    const char* server;            /* a node's server directory ("" for none) */
+    const char* server_keys;       /* the server installation a node starts from */
+    const char* half_rule;         /* the fault rule that ends a run half way */
     std::vector<const char*> kept; /* the user's files in dir besides KRYX.SET */
 };
 
@@ -46,10 +46,10 @@ struct RoadWorld {
     RunOptions run;              /* where the installer starts */
     std::vector<ScriptKey> keys; /* the clean run's key script */
     std::vector<TracedCall> calls;
-    long trace_bytes = 0;                 /* size of the clean run's trace */
-    std::vector<std::string> user_files;  /* OS/2 paths of the files guarded */
+    long trace_bytes = 0;                /* size of the clean run's trace */
+    std::vector<std::string> user_files; /* OS/2 paths of the files guarded */
     std::map<std::string, std::string> old_form, new_form;
-    Tree clean, second; /* after a clean run, and after a second run over it */
+    Tree clean, second;  /* after a clean run, and after a second run over it */
     std::string problem; /* why the world could not be made ("" when it was) */
     bool keep = false;
     ~RoadWorld();
@@ -71,6 +71,9 @@ Tree road_tree(const RoadWorld& w, const std::string& machine);
 /* "" when tree is the clean run's, file by file (the files a second run legitimately
  * changes may be as the second run left them); else one line per difference. */
 std::string compare_with_clean(const RoadWorld& w, const Tree& tree);
+
+/* " [the error lines of the last screen a run on machine left]", or "" when none. */
+std::string last_error(const std::string& machine);
 
 /* The spare Enters put before the last key of every run's script. */
 int road_spare_enters();

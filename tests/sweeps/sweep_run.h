@@ -30,8 +30,8 @@ SweepRun run_installer(const std::string& machine, const std::string& keys,
 struct RunOptions {
     std::string program = "A:\\INSTALL.EXE"; /* the OS/2 program file */
     std::string cwd = "A:\\";                /* its current directory at start */
-    std::string trace;                        /* host file for the call trace, "" for none */
-    int signal = 0;                           /* sent once the trace holds signal_at bytes */
+    std::string trace;                       /* host file for the call trace, "" for none */
+    int signal = 0;                          /* sent once the trace holds signal_at bytes */
     long signal_at = 0;
 };
 

@@ -26,7 +26,8 @@ std::vector<ScriptKey> split_key_script(const std::string& text) {
              * legitimately meet other screens (a note, directories already kept), so they go. */
             size_t quote = text.find('"', i);
             size_t close = quote;
-            while (close != std::string::npos && (close = text.find('"', close + 1)) != std::string::npos &&
+            while (close != std::string::npos &&
+                   (close = text.find('"', close + 1)) != std::string::npos &&
                    text[close - 1] == '\\')
                 ;
             size_t end = close == std::string::npos ? close : text.find('>', close);
