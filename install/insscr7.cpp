@@ -118,9 +118,10 @@ void workdir_keep_previous() {
  * Fills the proposals: the default subdirectory of the program directory,
  * as a full path where the widest field the screen has room for holds it,
  * else as the bare name (the same directory, relative to the program
- * directory): a proposal is never cut. Returns the field width.
+ * directory): a proposal is never cut. With kept, a kept value that the
+ * field holds is proposed instead. Returns the field width.
  */
-USHORT workdir_proposals(WorkDirField* fields) {
+USHORT workdir_proposals(WorkDirField* fields, bool kept) {
     USHORT widest = cb.TextWidth < ANSWER_SIZE ? cb.TextWidth : (USHORT)ANSWER_SIZE;
     if (widest < FIELD_WIDTH)
         widest = FIELD_WIDTH;
@@ -131,6 +132,10 @@ USHORT workdir_proposals(WorkDirField* fields) {
         bool fits = join_path(full, sizeof full, cb.TargetDrive, cb.ProgramDir, subdir) &&
                     strlen(full) < widest;
         const char* chosen = fits ? full : subdir;
+        int j = kept ? settings_find_env(insint(WORK_DIRS[i].Env)) : -1;
+        if (j >= 0 && cb.Table.Envs[j].Value != nullptr && cb.Table.Envs[j].Value[0] != '\0' &&
+            strlen(cb.Table.Envs[j].Value) < widest)
+            chosen = cb.Table.Envs[j].Value;
         size_t n = strnlen(chosen, ANSWER_SIZE - 1); /* a full path fits; a catalogue name does */
         memcpy(fields[i].Proposal, chosen, n);
         fields[i].Proposal[n] = '\0';
@@ -168,18 +173,29 @@ void workdir_clear_below(int i, USHORT spacing) {
         clear_area(FIELD_COLUMN, top, cb.TextWidth, (USHORT)(last - top + 1), cb.Attr[ATTR_SCREEN]);
 }
 
+/*
+ * False, after INSERROR 12, for a path with doubled backslashes or a colon
+ * that does not follow a leading drive letter ("\\C:\\KRYX" would name
+ * C:\\C:\\KRYX below the target drive's root).
+ */
+bool workdir_path_valid(const char* path) {
+    char bad[ANSWER_SIZE];
+    if (path_is_invalid(path, bad, sizeof bad) == 0 &&
+        path_drive(path, cb.TargetDrive) != PATH_BAD_COLON)
+        return true;
+    format_text(cb.Buf[4], BUF_SIZE, inserror(ER_PATH_INVALID), path);
+    message_box(cb.Buf[4], BOX_ERROR, WAIT_ENTER);
+    VioSetCurType(&cb.CursorShape, 0);
+    return false;
+}
+
 /* Checks answer i (an empty one is "." first). True when it may stand; else the error was shown. */
 bool workdir_check(WorkDirField* fields, int i) {
     char* answer = fields[i].Answer;
     if (answer[0] == '\0')
         snprintf(answer, ANSWER_SIZE, ".");
-    char bad[ANSWER_SIZE];
-    if (path_is_invalid(answer, bad, sizeof bad)) {
-        format_text(cb.Buf[4], BUF_SIZE, inserror(ER_PATH_INVALID), bad);
-        message_box(cb.Buf[4], BOX_ERROR, WAIT_ENTER);
-        VioSetCurType(&cb.CursorShape, 0);
+    if (!workdir_path_valid(answer))
         return false;
-    }
     /* The comparison is of the names as typed, letter case aside. */
     if (i == DIR_BACKUP && settings_name_equal(answer, fields[DIR_WORK].Answer)) {
         message_box(inserror(ER_WORK_BACKUP_SAME), BOX_ERROR, WAIT_ENTER);
@@ -188,22 +204,41 @@ bool workdir_check(WorkDirField* fields, int i) {
     return true;
 }
 
-/* Makes the directories of every answer; the index of the first that failed (shown), or -1. */
-int workdir_create(const WorkDirField* fields) {
+/*
+ * Makes the directory of every path (a null one is skipped); the index of
+ * the first that failed (shown), or -1.
+ */
+int workdir_create(const char* const paths[DIR_COUNT]) {
     for (int i = 0; i < DIR_COUNT; i++) {
+        if (paths[i] == nullptr)
+            continue;
+        if (!workdir_path_valid(paths[i]))
+            return i;
         char full[CCHMAXPATH];
-        int ret = program_relative_path(full, sizeof full, fields[i].Answer)
-                      ? make_directory_path(full)
-                      : ERROR_FILENAME_EXCED_RANGE;
+        int ret = program_relative_path(full, sizeof full, paths[i]) ? make_directory_path(full)
+                                                                     : ERROR_FILENAME_EXCED_RANGE;
         if (ret == 0)
             continue;
         if (ret != -1) {
-            format_text(cb.Buf[0], BUF_SIZE, instext(TX_NAME_DIRECTORY), fields[i].Answer);
+            format_text(cb.Buf[0], BUF_SIZE, instext(TX_NAME_DIRECTORY), paths[i]);
             report_error((USHORT)ret, cb.Buf[0], REPORT_ONLY);
         }
         return i;
     }
     return -1;
+}
+
+/*
+ * Makes every kept directory that is missing, as the screen would have
+ * made it; false when one could not be made (shown).
+ */
+bool workdir_make_kept() {
+    const char* paths[DIR_COUNT];
+    for (int i = 0; i < DIR_COUNT; i++) {
+        int j = settings_find_env(insint(WORK_DIRS[i].Env));
+        paths[i] = j >= 0 ? cb.Table.Envs[j].Value : nullptr;
+    }
+    return workdir_create(paths) < 0;
 }
 
 /* Selects drive and changes to "\" dir there; the first failing code, or 0. */
@@ -327,16 +362,29 @@ int make_directory_path(const char* path) {
     return back != NO_ERROR ? back : home;
 }
 
+/* True when one of the four directories the table names exists. */
+bool work_directory_exists(USHORT count, const EnvEntry* envs) {
+    for (const WorkDir& d : WORK_DIRS) {
+        int j = workdir_find(count, envs, insint(d.Env));
+        char full[CCHMAXPATH];
+        if (j >= 0 && envs[j].Value != nullptr && envs[j].Value[0] != '\0' &&
+            program_relative_path(full, sizeof full, envs[j].Value) && is_directory(full))
+            return true;
+    }
+    return false;
+}
+
 /* The work directories screen. */
 USHORT work_directories_screen(USHORT keep_dirs) {
     if (keep_dirs) {
         workdir_keep_previous();
-        return ENTER;
+        if (workdir_make_kept())
+            return ENTER;
     }
 
     static WorkDirField fields[DIR_COUNT];
     memset(fields, 0, sizeof fields);
-    USHORT width = workdir_proposals(fields);
+    USHORT width = workdir_proposals(fields, keep_dirs != 0);
     for (int i = 0; i < DIR_COUNT; i++)
         if (settings_find_env(insint(WORK_DIRS[i].Env)) >= 0)
             workdir_store(insint(WORK_DIRS[i].Env), fields[i].Proposal, ANSWER_SIZE);
@@ -369,7 +417,10 @@ USHORT work_directories_screen(USHORT keep_dirs) {
 
         for (WorkDirField& done : fields)
             memcpy(done.Proposal, done.Answer, ANSWER_SIZE);
-        int failed = workdir_create(fields);
+        const char* answers[DIR_COUNT];
+        for (int k = 0; k < DIR_COUNT; k++)
+            answers[k] = fields[k].Answer;
+        int failed = workdir_create(answers);
         if (failed >= 0) {
             /* Only that field is asked again; the paragraph shown stays. */
             i = failed;

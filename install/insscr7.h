@@ -10,13 +10,22 @@
 #include <cstddef>
 
 #include "os2.h"
+#include "state.h"
 
 /*
  * Asks for the four directories, creates them and stores them in the
  * settings table; with keep_dirs the earlier settings file's values are
- * taken without a screen. Returns ENTER.
+ * taken without a screen and every one of them that is missing is made.
+ * A kept directory that cannot be made (shown) brings the screen up with
+ * the kept values proposed. Returns ENTER.
  */
 USHORT work_directories_screen(USHORT keep_dirs);
+
+/*
+ * True when one of the four directories named in the table {count, envs}
+ * exists (a relative value names a directory below the program directory).
+ */
+bool work_directory_exists(USHORT count, const EnvEntry* envs);
 
 /*
  * Creates every missing level of path (upper-cased first). Returns 0 when

@@ -22,6 +22,7 @@
 #include "state.h"
 #include "step_pending.h"
 #include "transfer/drives.h"
+#include "transfer/installmark.h"
 #include "transfer/templates.h"
 #include "transfer/transfer.h"
 #include "config/country.h"
@@ -150,6 +151,8 @@ int install_main(int argc, char** argv) {
     if (!is_server_code(cb.InstallType)) {
         check_screen_result(keyboard_speed_screen(), __LINE__);
         check_screen_result(configuration_stage(), __LINE__);
+        /* From here on the directory holds an earlier installation for the next run. */
+        write_install_mark();
     }
 
     while (completion_screen() != F3) {

@@ -11,6 +11,10 @@
 
 namespace {
 
+char path_upper(char c) {
+    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+}
+
 /* Appends text to dest (used bytes of size) after one backslash when one is needed. */
 bool path_append(char* dest, size_t size, size_t* used, const char* text) {
     while (*text == '\\' && *used > 0 && dest[*used - 1] == '\\')
@@ -49,6 +53,11 @@ bool join_path(char* dest, size_t size, const char* drive, const char* dir, cons
 
 /* A directory value made independent of the current directory. */
 bool program_relative_path(char* dest, size_t size, const char* value) {
+    if (path_drive(value, cb.TargetDrive) == PATH_BAD_COLON) {
+        if (size > 0)
+            dest[0] = '\0';
+        return false;
+    }
     if (value[0] != '\0' && value[1] == ':')
         return join_path(dest, size, "", value, "");
     if (value[0] == '\\')
@@ -86,4 +95,22 @@ USHORT path_is_invalid(const char* path, char* bad, size_t bad_size) {
     if (bad_size > 0)
         snprintf(bad, bad_size, "%s", path);
     return 1;
+}
+
+/* The drive a typed path starts with. */
+PathDrive path_drive(const char* path, const char* target) {
+    const char* colon = strchr(path, ':');
+    if (colon == nullptr)
+        return PATH_NO_DRIVE;
+    char letter = path_upper(path[0]);
+    if (colon != path + 1 || letter < 'A' || letter > 'Z' || strchr(colon + 1, ':') != nullptr)
+        return PATH_BAD_COLON;
+    return letter == path_upper(target[0]) ? PATH_TARGET_DRIVE : PATH_OTHER_DRIVE;
+}
+
+/* True when path names an existing directory. */
+bool is_directory(const char* path) {
+    FILESTATUS st;
+    return DosQPathInfo(path, FIL_STANDARD, &st, sizeof st, 0) == NO_ERROR &&
+           (st.attrFile & FILE_DIRECTORY) != 0;
 }

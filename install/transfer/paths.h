@@ -1,8 +1,9 @@
 /*
  * Paths of the transfer steps: one join of a drive, a directory and a name
  * that never doubles a backslash, the test whether two OS/2 paths name the
- * same directory once the system has resolved them, and the check of a
- * typed path for doubled backslashes.
+ * same directory once the system has resolved them, the checks of a typed
+ * path for doubled backslashes and for the drive it names, and whether a
+ * directory exists.
  */
 #pragma once
 
@@ -48,3 +49,21 @@ bool same_directory(const char* a, const char* b);
  * bad, bad_size bytes, cut to fit), else 0.
  */
 USHORT path_is_invalid(const char* path, char* bad, size_t bad_size);
+
+/* The drive a typed path starts with. */
+enum PathDrive : USHORT {
+    PATH_NO_DRIVE = 0,     /* no colon at all */
+    PATH_TARGET_DRIVE = 1, /* "X:" of the target drive (letter case ignored) */
+    PATH_OTHER_DRIVE = 2,  /* "Y:" of another drive */
+    PATH_BAD_COLON = 3,    /* a colon anywhere but right after a leading letter */
+};
+
+/*
+ * What path names as its drive, against target ("C:"). A name never holds
+ * a colon, so "\C:\KRYX" or "WORK\D:" are PATH_BAD_COLON: joined to a
+ * drive they would give a doubled one ("C:\C:\KRYX").
+ */
+PathDrive path_drive(const char* path, const char* target);
+
+/* True when path names an existing directory (a file of that name is none). */
+bool is_directory(const char* path);

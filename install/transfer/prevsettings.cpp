@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "insscr7.h"
 #include "insttype.h"
 #include "insutil.h"
 #include "memory.h"
 #include "report.h"
 #include "screen/catalogue.h"
 #include "state.h"
+#include "transfer/installmark.h"
 
 namespace {
 
@@ -168,4 +170,8 @@ USHORT scan_existing_settings() {
     release(&s.Names);
     release(&s.Values);
     return keep;
+}
+
+bool earlier_installation() {
+    return install_mark_present() || work_directory_exists(cb.PrevEnvCount, cb.PrevEnvs);
 }

@@ -23,3 +23,13 @@ void recover_existing_settings();
  * earlier directories are kept).
  */
 USHORT scan_existing_settings();
+
+/*
+ * True when the chosen directory holds an installation that was
+ * completed, whose directories are to be kept: it carries the
+ * installation-complete mark, or (an installation by a build that left no
+ * mark) the settings file scan_existing_settings read names a work
+ * directory that exists. A fresh installation ended half way leaves only
+ * the set's own settings file, naming directories not made yet.
+ */
+bool earlier_installation();

@@ -24,6 +24,7 @@
 #include "screen/frame.h"
 #include "state.h"
 #include "transfer/handover.h"
+#include "transfer/paths.h"
 #include "transfer/prevsettings.h"
 #include "transfer/trscreen.h"
 
@@ -106,21 +107,18 @@ void dir_screen_texts(DirScreenTexts* t) {
     }
 }
 
-/* 1 when path holds two consecutive backslashes (path then copied into bad), else 0. */
-USHORT path_is_invalid(const char* path, char* bad, size_t bad_size) {
-    if (strstr(path, "\\\\") == nullptr)
-        return 0;
-    snprintf(bad, bad_size, "%s", path);
-    return 1;
+/* Shows INSERROR 12 for the path as it is shown. */
+void dir_show_path_invalid(const char* path) {
+    format_text(cb.Buf[4], BUF_SIZE, inserror(ER_PATH_INVALID), path);
+    message_box(cb.Buf[4], BOX_ERROR, WAIT_ENTER);
+    VioSetCurType(&cb.CursorShape, 0);
 }
 
 /* Shows INSERROR 12 for the path "\" + name. */
 void dir_show_invalid(const char* name) {
     char path[BUF_SIZE];
     snprintf(path, sizeof path, "\\%s", name);
-    format_text(cb.Buf[4], BUF_SIZE, inserror(ER_PATH_INVALID), path);
-    message_box(cb.Buf[4], BOX_ERROR, WAIT_ENTER);
-    VioSetCurType(&cb.CursorShape, 0);
+    dir_show_path_invalid(path);
 }
 
 /*
@@ -293,11 +291,30 @@ bool dir_keep_despite_files() {
     return message_box(cb.Buf[4], BOX_INFORMATION, WAIT_BACK_CONTINUE) == 0;
 }
 
-/* Takes the answer into cb.ProgramDir: one leading "\" dropped, upper case. False when too long. */
+/*
+ * Takes the answer into cb.ProgramDir: one leading "\" dropped (the field
+ * puts it in front), then the target drive's "X:" and the backslash after
+ * it, in upper case. False, with INSERROR 12 shown, for an answer that is
+ * too long, names another drive, holds a colon elsewhere or begins with a
+ * doubled backslash; nothing is made for such an answer.
+ */
 bool dir_take_answer(const char* answer) {
-    const char* p = answer[0] == '\\' ? answer + 1 : answer;
-    if (strlen(p) > PROGRAM_DIR_MAX)
+    const char* typed = answer[0] == '\\' ? answer + 1 : answer;
+    const char* p = typed;
+    PathDrive drive = path_drive(typed, cb.TargetDrive);
+    if (drive == PATH_OTHER_DRIVE || drive == PATH_BAD_COLON) {
+        dir_show_path_invalid(typed);
         return false;
+    }
+    if (drive == PATH_TARGET_DRIVE) {
+        p += 2;
+        if (*p == '\\')
+            p++;
+    }
+    if (strlen(p) > PROGRAM_DIR_MAX || *p == '\\') {
+        dir_show_path_invalid(answer);
+        return false;
+    }
     memset(cb.ProgramDir, 0, sizeof cb.ProgramDir);
     for (size_t i = 0; p[i] != '\0'; i++)
         cb.ProgramDir[i] = p[i] >= 'a' && p[i] <= 'z' ? (char)(p[i] - 'a' + 'A') : p[i];
@@ -330,10 +347,8 @@ USHORT program_directory_screen() {
         if (edit_field(answer, initial, row, FIELD_COLUMN, FIELD_WIDTH, FIELD_ROOTED_PATH,
                        texts.Help) == 1)
             continue;
-        if (!dir_take_answer(answer)) {
-            dir_show_invalid(answer[0] == '\\' ? answer + 1 : answer);
+        if (!dir_take_answer(answer))
             continue;
-        }
         char bad[sizeof cb.ProgramDir];
         if (path_is_invalid(cb.ProgramDir, bad, sizeof bad)) {
             dir_show_invalid(bad);
@@ -371,7 +386,7 @@ USHORT program_directory_screen() {
     if (!is_server_code(cb.InstallType))
         recover_existing_settings();
     if (!is_server_code(cb.InstallType) && dir_has_file(settings, &found) &&
-        scan_existing_settings() == 1)
+        scan_existing_settings() == 1 && earlier_installation())
         cb.Options |= OPT_KEEPDIRS;
 
     dir_back_to_source();

@@ -44,6 +44,9 @@ void make_template_dirs() {
     USHORT rc;
     for (USHORT name : {(USHORT)127, (USHORT)128, (USHORT)129}) {
         rc = DosMkDir(insint(name), 0);
+        /* One that a run ended half way already made is no refusal. */
+        if (rc != NO_ERROR && is_directory(insint(name)))
+            continue;
         if (rc == ERROR_ACCESS_DENIED) {
             format_text(cb.Buf[4], BUF_SIZE, inserror(49), insint(name));
             if (message_box(cb.Buf[4], BOX_ERROR, WAIT_QUIT_RETRY) == 1)
@@ -69,6 +72,7 @@ enum { FIND_FILES = FILE_NORMAL | FILE_READONLY | FILE_HIDDEN };
 struct TemplatePaths {
     char From[CCHMAXPATH];     /* program directory, or the server directory for node types */
     char Template[CCHMAXPATH]; /* the template directory */
+    bool Missed;               /* a template was not transferred (its failure was shown) */
 };
 
 /* The graphics template extensions in the order they are moved. */
@@ -133,7 +137,7 @@ bool template_find(const char* path, FILEFINDBUF* entry) {
  * directory. A missing file shows the error text filled with what (the
  * source's name when what is null).
  */
-void template_copy_default(const TemplatePaths& p, USHORT ext, USHORT error, const char* what) {
+void template_copy_default(TemplatePaths& p, USHORT ext, USHORT error, const char* what) {
     char name[CCHMAXPATHCOMP];
     snprintf(name, sizeof name, "%s%s", insint(IN_DEFAULT_NAME), insint(ext));
     char source[CCHMAXPATH], target[CCHMAXPATH];
@@ -142,6 +146,7 @@ void template_copy_default(const TemplatePaths& p, USHORT ext, USHORT error, con
         !join_path(target, sizeof target, "", p.Template, name) || !template_find(source, &entry)) {
         format_text(cb.Buf[4], BUF_SIZE, inserror(error), what != nullptr ? what : source);
         message_box(cb.Buf[4], BOX_ERROR, WAIT_ENTER);
+        p.Missed = true;
         return;
     }
     copy_file_retrying(source, target, &entry, 0);
@@ -156,15 +161,17 @@ void template_screen() {
 }
 
 /* The installed files of the program directory that match pattern, listed before any moves. */
-std::vector<FILEFINDBUF> template_collect(const char* pattern) {
+std::vector<FILEFINDBUF> template_collect(const char* pattern, bool* missed) {
     std::vector<FILEFINDBUF> found;
     HDIR dir = HDIR_CREATE;
     USHORT count = 1;
     FILEFINDBUF entry;
     USHORT rc = DosFindFirst(pattern, &dir, FIND_FILES, &entry, sizeof entry, &count, 0);
     if (rc != NO_ERROR) {
-        if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_NO_MORE_FILES && rc != ERROR_PATH_NOT_FOUND)
+        if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_NO_MORE_FILES && rc != ERROR_PATH_NOT_FOUND) {
             error_box(rc);
+            *missed = true;
+        }
         return found;
     }
     while (rc == NO_ERROR && count == 1) {
@@ -172,31 +179,36 @@ std::vector<FILEFINDBUF> template_collect(const char* pattern) {
             found.push_back(entry);
         count = 1;
         rc = DosFindNext(dir, &entry, sizeof entry, &count);
-        if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_NO_MORE_FILES)
+        if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_NO_MORE_FILES) {
             error_box(rc);
+            *missed = true;
+        }
     }
     DosFindClose(dir);
     return found;
 }
 
 /* Moves the installed graphics templates of every kind out of the program directory. */
-void template_move_graphics(const TemplatePaths& p) {
+void template_move_graphics(TemplatePaths& p) {
     for (USHORT ext : GRAPHICS_EXTENSIONS) {
         char wild[CCHMAXPATHCOMP], pattern[CCHMAXPATH];
         snprintf(wild, sizeof wild, "*%s", insint(ext));
         std::vector<FILEFINDBUF> found;
         if (join_path(pattern, sizeof pattern, "", p.From, wild))
-            found = template_collect(pattern);
+            found = template_collect(pattern, &p.Missed);
         if (found.empty()) {
             format_text(cb.Buf[4], BUF_SIZE, inserror(ER_NO_GRAPHICS_TEMPLATES), insint(ext));
             message_box(cb.Buf[4], BOX_ERROR, WAIT_ENTER);
+            p.Missed = true;
             continue;
         }
         for (const FILEFINDBUF& entry : found) {
             char source[CCHMAXPATH], target[CCHMAXPATH];
             if (!join_path(source, sizeof source, "", p.From, entry.achName) ||
-                !join_path(target, sizeof target, "", p.Template, entry.achName))
-                continue; /* a name that does not fit stays where it is */
+                !join_path(target, sizeof target, "", p.Template, entry.achName)) {
+                p.Missed = true; /* a name that does not fit stays where it is */
+                continue;
+            }
             copy_file_retrying(source, target, &entry, 0);
             if (copy_same_file(source, target))
                 continue; /* never delete the only copy */
@@ -207,10 +219,16 @@ void template_move_graphics(const TemplatePaths& p) {
     }
 }
 
-/* The closing line and the keys: F1 help, F3 the quit question, Enter goes on. */
-void template_wait() {
-    draw_text(instext(TX_TRANSFER_DONE), 12, (USHORT)(cb.BodyRow + 10), cb.TextWidth, 8,
-              cb.Attr[ATTR_SCREEN]);
+/*
+ * The closing line - that every file was transferred, or after a failure
+ * that some were not - and the keys: F1 help, F3 the quit question, Enter
+ * goes on.
+ */
+void template_wait(bool missed) {
+    char text[BUF_SIZE];
+    expand_product_text(text, sizeof text,
+                        instext(missed ? TX_TEMPLATES_INCOMPLETE : TX_TRANSFER_DONE));
+    draw_text(text, 12, (USHORT)(cb.BodyRow + 10), cb.TextWidth, 8, cb.Attr[ATTR_SCREEN]);
     for (;;) {
         USHORT key = wait_key(KEY_F1 | KEY_ENTER | KEY_F3);
         if (key == ENTER)
@@ -242,6 +260,7 @@ void note_installed_file(const char* name) {
 USHORT transfer_templates() {
     VioSetCurType(&cb.HiddenCursor, 0);
     TemplatePaths p;
+    p.Missed = false;
     if (!template_paths(&p) || same_directory(p.Template, p.From))
         return ENTER;
 
@@ -263,6 +282,6 @@ USHORT transfer_templates() {
                               insint(IN_EXT_PRESENTATION));
         template_copy_default(p, IN_EXT_GRAPH, ER_NO_GRAPHICS_TEMPLATES, insint(IN_EXT_GRAPH));
     }
-    template_wait();
+    template_wait(p.Missed);
     return ENTER;
 }

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,7 +53,11 @@ std::string resolve_path(const std::string& dir, const std::string& p) {
     if (!p.empty() && p[0] == '/') {
         return p;
     }
-    return dir + "/" + p;
+    /* Written relative to the folder: "../disks/x" for disks beside it. */
+    std::string out = std::filesystem::path(dir + "/" + p).lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    return out;
 }
 
 /* The machine folder as the settings name it: without trailing "/", and

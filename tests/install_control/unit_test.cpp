@@ -494,7 +494,7 @@ class TemplateDirs : public OnMachine {
     void prepare(TestMachine& m) override {
         m.put("C:\\VTL\\VTL.EXE", "x");
         if (exists_first)
-            m.put("C:\\VTL\\PALETTES\\OLD.PAL", "x");
+            m.put("C:\\VTL\\PALETTES", "a file, not a directory");
     }
     std::string keys() override { return quit ? "<F3>" : "<Enter>"; }
     void SetUp() override {
@@ -524,6 +524,25 @@ TEST_F(TemplateDirs, MadeInOrderAndTheDirectoryPutBack) {
     EXPECT_EQ(current_dir(), "C:\\OS2");
 }
 
+/* A run that ended after PALETTES was made: the directory there is no refusal. */
+class TemplateDirsPartlyMade : public TemplateDirs {
+  protected:
+    void prepare(TestMachine& m) override {
+        TemplateDirs::prepare(m);
+        m.put("C:\\VTL\\PALETTES\\OLD.PAL", "x");
+    }
+};
+
+TEST_F(TemplateDirsPartlyMade, TheMissingOnesAreMade) {
+    make_template_dirs();
+    EXPECT_TRUE(made("PALETTES"));
+    EXPECT_TRUE(made("MASTERS"));
+    EXPECT_TRUE(made("SYMBOLS"));
+    EXPECT_EQ(current_dir(), "C:\\OS2");
+    EXPECT_EQ(vio_test_transcript().find("Cannot create directory"), std::string::npos);
+}
+
+/* A file called PALETTES: its creation is refused and no such directory exists. */
 class TemplateDirsRefused : public TemplateDirs {
   protected:
     void prepare(TestMachine& m) override {

@@ -726,7 +726,7 @@ TEST(Os2vmRun, WordsAfterTheProgramAreTheProgramsOwn) {
          {std::vector<std::string>{"run", "--help"}, {"run", dir, "-h", "C:\\PROBE.EXE"}}) {
         r = os2vm(help);
         EXPECT_EQ(r.status, 0) << help.back();
-        EXPECT_EQ(r.out.rfind("usage: os2vm run DIR", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.rfind("Usage: os2vm run DIR", 0), 0u) << r.out;
         EXPECT_EQ(r.err, "");
     }
 }

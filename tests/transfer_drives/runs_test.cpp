@@ -892,7 +892,9 @@ TEST_F(TargetRuns, ProductJoinsTheOtherProductsSettingsFile) {
             keys += "<insert A: " + n + "> <Enter> ";
         }
         m_->insert(disk_);
-        RunResult r = run(keys + "<Enter>");
+        /* The file names the other product's directories, which were never made: the
+         * work directories are asked for. */
+        RunResult r = run(keys + "<Enter> <Enter> <Enter> <Enter> <Enter>");
         EXPECT_EQ(r.code, 125) << r.err;
         std::string last = last_screen_words(r);
         EXPECT_NE(last.find(c.templates), std::string::npos) << last;

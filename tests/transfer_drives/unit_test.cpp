@@ -163,25 +163,36 @@ TEST_F(OnMachine, RoomIsAtLeastTheRequirement) {
 
 /*
  * The directory screen over an earlier settings file: the type moves on,
- * KeepDirs is set while the environment items are whole (or absent), and
- * a damaged file or list changes nothing. The source is current again.
+ * KeepDirs is set while the environment items are whole (or absent) and
+ * the directory holds a completed installation (its mark, or a work
+ * directory the file names exists), and a damaged file or list changes
+ * nothing. The source is current again.
  */
 TEST_F(OnMachine, EarlierSettingsFileOfTheDirectory) {
     const std::string env =
         item(21, std::string("vorlaworkdir\0\0", 14)) + item(22, std::string("C:\\WORK\0\0", 9));
+    const std::string env_missing = item(21, std::string("vorlaworkdir\0\0", 14)) +
+                                    item(22, std::string("C:\\NOWHERE\0\0", 12));
+    machine_->put("C:\\WORK\\MINE.QB2", "x");
     struct Case {
         const char* name;
         std::string file;
         USHORT type_after;
         bool keep;
         USHORT envs;
+        bool mark = false; /* the installation-complete mark lies beside the file */
     } cases[] = {
         {"graphics entry, environment", item(9, "ZLKN") + env, INST_SHEET_BESIDE_GRAPHICS, true, 1},
-        {"no environment", item(9, "ZLKN"), INST_SHEET_BESIDE_GRAPHICS, true, 0},
+        {"no environment", item(9, "ZLKN"), INST_SHEET_BESIDE_GRAPHICS, false, 0},
+        {"no environment, marked", item(9, "ZLKN"), INST_SHEET_BESIDE_GRAPHICS, true, 0, true},
+        {"directories not made yet", item(9, "ZLKN") + env_missing, INST_SHEET_BESIDE_GRAPHICS,
+         false, 1},
+        {"directories not made yet, marked", item(9, "ZLKN") + env_missing,
+         INST_SHEET_BESIDE_GRAPHICS, true, 1, true},
         {"empty names list", item(9, "ZLKN") + item(21, "") + item(22, std::string("x\0\0", 3)),
-         INST_SHEET_BESIDE_GRAPHICS, false, 0},
+         INST_SHEET_BESIDE_GRAPHICS, false, 0, true},
         {"cut inside an item", item(9, "ZLKN") + env.substr(0, env.size() - 3), INST_SHEET, false,
-         0},
+         0, true},
         {"cut inside a header", item(9, "ZLKN") + std::string("\x15\x00", 2), INST_SHEET, false, 0},
     };
     /* Each case in a directory of its own, one after the other on one screen. */
@@ -193,6 +204,9 @@ TEST_F(OnMachine, EarlierSettingsFileOfTheDirectory) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
         machine_->put("C:\\D" + std::to_string(i) + "\\KRYX.SET", c.file);
+        if (c.mark)
+            machine_->put("C:\\D" + std::to_string(i) + "\\INSTALL.END",
+                          "Install completed the installation in this directory.\r\n");
         cb.InstallType = INST_SHEET;
         cb.Options = 0;
         cb.PrevEnvCount = 0;

@@ -95,7 +95,7 @@ TEST_F(WorkDirs, KeepDirsTakesTheEarlierValuesWithoutAScreen) {
     enter("VORLA\\KRYX", default_envs("C:\\OLD"));
     /* The earlier file's entries, as the program directory screen's scan leaves them. */
     Bytes lists;
-    put_env(lists, {{"VORLAWORKDIR", "D:\\MINE"}, {"vorlatemp", "E:\\T"}, {"other", "x"}});
+    put_env(lists, {{"VORLAWORKDIR", "C:\\MINE"}, {"vorlatemp", "T"}, {"other", "x"}});
     USHORT nlen = (USHORT)(lists[2] | lists[3] << 8);
     const uint8_t* names = lists.data() + 4;
     const uint8_t* values = names + nlen + 4;
@@ -103,9 +103,13 @@ TEST_F(WorkDirs, KeepDirsTakesTheEarlierValuesWithoutAScreen) {
     ASSERT_EQ(parse_environment(names, nlen, values, vlen, &cb.PrevEnvCount, &cb.PrevEnvs), 0);
     keys("");
     EXPECT_EQ(work_directories_screen(1), ENTER);
-    expect_values("D:\\MINE", "C:\\OLD\\TEMPLATE", "C:\\OLD\\BACKUP", "E:\\T");
+    expect_values("C:\\MINE", "C:\\OLD\\TEMPLATE", "C:\\OLD\\BACKUP", "T");
     EXPECT_EQ(transcript(), "") << "nothing was drawn and no key read";
     EXPECT_FALSE(is_dir("C:\\VORLA\\KRYX\\WORK"));
+    /* The kept directories that were missing are made. */
+    for (const char* dir :
+         {"C:\\MINE", "C:\\OLD\\TEMPLATE", "C:\\OLD\\BACKUP", "C:\\VORLA\\KRYX\\T"})
+        EXPECT_TRUE(is_dir(dir)) << dir;
 }
 
 TEST_F(WorkDirs, MissingEntryIsProposedAndAdded) {

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -37,7 +38,8 @@ const Command commands[] = {
      "machine DIR, adding it to the drive's changer when it is new.\n"},
     {"eject", cmd_eject, "eject DIR A:", "Takes the disk out of the floppy drive A:.\n"},
     {"run", cmd_run,
-     "run DIR [--changes [--json]] [--cwd X:\\PATH] X:\\PATH\\PROGRAM.EXE [WORDS...]",
+     "run DIR [--changes [--json] [--changes-out FILE]] [--cwd X:\\PATH] X:\\PATH\\PROGRAM.EXE "
+     "[WORDS...]",
      "Runs a program of the machine DIR in this terminal; the words after the\n"
      "program are its own. --changes reports what the run created, changed and\n"
      "removed on the machine's drives. OS2_KEYS=FILE runs it headless from a key\n"
@@ -92,14 +94,22 @@ int help() {
     return 0;
 }
 
-/* --help among a command's words (for run only before the program, whose
- * words are its own). */
+/* --help among a command's words; for run only among the options before
+ * the program, whose words are its own (an option's value is no help). */
 bool wants_help(const Command& c, int argc, char** argv) {
+    bool run = std::strcmp(c.name, "run") == 0;
     for (int i = 0; i < argc; i++) {
         if (is_help(argv[i]))
             return true;
-        if (std::strcmp(c.name, "run") == 0)
+        if (!run || i == 0)
+            continue; /* run's first word is the machine folder */
+        std::string w = argv[i];
+        if (w == "--")
             return false;
+        if (w == "--cwd" || w == "--changes-out" || w == "--undo")
+            i++;
+        else if (w[0] != '-')
+            return false; /* the program */
     }
     return false;
 }
