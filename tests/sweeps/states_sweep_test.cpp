@@ -21,6 +21,7 @@
 #include <signal.h>
 
 #include <map>
+#include <ostream>
 #include <set>
 
 namespace {
@@ -131,8 +132,8 @@ bool first_run(const RoadWorld& w, const Point& p, const std::string& machine,
 class StatesSweep : public ::testing::TestWithParam<std::tuple<const RoadSpec*, StartState>> {};
 
 TEST_P(StatesSweep, EveryEndRecoveredByASecondRun) {
-    const RoadSpec& road = *std::get<0>(GetParam());
-    StartState state = std::get<1>(GetParam());
+    const RoadSpec& road = *GetParam().road;
+    StartState state = GetParam().state;
     RoadWorld& w = road_world(road, state);
     ASSERT_TRUE(w.problem.empty())
         << road.name << " from " << state_name(state) << ": " << w.problem;
@@ -181,18 +182,18 @@ TEST_P(StatesSweep, EveryEndRecoveredByASecondRun) {
     EXPECT_TRUE(report.problems().empty()) << report.first_problems();
 }
 
-std::vector<std::tuple<const RoadSpec*, StartState>> all_cases() {
-    std::vector<std::tuple<const RoadSpec*, StartState>> cases;
+std::vector<StateCase> all_cases() {
+    std::vector<StateCase> cases;
     for (const RoadSpec& r : sweep_roads())
         for (StartState s : {StartState::Empty, StartState::Earlier, StartState::HalfWay})
-            cases.emplace_back(&r, s);
+            cases.push_back({&r, s});
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, StatesSweep, ::testing::ValuesIn(all_cases()),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param)->name) +
-                                    state_name(std::get<1>(info.param));
+                             return std::string(info.param.road->name) +
+                                    state_name(info.param.state);
                          });
 
 } // namespace
