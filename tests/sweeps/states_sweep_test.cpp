@@ -129,7 +129,15 @@ bool first_run(const RoadWorld& w, const Point& p, const std::string& machine,
     return false;
 }
 
-class StatesSweep : public ::testing::TestWithParam<std::tuple<const RoadSpec*, StartState>> {};
+struct StateCase {
+    const RoadSpec* road;
+    StartState state;
+};
+void PrintTo(const StateCase& c, std::ostream* os) {
+    *os << c.road->name << state_name(c.state);
+}
+
+class StatesSweep : public ::testing::TestWithParam<StateCase> {};
 
 TEST_P(StatesSweep, EveryEndRecoveredByASecondRun) {
     const RoadSpec& road = *GetParam().road;
