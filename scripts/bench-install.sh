@@ -1,25 +1,28 @@
 #!/usr/bin/env bash
 # Speed and memory of the whole headless standard Kryx installation from
 # the 1.44 MB set (`os2vm run` of A:\INSTALL.EXE with
-# dist/keys/kryx-standard.keys), measured in one run against a reference:
-# `lzw unpack` of every stored file plus `cp` of every plain file of the
-# same disks into an empty folder. Best of several rounds each, the ratio
-# installation / reference, and the peak resident memory of the run (GNU
-# time's maximum resident set, which covers the installer started by
-# os2vm, else wait4's). Not part of CI.
+# dist/keys/kryx-standard.keys), measured in one run against two
+# references: one process that expands and copies the same files with the
+# installer's expander core (8 KB reads and writes, dates set:
+# copy_reference, tests/bench_fs), and `lzw unpack` of every stored file
+# plus `cp` of every plain file into an empty folder. Best of several
+# rounds each, the ratios installation / reference, and the peak resident
+# memory of the run (GNU time's maximum resident set, which covers the
+# installer started by os2vm, else wait4's). Not part of CI.
 #
 #   bash scripts/bench-install.sh [BUILD_DIR]   (default: build-bench)
 #
-# The exit code is 1 when the ratio exceeds 1.5 or the peak exceeds 16 MB.
+# The exit code is 1 when the installation takes more than 1.5 times the
+# one-process reference or the peak exceeds 16 MB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${1:-build-bench}
 runs=${RUNS:-7}
 
-if [ ! -x "$build/bin/install" ] || [ "$build" = build-bench ]; then
+if [ ! -x "$build/bin/copy_reference" ] || [ "$build" = build-bench ]; then
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" -j6 --target os2vm mkdisks lzw install_program >/dev/null
+    cmake --build "$build" -j6 --target os2vm mkdisks lzw install_program copy_reference >/dev/null
 fi
 command -v python3 >/dev/null || { echo "bench-install: python3 is missing" >&2; exit 1; }
 
@@ -71,7 +74,7 @@ def fresh():
     shutil.rmtree(machine, ignore_errors=True)
     shutil.copytree(template, machine, symlinks=True)
 
-best_i = best_r = float("inf")
+best_i = best_r = best_one = float("inf")
 ref = work + "/ref"
 for _ in range(runs):
     fresh()
@@ -84,10 +87,16 @@ for _ in range(runs):
 
     # The reference: the same files expanded or copied into an empty folder.
     best_r = min(best_r, unpack_and_copy(bin_dir, disks, ref))
+    shutil.rmtree(ref, ignore_errors=True)
+    os.makedirs(ref)
+    t = time.perf_counter()
+    subprocess.run([os.path.join(bin_dir, "copy_reference"), ref] + disks, check=True)
+    best_one = min(best_one, time.perf_counter() - t)
 fresh()
 peak = peak_rss_kb(run, env)
-ratio = best_i / best_r
-print("kryx 1.44 MB, %d disks: installation %.4f s, lzw unpack + cp %.4f s, ratio %.2f, "
-      "peak RSS %d KB (best of %d)" % (len(disks), best_i, best_r, ratio, peak, runs))
+ratio = best_i / best_one
+print("kryx 1.44 MB, %d disks: installation %.4f s, one-process reference %.4f s (ratio %.2f), "
+      "lzw unpack + cp %.4f s (ratio %.2f), peak RSS %d KB (best of %d)"
+      % (len(disks), best_i, best_one, ratio, best_r, best_i / best_r, peak, runs))
 sys.exit(1 if ratio > 1.5 or peak > 16384 else 0)
 PY

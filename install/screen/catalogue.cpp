@@ -1,8 +1,9 @@
 /*
  * Message catalogues: texts are retrieved one number at a time with
  * DosGetMessage (the catalogues bound into the program come first, then
- * the files on disk), their stored line breaks are joined, and each text
- * is kept in a block of its own that lives until the process ends.
+ * the files on disk), their stored line breaks are joined, and the texts
+ * are kept one after the other in shared blocks that live until the
+ * process ends: a few segments for a catalogue, not one for each text.
  */
 #include "catalogue.h"
 
@@ -34,12 +35,45 @@ void catalogue_postprocess(char* text) {
         text[keep] = '\0';
 }
 
+namespace {
+
+/* The bytes of one block of texts; a longer text gets a block of its own size. */
+const size_t TEXT_BLOCK = 16384;
+
+/* The blocks a catalogue's texts are copied into, filled one after the other. */
+struct TextBlocks {
+    char* block = nullptr;
+    size_t size = 0;
+    size_t used = 0;
+};
+
+/* A place for a copy of text in the blocks, or null (*rc set) when no block can be had. */
+char* keep_text(TextBlocks& blocks, const char* text, USHORT* rc) {
+    size_t need = strlen(text) + 1;
+    if (blocks.block == nullptr || blocks.size - blocks.used < need) {
+        size_t size = need > TEXT_BLOCK ? need : TEXT_BLOCK;
+        char* block = static_cast<char*>(allocate_quiet(rc, static_cast<unsigned>(size)));
+        if (block == nullptr)
+            return nullptr;
+        blocks.block = block;
+        blocks.size = size;
+        blocks.used = 0;
+    }
+    char* copy = blocks.block + blocks.used;
+    memcpy(copy, text, need);
+    blocks.used += need;
+    return copy;
+}
+
+} // namespace
+
 /* Loads texts 0 .. count-1 of a catalogue into its table. */
 USHORT load_catalogue(char** table, USHORT count, const char* file_name) {
     USHORT rc = 0;
     char* scratch = static_cast<char*>(allocate_quiet(&rc, CATALOGUE_TEXT_MAX));
     if (scratch == nullptr)
         return 1;
+    TextBlocks blocks;
 
     for (USHORT n = 0; n < count; n++) {
         memset(scratch, 0, CATALOGUE_TEXT_MAX);
@@ -51,7 +85,7 @@ USHORT load_catalogue(char** table, USHORT count, const char* file_name) {
             return rc;
         }
         catalogue_postprocess(scratch);
-        char* copy = copy_string_quiet(&rc, scratch);
+        char* copy = keep_text(blocks, scratch, &rc);
         if (copy == nullptr) {
             release_quiet(&scratch);
             return 1;

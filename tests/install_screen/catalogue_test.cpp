@@ -119,6 +119,19 @@ TEST_F(CatalogueTest, LoadsEveryNumberThroughTheMessageService) {
     EXPECT_EQ(text[5][strlen(text[5]) - 1], ' ');
 }
 
+/* The texts share a few segments: one per text made start-up pay for hundreds of mappings. */
+TEST_F(CatalogueTest, TextsShareAFewBlocks) {
+    start();
+    std::vector<char*> table(INSTEXT_COUNT, nullptr);
+    size_t before = memory_live_blocks();
+    ASSERT_EQ(load_catalogue(table.data(), INSTEXT_COUNT, "INSTEXT.MSG"), 0);
+    size_t blocks = memory_live_blocks() - before;
+    EXPECT_GE(blocks, 1u);
+    EXPECT_LE(blocks, INSTEXT_COUNT / 16u) << blocks << " blocks for " << INSTEXT_COUNT << " texts";
+    for (USHORT n = 1; n < INSTEXT_COUNT; n++)
+        EXPECT_NE(table[n], table[n - 1]) << "each text its own place";
+}
+
 TEST_F(CatalogueTest, AMissingNumberStopsTheLoadWithItsCode) {
     start();
     static char* table[4];
@@ -161,8 +174,6 @@ TEST_F(CatalogueTest, LoadedTextsMatchTheirSources) {
         auto source = read_catalogue_source(c.name);
         for (USHORT n = 0; n < c.count; n++)
             EXPECT_EQ(std::string(table[n]), source[n]) << c.name << " " << n;
-        for (char* t : table)
-            release(&t);
     }
 }
 

@@ -364,7 +364,8 @@ TEST_F(MemoryTest, CatalogueLoadStopsWithOneAfterAnAllocationFailure) {
     struct Case {
         const char* rule;
         const char* what;
-    } cases[] = {{"DosAllocSeg:1=8", "scratch buffer"}, {"DosAllocSeg:3=8", "copy of text 1"}};
+    } cases[] = {{"DosAllocSeg:1=8", "scratch buffer"},
+                 {"DosAllocSeg:2=8", "block of the first texts"}};
     for (const Case& c : cases) {
         start();
         static char* table[INSINT_COUNT];
@@ -377,6 +378,7 @@ TEST_F(MemoryTest, CatalogueLoadStopsWithOneAfterAnAllocationFailure) {
         }
         EXPECT_EQ(got, 1) << c.what;
         EXPECT_TRUE(shots().empty()) << c.what << ": nothing is shown, the caller decides";
+        EXPECT_EQ(table[0], nullptr) << c.what;
         EXPECT_EQ(table[1], nullptr) << c.what;
     }
 }

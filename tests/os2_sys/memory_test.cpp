@@ -58,6 +58,27 @@ TEST(Segments, SelectorsAreDistinctNonZeroAndReusedAfterFree) {
     EXPECT_EQ(DosFreeSeg(again), NO_ERROR);
 }
 
+/* A freed segment's place is handed out again: whatever the earlier one
+ * left there, bigger or smaller, the new segment starts all zeros. */
+TEST(Segments, AReusedPlaceIsZeroFilledWhateverItHeldBefore) {
+    struct {
+        USHORT first, second;
+    } cases[] = {{64000, 64000}, {64000, 100}, {100, 64000}, {0, 0}, {5000, 4097}};
+    for (const auto& c : cases) {
+        size_t first = c.first ? c.first : 65536, second = c.second ? c.second : 65536;
+        SEL a = 0, b = 0;
+        ASSERT_EQ(DosAllocSeg(c.first, &a, 0), NO_ERROR);
+        std::memset(MAKEP(a, 0), 0x5A, first);
+        ASSERT_EQ(DosFreeSeg(a), NO_ERROR);
+        ASSERT_EQ(DosAllocSeg(c.second, &b, 0), NO_ERROR);
+        EXPECT_EQ(b, a) << "the lowest free selector comes back";
+        EXPECT_TRUE(all_zero(MAKEP(b, 0), second)) << c.first << " then " << c.second;
+        ASSERT_EQ(DosReallocSeg(0, b), NO_ERROR);
+        EXPECT_TRUE(all_zero(MAKEP(b, 0), 65536)) << "grown over the earlier bytes";
+        EXPECT_EQ(DosFreeSeg(b), NO_ERROR);
+    }
+}
+
 TEST(Segments, ReallocKeepsSelectorAddressAndContentAndZeroFillsGrowth) {
     SEL sel = 0;
     ASSERT_EQ(DosAllocSeg(100, &sel, 0), NO_ERROR);

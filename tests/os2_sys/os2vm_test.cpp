@@ -273,7 +273,7 @@ TEST(Os2vmInsertEject, RoundTripThroughMachineToml) {
         {{"insert", dir, "A:", disks + "/missing"}, 1, 2, -1},
         {{"insert", dir, "C:", disks + "/disk1"}, 1, 2, -1},
         {{"eject", dir, "B:"}, 1, 2, -1},
-        {{"insert", dir, "A:"}, 1, 2, -1},
+        {{"insert", dir, "A:"}, 2, 2, -1}, /* a usage error */
         {{"insert", dir, "A:", disks + "/disk2.img"}, 0, 2, 1},
     };
     for (const Step& s : steps) {

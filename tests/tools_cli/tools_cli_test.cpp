@@ -94,6 +94,8 @@ TEST(ToolsUsage, WrongCommandLinesNameTheFaultAndExitWithTwo) {
         {{OS2VM_BIN, "demo"}, "DIR is missing"},
         {{OS2VM_BIN, "demo", "a", "b"}, "one folder"},
         {{OS2VM_BIN, "list"}, "DIR is missing"},
+        {{OS2VM_BIN, "insert", "m", "A:"}, "DIR, a drive and a DISK are needed"},
+        {{OS2VM_BIN, "eject", "m", "A:", "B:"}, "too many words"},
         {{OS2VM_BIN, "list", "m", "--wide"}, "unexpected '--wide'"},
         {{OS2VM_BIN, "profile", "m", "--xml"}, "unexpected '--xml'"},
         {{OS2VM_BIN, "settings"}, "FILE is missing"},

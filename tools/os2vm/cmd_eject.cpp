@@ -9,8 +9,9 @@
 /* os2vm eject DIR A: */
 int cmd_eject(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: os2vm eject DIR A:\n");
-        return 1;
+        std::fprintf(stderr, "os2vm eject: %s\nusage: os2vm eject DIR A:\n",
+                     argc < 2 ? "DIR and a drive are needed" : "too many words");
+        return 2;
     }
     auto take_out = [&](os2::MachineConfig& cfg, std::string& why) {
         int index = drive_arg_floppy(cfg, argv[1], why);

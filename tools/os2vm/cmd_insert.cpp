@@ -37,8 +37,9 @@ std::string escaped(const std::string& s) {
 /* os2vm insert DIR A: DISK */
 int cmd_insert(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: os2vm insert DIR A: DISK\n");
-        return 1;
+        std::fprintf(stderr, "os2vm insert: %s\nusage: os2vm insert DIR A: DISK\n",
+                     argc < 3 ? "DIR, a drive and a DISK are needed" : "too many words");
+        return 2;
     }
     /* machine.toml holds UTF-8 text only: another path cannot be kept. */
     if (!utf8_valid(argv[2])) {

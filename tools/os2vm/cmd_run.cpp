@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "host_path.h"
 #include "run_changes.h"
+#include "run_undo.h"
 
 #include "machine.h"
 #include "os2.h"
@@ -89,12 +90,13 @@ bool run_read_os2_file(const std::string& machine_dir, const std::string& path, 
 }
 
 /* Takes a snapshot of the machine's drives as they are now; false with err. */
-bool run_snapshot(const std::string& dir, ChangeSnapshot& out, std::string& err) {
+bool run_snapshot(const std::string& dir, ChangeSnapshot& out, std::string& err,
+                  const ChangeSnapshot* before = nullptr) {
     RunQuietLayer quiet;
     os2::MachineConfig cfg;
     if (!os2::machine_load(dir, cfg, err))
         return false;
-    return changes_snapshot(cfg, out, err);
+    return changes_snapshot(cfg, out, err, before);
 }
 
 /* The program os2vm run started with --changes, for the signal handler. */
@@ -175,20 +177,37 @@ bool run_write_report(const ChangeSnapshot& before, const ChangeSnapshot& after,
     return ok;
 }
 
+/* What os2vm does around a program it runs as its child. */
+struct RunWatch {
+    bool changes = false;  /* report what the run changed */
+    bool json = false;     /* ... as one JSON line */
+    std::string out_file;  /* ... into this file, else to standard output */
+    std::string undo_file; /* keep an undo file of the run */
+};
+
 /*
- * Runs the program as a child (start() execs it) and reports what it
- * changed; returns the program's exit code (128 + signal when a signal
- * ended it), or 1 when a snapshot could not be taken. SIGTERM, SIGHUP and
- * (from outside) SIGINT and SIGQUIT sent to os2vm go on to the program,
- * which ends as it would by them; os2vm waits for it and reports.
+ * Runs the program as a child (start() execs it), keeping an undo file of
+ * the run and reporting what it changed, as asked; returns the program's
+ * exit code (128 + signal when a signal ended it), or 1 when a snapshot or
+ * the undo file could not be made. SIGTERM, SIGHUP and (from outside)
+ * SIGINT and SIGQUIT sent to os2vm go on to the program, which ends as it
+ * would by them; os2vm waits for it, ends the undo file and reports.
  */
 template <typename Start>
-int run_with_changes(const std::string& dir, bool json, const std::string& out_file, Start start) {
+int run_watched(const std::string& dir, const RunWatch& watch, Start start) {
     ChangeSnapshot before, after;
     std::string err;
-    if (!run_snapshot(dir, before, err)) {
+    if (watch.changes && !run_snapshot(dir, before, err)) {
         std::fprintf(stderr, "os2vm run: --changes: %s\n", err.c_str());
         return 1;
+    }
+    std::string undo_path;
+    if (!watch.undo_file.empty()) {
+        if (!undo_begin(watch.undo_file, dir, &undo_path, err)) {
+            std::fprintf(stderr, "os2vm run: %s\n", err.c_str());
+            return 1;
+        }
+        setenv("OS2_UNDO", undo_path.c_str(), 1);
     }
     std::fflush(nullptr);
     /* Held back until the child's number is known, so that none is lost. */
@@ -224,11 +243,17 @@ int run_with_changes(const std::string& dir, bool json, const std::string& out_f
         sigaction(RUN_PASSED_SIGNALS[k], &old_actions[k], nullptr);
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (!run_snapshot(dir, after, err)) {
+    if (!undo_path.empty() && !undo_finish(undo_path, code, err)) {
+        std::fprintf(stderr, "os2vm run: --undo: %s\n", err.c_str());
+        return code != 0 ? code : 1;
+    }
+    if (!watch.changes)
+        return code;
+    if (!run_snapshot(dir, after, err, &before)) {
         std::fprintf(stderr, "os2vm run: --changes: %s\n", err.c_str());
         return code != 0 ? code : 1;
     }
-    if (!run_write_report(before, after, json, out_file, err)) {
+    if (!run_write_report(before, after, watch.json, watch.out_file, err)) {
         std::fprintf(stderr, "os2vm run: --changes-out: %s\n", err.c_str());
         return code != 0 ? code : 1;
     }
@@ -256,7 +281,7 @@ void run_exec_memory(const std::string& data, char** args) {
 }
 
 const char RUN_USAGE[] = "usage: os2vm run DIR [--changes [--json] [--changes-out FILE]] "
-                         "[--cwd X:\\PATH] X:\\PATH\\PROGRAM.EXE [WORDS...]\n";
+                         "[--undo FILE] [--cwd X:\\PATH] X:\\PATH\\PROGRAM.EXE [WORDS...]\n";
 
 /* A usage error: one line saying what is wrong, the usage, exit code 2. */
 int run_usage_error(const std::string& what) {
@@ -292,8 +317,11 @@ int cmd_run(int argc, char** argv) {
         return run_usage_error(argc < 1 ? "no machine folder given" : "no program given");
     std::string dir = argv[0];
     int i = 1;
-    std::string cwd, out_file;
-    bool changes = false, json = false;
+    std::string cwd;
+    RunWatch watch;
+    bool& changes = watch.changes;
+    bool& json = watch.json;
+    std::string& out_file = watch.out_file;
     for (; i < argc && argv[i][0] == '-'; i++) {
         std::string opt = argv[i];
         if (opt == "--") {
@@ -306,6 +334,10 @@ int cmd_run(int argc, char** argv) {
             changes = true;
         } else if (opt == "--json") {
             json = true;
+        } else if (opt == "--undo") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+                return run_usage_error("--undo needs a file to write");
+            watch.undo_file = argv[++i];
         } else if (opt == "--cwd" || opt == "--changes-out") {
             if (i + 1 >= argc)
                 return run_usage_error(opt == "--cwd" ? "--cwd needs a directory such as A:\\"
@@ -426,7 +458,7 @@ int cmd_run(int argc, char** argv) {
                          std::strerror(e));
         return 1;
     };
-    if (changes)
-        return run_with_changes(machine_dir, json, out_file, start);
+    if (changes || !watch.undo_file.empty())
+        return run_watched(machine_dir, watch, start);
     return start();
 }

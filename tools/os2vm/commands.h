@@ -15,3 +15,4 @@ int cmd_profile(int argc, char** argv);   /* os2vm profile DIR --json */
 int cmd_settings(int argc, char** argv);  /* os2vm settings FILE [--json] */
 int cmd_resources(int argc, char** argv); /* os2vm resources FILE */
 int cmd_shot(int argc, char** argv);      /* os2vm shot TRANSCRIPT N OUT.svg */
+int cmd_undo(int argc, char** argv);      /* os2vm undo DIR FILE [--force] */

@@ -38,12 +38,17 @@ const Command commands[] = {
      "machine DIR, adding it to the drive's changer when it is new.\n"},
     {"eject", cmd_eject, "eject DIR A:", "Takes the disk out of the floppy drive A:.\n"},
     {"run", cmd_run,
-     "run DIR [--changes [--json] [--changes-out FILE]] [--cwd X:\\PATH] X:\\PATH\\PROGRAM.EXE "
-     "[WORDS...]",
+     "run DIR [--changes [--json] [--changes-out FILE]] [--undo FILE] [--cwd X:\\PATH] "
+     "X:\\PATH\\PROGRAM.EXE [WORDS...]",
      "Runs a program of the machine DIR in this terminal; the words after the\n"
      "program are its own. --changes reports what the run created, changed and\n"
-     "removed on the machine's drives. OS2_KEYS=FILE runs it headless from a key\n"
+     "removed on the machine's drives. --undo FILE keeps in FILE what 'os2vm undo'\n"
+     "needs to take the run back. OS2_KEYS=FILE runs it headless from a key\n"
      "script, OS2_SCREENS=FILE writes its screens to a transcript.\n"},
+    {"undo", cmd_undo, "undo DIR FILE [--force]",
+     "Puts the machine DIR back as it was before the run that wrote FILE (os2vm run\n"
+     "--undo FILE) and lists what it restored. It refuses, touching nothing, when a\n"
+     "file of the run was changed since, unless --force is given.\n"},
     {"list", cmd_list, "list DIR [--long]",
      "Lists the machine DIR: its settings, each drive with its free space, label\n"
      "and files, and each floppy changer's disks. --long shows each file's date,\n"

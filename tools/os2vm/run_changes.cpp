@@ -1,20 +1,31 @@
 /*
  * Snapshots of a machine's drives and the report of their difference
- * (run_changes.h). Host folders are walked without following links, and
- * the layer's own names (beginning with ".") are left out as programs
- * never see them; disk images are read through the layer's file calls.
+ * (run_changes.h). Host folders are walked without following links, each
+ * entry looked at relative to its open folder, and the layer's own names
+ * (beginning with ".") are left out as programs never see them; disk
+ * images are read through the layer's file calls.
+ *
+ * Extended attributes and the attribute byte are read only where they can
+ * tell something: a change of either moves the host change time, which a
+ * file's comparison already looks at, so the first snapshot reads them for
+ * directories only and the second only where the change time or inode
+ * moved. A disk of a changer that cannot be read is left out of both
+ * snapshots, with a line on standard error, and the run goes on.
  */
 #include "run_changes.h"
 
 #include "os2.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -43,6 +54,26 @@ std::string changes_key(const std::string& path) {
     return k;
 }
 
+/* One attribute value, its size asked for first; false when it went meanwhile. */
+bool changes_xattr_value(const std::string& host, const std::string& name, std::string& value) {
+    for (int tries = 0; tries < 4; tries++) {
+        ssize_t len = lgetxattr(host.c_str(), name.c_str(), nullptr, 0);
+        if (len < 0)
+            return false;
+        value.resize(static_cast<size_t>(len));
+        if (len == 0)
+            return true;
+        ssize_t got = lgetxattr(host.c_str(), name.c_str(), value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false; /* ERANGE: it grew between the two calls; ask again */
+    }
+    return false;
+}
+
 /* The OS/2 attribute byte and a hash of the extended attributes of a host file. */
 void changes_host_xattrs(const std::string& host, ChangeEntry& e) {
     ssize_t len = llistxattr(host.c_str(), nullptr, 0);
@@ -62,12 +93,10 @@ void changes_host_xattrs(const std::string& host, ChangeEntry& e) {
     }
     std::sort(list.begin(), list.end());
     uint64_t h = HASH_START;
+    std::string value;
     for (const std::string& n : list) {
-        std::string value(65536, '\0');
-        ssize_t got = lgetxattr(host.c_str(), n.c_str(), value.data(), value.size());
-        if (got < 0)
-            got = 0;
-        value.resize(static_cast<size_t>(got));
+        if (!changes_xattr_value(host, n, value))
+            value.clear();
         if (n == ATTR_XATTR) {
             if (!value.empty())
                 e.attrs |= static_cast<unsigned char>(value[0]);
@@ -79,11 +108,38 @@ void changes_host_xattrs(const std::string& host, ChangeEntry& e) {
     e.ea_hash = list.empty() ? 0 : h;
 }
 
-/* Walks a host folder; paths are reported as prefix + "\" + names. */
-bool changes_walk_host(const std::string& host_dir, const std::string& prefix,
-                       const std::string& suffix, ChangeSnapshot& out, std::string& err) {
-    DIR* d = opendir(host_dir.c_str());
+/* What one walk of host folders needs besides its folder. */
+struct HostWalk {
+    std::string suffix;          /* " (disk N)" for a changer's disk folder */
+    const ChangeSnapshot* prior; /* the snapshot before the run, or null */
+    ChangeSnapshot* out;
+};
+
+/* Reads an entry's extended attributes unless the prior snapshot saw it unchanged. */
+void changes_attrs(const HostWalk& w, const std::string& host, const std::string& key,
+                   ChangeEntry& e) {
+    if (w.prior == nullptr) {
+        if (e.dir)
+            changes_host_xattrs(host, e);
+        return;
+    }
+    auto was = w.prior->find(key);
+    if (was != w.prior->end() && was->second.inode == e.inode &&
+        was->second.ctime_ns == e.ctime_ns && was->second.dir == e.dir) {
+        e.attrs |= was->second.attrs & ~static_cast<uint32_t>(FILE_READONLY | FILE_DIRECTORY);
+        e.ea_hash = was->second.ea_hash;
+        return;
+    }
+    changes_host_xattrs(host, e);
+}
+
+/* Walks the open host folder dirfd (closed here); paths are reported as
+ * prefix + "\" + names. */
+bool changes_walk_fd(int dirfd, const std::string& host_dir, const std::string& prefix,
+                     const HostWalk& w, std::string& err, int depth) {
+    DIR* d = fdopendir(dirfd);
     if (!d) {
+        close(dirfd);
         err = "cannot read " + host_dir;
         return false;
     }
@@ -92,11 +148,11 @@ bool changes_walk_host(const std::string& host_dir, const std::string& prefix,
         if (de->d_name[0] != '.')
             names.push_back(de->d_name);
     }
-    closedir(d);
+    bool ok = true;
     for (const std::string& name : names) {
         std::string host = host_dir + "/" + name;
         struct stat st;
-        if (lstat(host.c_str(), &st) != 0)
+        if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue; /* gone while we read */
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
             continue; /* links and devices are no OS/2 files */
@@ -109,16 +165,37 @@ bool changes_walk_host(const std::string& host_dir, const std::string& prefix,
         e.inode = static_cast<uint64_t>(st.st_ino);
         if (!(st.st_mode & S_IWUSR))
             e.attrs |= FILE_READONLY;
-        changes_host_xattrs(host, e);
+        std::string shown = e.path + w.suffix;
+        std::string key = changes_key(shown);
+        changes_attrs(w, host, key, e);
         if (e.dir)
             e.attrs |= FILE_DIRECTORY;
-        std::string shown = e.path + suffix;
-        out[changes_key(shown)] = e;
-        out[changes_key(shown)].path = shown;
-        if (e.dir && !changes_walk_host(host, e.path, suffix, out, err))
-            return false;
+        ChangeEntry& kept = (*w.out)[key];
+        kept = e;
+        kept.path = shown;
+        if (e.dir && depth < 64) {
+            int sub = openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0 || !changes_walk_fd(sub, host, e.path, w, err, depth + 1)) {
+                if (sub < 0)
+                    err = "cannot read " + host;
+                ok = false;
+                break;
+            }
+        }
     }
-    return true;
+    closedir(d);
+    return ok;
+}
+
+/* Walks a host folder; paths are reported as prefix + "\" + names. */
+bool changes_walk_host(const std::string& host_dir, const std::string& prefix, const HostWalk& w,
+                       std::string& err) {
+    int fd = open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        err = "cannot read " + host_dir;
+        return false;
+    }
+    return changes_walk_fd(fd, host_dir, prefix, w, err, 0);
 }
 
 /* Nanoseconds since 1970 of a FAT date and time, read as host local time. */
@@ -261,15 +338,52 @@ std::string changes_json_entry(const ChangeEntry& e) {
 
 } // namespace
 
-bool changes_snapshot(const os2::MachineConfig& cfg, ChangeSnapshot& out, std::string& err) {
+namespace {
+
+/* Keeps the program's start directory (OS2_CWD) from the layer while the
+ * snapshot reads images through it: the layer would check it on a disk
+ * the program never starts on, and end this process when it is missing. */
+struct NoStartDirectory {
+    std::string saved;
+    bool had = false;
+    NoStartDirectory() {
+        if (const char* v = std::getenv("OS2_CWD")) {
+            saved = v;
+            had = true;
+            unsetenv("OS2_CWD");
+        }
+    }
+    ~NoStartDirectory() {
+        if (had)
+            setenv("OS2_CWD", saved.c_str(), 1);
+    }
+};
+
+/* Drops the entries of one changer disk (those whose path ends in suffix). */
+void changes_drop_disk(ChangeSnapshot& out, const std::string& suffix) {
+    std::string key = changes_key(suffix);
+    for (auto it = out.begin(); it != out.end();) {
+        const std::string& k = it->first;
+        bool ours =
+            k.size() >= key.size() && k.compare(k.size() - key.size(), key.size(), key) == 0;
+        it = ours ? out.erase(it) : std::next(it);
+    }
+}
+
+} // namespace
+
+bool changes_snapshot(const os2::MachineConfig& cfg, ChangeSnapshot& out, std::string& err,
+                      const ChangeSnapshot* before) {
     out.clear();
+    NoStartDirectory no_start_directory;
     bool images = false;
     for (int d = 0; d < 26; d++) {
         const os2::DriveConfig& drive = cfg.drives[d];
         std::string letter(1, static_cast<char>('A' + d));
         letter += ":";
         if (drive.kind == os2::DriveKind::Fixed || drive.kind == os2::DriveKind::Remote) {
-            if (!changes_walk_host(drive.root, letter, "", out, err))
+            HostWalk w{"", before, &out};
+            if (!changes_walk_host(drive.root, letter, w, err))
                 return false;
             continue;
         }
@@ -277,24 +391,32 @@ bool changes_snapshot(const os2::MachineConfig& cfg, ChangeSnapshot& out, std::s
             continue;
         for (size_t i = 0; i < drive.disks.size(); i++) {
             std::string suffix = " (disk " + std::to_string(i) + ")";
+            std::string why;
             struct stat st;
+            bool ok;
             if (stat(drive.disks[i].c_str(), &st) != 0) {
-                err = "cannot read " + drive.disks[i];
-                return false;
+                why = "cannot read " + drive.disks[i];
+                ok = false;
+            } else if (S_ISDIR(st.st_mode)) {
+                HostWalk w{suffix, before, &out};
+                ok = changes_walk_host(drive.disks[i], letter, w, why);
+            } else {
+                if (!images) {
+                    /* Images are read through the layer, on this machine and without faults. */
+                    os2::machine_use(cfg.dir);
+                    images = true;
+                }
+                os2::machine_insert_disk(d, static_cast<int>(i));
+                ok = changes_walk_os2(letter, suffix, out, why);
             }
-            if (S_ISDIR(st.st_mode)) {
-                if (!changes_walk_host(drive.disks[i], letter, suffix, out, err))
-                    return false;
-                continue;
+            if (!ok) {
+                /* A disk that cannot be read keeps no one from running: its changes go unseen. */
+                changes_drop_disk(out, suffix);
+                std::fprintf(stderr,
+                             "os2vm run: --changes: %s disk %zu (%s): %s; its changes are "
+                             "not shown\n",
+                             letter.c_str(), i, drive.disks[i].c_str(), why.c_str());
             }
-            if (!images) {
-                /* Images are read through the layer, on this machine and without faults. */
-                os2::machine_use(cfg.dir);
-                images = true;
-            }
-            os2::machine_insert_disk(d, static_cast<int>(i));
-            if (!changes_walk_os2(letter, suffix, out, err))
-                return false;
         }
         if (images)
             os2::machine_insert_disk(d, drive.inserted);

@@ -35,8 +35,15 @@ struct ChangeEntry {
 /* The entries of every drive, keyed by their path in upper case (names match without case). */
 using ChangeSnapshot = std::map<std::string, ChangeEntry>;
 
-/* Reads every drive and disk of the machine; false with err when one cannot be read. */
-bool changes_snapshot(const os2::MachineConfig& cfg, ChangeSnapshot& out, std::string& err);
+/*
+ * Reads every drive and disk of the machine; false with err when a drive
+ * cannot be read. A changer's disk that cannot be read is left out, said
+ * so on standard error. With before (the snapshot taken before the run),
+ * an entry whose change time and inode did not move keeps before's
+ * attributes instead of having them read again.
+ */
+bool changes_snapshot(const os2::MachineConfig& cfg, ChangeSnapshot& out, std::string& err,
+                      const ChangeSnapshot* before = nullptr);
 
 /* Writes the difference of two snapshots to standard output, as lines or as one JSON line. */
 void changes_report(const ChangeSnapshot& before, const ChangeSnapshot& after, bool json);

@@ -6,6 +6,7 @@
  * count and the volume label.
  */
 #include "fat/fat_image.h"
+#include "undo/undo_journal.h"
 
 #include <cerrno>
 #include <cstring>
@@ -49,6 +50,7 @@ uint16_t FatImage::open(const std::string& host_path, std::unique_ptr<FatImage>&
 
 /* Opens the host file and reads the layout from its boot sector. */
 uint16_t FatImage::load(const std::string& host_path, bool writable, std::string* err) {
+    host_path_ = host_path;
     struct stat st;
     if (::stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         set_err(err, host_path + ": " + (errno ? std::strerror(errno) : "not a file"));
@@ -171,6 +173,10 @@ uint16_t FatImage::pread_all(uint64_t offset, void* buf, size_t len) const {
 uint16_t FatImage::pwrite_all(uint64_t offset, const void* buf, size_t len) {
     if (read_only_)
         return ERROR_WRITE_PROTECT;
+    if (!noted_) {
+        os2::undo_before_change(host_path_);
+        noted_ = true;
+    }
     const uint8_t* p = (const uint8_t*)buf;
     while (len > 0) {
         ssize_t n = pwrite(fd_, p, len, (off_t)offset);

@@ -213,6 +213,8 @@ class FatImage {
 
     int fd_ = -1;
     bool read_only_ = false;
+    std::string host_path_; /* the image file, noted for an undo before its first change */
+    bool noted_ = false;
     bool fat16_ = false;
     uint32_t serial_ = 0;
     uint16_t bytes_per_sector_ = 512;

@@ -121,8 +121,8 @@ static uint16_t open_file(const FsPath& p, PHFILE phf, PUSHORT pusAction, ULONG 
     }
     VolEntry e;
     rc = vol->stat(p.path, e);
-    if (rc == ERROR_PATH_NOT_FOUND) {
-        return ERROR_PATH_NOT_FOUND;
+    if (rc == ERROR_PATH_NOT_FOUND || rc == ERROR_NOT_READY) {
+        return rc;
     }
     bool exists = rc == NO_ERROR;
     if (exists && e.is_dir()) {
@@ -281,7 +281,9 @@ static uint16_t read_file(FsHandle& h, char* out, USHORT cb, USHORT* got) {
             continue;
         }
         size_t want = cb - done;
-        if ((rc = fs_handle_ready(h, true)) != 0) {
+        /* The open file is read as the host has it, even when its disk
+         * folder went meanwhile: nothing is lost by reading on. */
+        if ((rc = fs_handle_ready(h, false)) != 0) {
             return rc;
         }
         if (want >= READ_BUFFER) {

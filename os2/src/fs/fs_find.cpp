@@ -193,8 +193,18 @@ USHORT DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, USHORT usAttribute, PFILEFIND
     std::vector<VolEntry> all;
     std::string dir = p.parent();
     std::string pattern = p.leaf();
-    if (rc == NO_ERROR) {
+    bool wild = pattern.find_first_of("*?") != std::string::npos;
+    if (rc == NO_ERROR && (wild || pattern.empty())) {
         rc = s.vol->list(dir, all);
+    } else if (rc == NO_ERROR) {
+        /* One name: looked up, not searched for. */
+        VolEntry e;
+        rc = s.vol->stat(p.path, e);
+        if (rc == NO_ERROR) {
+            all.push_back(std::move(e));
+        } else if (rc == ERROR_FILE_NOT_FOUND) {
+            rc = NO_ERROR;
+        }
     }
     if (rc == NO_ERROR) {
         s.drive = p.drive;
@@ -222,7 +232,6 @@ USHORT DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, USHORT usAttribute, PFILEFIND
                 s.entries.push_back(std::move(e));
             }
         }
-        bool wild = pattern.find_first_of("*?") != std::string::npos;
         if (s.entries.empty()) {
             rc = wild ? ERROR_NO_MORE_FILES : ERROR_FILE_NOT_FOUND;
         } else {
@@ -258,11 +267,13 @@ USHORT DosFindNext(HDIR hdir, PFILEFINDBUF pfindbuf, USHORT cbBuf, PUSHORT pcSea
         return fs_done("DosFindNext", args, ERROR_INVALID_PARAMETER);
     }
     Search& s = it->second;
-    /* A search on a disk that left the drive cannot go on. */
-    std::shared_ptr<Volume> vol;
-    int disk = -1;
-    uint16_t rc = fs_volume(s.drive, vol, &disk);
-    if (rc == NO_ERROR && (vol != s.vol || disk != s.disk)) {
+    /* A search on a disk that left the drive cannot go on; its entries
+     * are at hand, so the machine's changer says so without a host call. */
+    const DriveConfig& cfg = machine().drives[s.drive];
+    uint16_t rc = NO_ERROR;
+    if (cfg.kind == DriveKind::Floppy && cfg.inserted < 0) {
+        rc = ERROR_NOT_READY;
+    } else if (cfg.kind == DriveKind::Floppy && cfg.inserted != s.disk) {
         rc = ERROR_WRONG_DISK;
     }
     if (rc == NO_ERROR) {

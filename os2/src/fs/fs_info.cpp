@@ -224,6 +224,11 @@ USHORT DosQFSInfo(USHORT usDriveNumber, USHORT usInfoLevel, PBYTE pbInfo, USHORT
     }
     std::shared_ptr<Volume> vol;
     uint16_t rc = fs_volume(drive, vol);
+    /* fs_volume looked at a floppy's disk already; a fixed drive's root is
+     * looked at here, as the measure would not tell it went. */
+    if (rc == NO_ERROR && machine().drives[drive].kind != DriveKind::Floppy && !vol->present()) {
+        rc = ERROR_NOT_READY;
+    }
     if (rc != NO_ERROR) {
         return fs_done("DosQFSInfo", args, rc);
     }

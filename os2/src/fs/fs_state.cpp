@@ -293,8 +293,10 @@ uint16_t fs_volume(int drive, std::shared_ptr<Volume>& vol, int* disk) {
             d.have = true;
             d.error = d.vol ? NO_ERROR : ERROR_NOT_READY;
         }
-        if (d.vol && !d.vol->present()) {
-            return ERROR_NOT_READY;
+        /* A fixed drive's root that went is found by the call that misses
+         * it (the volume answers 21 then): no look at it per call. */
+        if (d.vol) {
+            d.vol->begin_call();
         }
         vol = d.vol;
         return d.error;
@@ -339,6 +341,9 @@ uint16_t fs_volume(int drive, std::shared_ptr<Volume>& vol, int* disk) {
     if (d.vol && !d.vol->present()) {
         return ERROR_NOT_READY;
     }
+    if (d.vol) {
+        d.vol->begin_call();
+    }
     vol = d.vol;
     return d.error;
 }
@@ -347,6 +352,9 @@ uint16_t fs_volume(int drive, std::shared_ptr<Volume>& vol, int* disk) {
 uint16_t fs_handle_ready(const FsHandle& h, bool touch) {
     if (h.std_fd >= 0) {
         return NO_ERROR;
+    }
+    if (h.vol) {
+        h.vol->begin_call();
     }
     /* A disk change shows in the machine at once; no host call needed. */
     const DriveConfig& cfg = machine().drives[h.drive];
@@ -358,7 +366,9 @@ uint16_t fs_handle_ready(const FsHandle& h, bool touch) {
             return ERROR_WRONG_DISK;
         }
     }
-    if (touch && h.vol && !h.vol->present()) {
+    /* Only a disk can go while its file is open: a fixed or remote drive's
+     * file needs no look at the drive. */
+    if (touch && cfg.kind == DriveKind::Floppy && h.vol && !h.vol->present()) {
         return ERROR_NOT_READY;
     }
     return NO_ERROR;
@@ -468,7 +478,14 @@ void fs_time_to_fat(int64_t t, uint16_t* date, uint16_t* time) {
     *time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
 }
 
-/* Host time of a FAT date and time. */
+/* The zone's offset from UTC at host time t, in seconds east. */
+static long zone_offset(time_t t) {
+    struct tm tm;
+    return localtime_r(&t, &tm) != nullptr ? tm.tm_gmtoff : 0;
+}
+
+/* Host time of a FAT date and time, read as local time. As mktime, but
+ * without it looking at the zone file again at every call. */
 int64_t fs_time_from_fat(uint16_t date, uint16_t time) {
     struct tm tm {};
     tm.tm_year = ((date >> 9) & 0x7f) + 80;
@@ -477,8 +494,9 @@ int64_t fs_time_from_fat(uint16_t date, uint16_t time) {
     tm.tm_hour = (time >> 11) & 0x1f;
     tm.tm_min = (time >> 5) & 0x3f;
     tm.tm_sec = (time & 0x1f) * 2;
-    tm.tm_isdst = -1;
-    return static_cast<int64_t>(mktime(&tm));
+    time_t as_utc = timegm(&tm);
+    time_t t = as_utc - zone_offset(as_utc);
+    return static_cast<int64_t>(as_utc - zone_offset(t));
 }
 
 } // namespace os2

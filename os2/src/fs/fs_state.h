@@ -83,7 +83,8 @@ uint64_t& fs_write_stamp();
 
 /* Checks that an open handle's disk is still in its drive: 0, 21 (drive
  * empty or the disk folder gone), 34 (another disk in the drive). With
- * touch, also that the volume is still there on the host (one host call). */
+ * touch, also that a floppy's disk is still there on the host (one host
+ * call; other drives need none). */
 uint16_t fs_handle_ready(const FsHandle& h, bool touch = true);
 
 /* Hard-error pop-ups as DosError last set them. */

@@ -1,7 +1,8 @@
 /*
  * A host folder as a volume: the drive roots of fixed and remote drives and
  * the disk folders of floppy drives. Names are found without regard to
- * ASCII case by reading the directory when the exact name is not there.
+ * ASCII case through a per-folder index when the exact name is not there
+ * (host_dir_index.h).
  * Host names beginning with "." belong to the layer (.label and such) and
  * are neither listed nor reachable. A symbolic link is followed only when
  * its target lies inside the root; any other link is treated as missing,
@@ -14,7 +15,9 @@
  */
 #include "fs/volume.h"
 
+#include "fs/host_dir_index.h"
 #include "fs/host_names.h"
+#include "undo/undo_journal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,8 +26,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
 
 namespace os2 {
 
@@ -63,32 +75,92 @@ uint16_t errno_code(int e) {
     }
 }
 
-/* The host's creation time of a file, else its modification time. */
-int64_t birth_time(const std::string& p, const struct stat& st) {
-#ifdef STATX_BTIME
-    struct statx sx;
-    if (statx(AT_FDCWD, p.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
-        return sx.stx_btime.tv_sec;
-    }
-#endif
-    (void)p;
-    return st.st_mtime;
+/* Host status and the creation time (the modification time where the
+ * host keeps none), from one call. */
+struct HostStat {
+    struct stat st;
+    int64_t born = 0;
+};
+
+struct timespec timespec_of(const struct statx_timestamp& t) {
+    struct timespec r;
+    r.tv_sec = t.tv_sec;
+    r.tv_nsec = t.tv_nsec;
+    return r;
 }
 
-/* The hidden, system and archive bits kept in the host xattr. */
-uint8_t stored_attr(const std::string& p) {
-    unsigned char b = 0;
-    if (getxattr(p.c_str(), ATTR_XATTR, &b, 1) == 1) {
-        return b & 0x26; /* hidden, system, archive */
+/* statx of path relative to dirfd (flags as for statx); -1 with errno set. */
+int host_stat(int dirfd, const char* path, int flags, HostStat& out) {
+    struct statx sx;
+    if (statx(dirfd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+        return -1;
     }
+    out.st = {};
+    out.st.st_mode = sx.stx_mode;
+    out.st.st_size = static_cast<off_t>(sx.stx_size);
+    out.st.st_ino = sx.stx_ino;
+    out.st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    out.st.st_nlink = sx.stx_nlink;
+    out.st.st_atim = timespec_of(sx.stx_atime);
+    out.st.st_mtim = timespec_of(sx.stx_mtime);
+    out.st.st_ctim = timespec_of(sx.stx_ctime);
+    out.born = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
     return 0;
 }
 
+int host_lstat(const std::string& path, HostStat& out) {
+    return host_stat(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, out);
+}
+
+int host_follow(const std::string& path, HostStat& out) {
+    return host_stat(AT_FDCWD, path.c_str(), 0, out);
+}
+
+/*
+ * The hidden, system and archive bits kept in the host xattr, remembered
+ * per file while its change time stands still (setting an xattr moves
+ * it), so a file looked at again and again is asked once.
+ */
+class AttrCache {
+  public:
+    uint8_t get(const std::string& p, const struct stat& st) {
+        Key k{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+        int64_t ctime = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        auto it = known_.find(k);
+        if (it != known_.end() && it->second.ctime == ctime) {
+            return it->second.attr;
+        }
+        unsigned char b = 0;
+        uint8_t attr = getxattr(p.c_str(), ATTR_XATTR, &b, 1) == 1 ? b & 0x26 : 0;
+        if (known_.size() >= LIMIT) {
+            known_.clear();
+        }
+        known_[k] = {ctime, attr};
+        return attr;
+    }
+
+  private:
+    static const size_t LIMIT = 65536;
+    struct Key {
+        uint64_t dev, ino;
+        bool operator==(const Key& o) const { return dev == o.dev && ino == o.ino; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const { return std::hash<uint64_t>()(k.ino * 31 + k.dev); }
+    };
+    struct Known {
+        int64_t ctime;
+        uint8_t attr;
+    };
+    std::unordered_map<Key, Known, KeyHash> known_;
+};
+
 /* A directory entry from host status. */
-void fill_entry(const std::string& host_path, const std::string& name, const struct stat& st,
-                VolEntry& out) {
+void fill_entry(AttrCache& attrs, const std::string& host_path, const std::string& name,
+                const HostStat& hs, VolEntry& out) {
+    const struct stat& st = hs.st;
     out.name = name;
-    out.attr = stored_attr(host_path);
+    out.attr = attrs.get(host_path, st);
     if (S_ISDIR(st.st_mode)) {
         out.attr |= 0x10;
         out.size = 0;
@@ -100,38 +172,51 @@ void fill_entry(const std::string& host_path, const std::string& name, const str
     }
     out.written = st.st_mtime;
     out.accessed = st.st_atime;
-    out.created = birth_time(host_path, st);
+    out.created = hs.born;
 }
 
 class HostVolume;
+struct MeasureWork;
 
 class HostFile : public VolFile {
   public:
-    HostFile(HostVolume* vol, int fd, std::string path) : vol_(vol), fd_(fd), path_(path) {}
+    HostFile(HostVolume* vol, int fd, std::string path, uint64_t size, bool read_only)
+        : vol_(vol), fd_(fd), path_(path), size_(size), read_only_(read_only) {}
     ~HostFile() override { close(fd_); }
     uint16_t read(uint64_t off, void* buf, uint32_t len, uint32_t* got) override;
     uint16_t write(uint64_t off, const void* buf, uint32_t len, uint32_t* done) override;
     uint16_t truncate(uint64_t size) override;
     uint64_t size() override {
         struct stat st;
-        return fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+        if (fstat(fd_, &st) == 0) {
+            size_ = static_cast<uint64_t>(st.st_size);
+        }
+        return size_;
     }
     uint16_t stat(VolEntry& out) override {
-        struct stat st;
-        if (fstat(fd_, &st) != 0) {
+        HostStat hs;
+        if (host_stat(fd_, "", AT_EMPTY_PATH, hs) != 0) {
             return errno_code(errno);
         }
+        const struct stat& st = hs.st;
         size_t slash = path_.rfind('/');
         std::string host = path_.substr(slash + 1), name;
         fs_name_from_host(host, name);
-        fill_entry(path_, name, st, out);
+        fill_entry(vol_attrs(), path_, name, hs, out);
+        size_ = static_cast<uint64_t>(st.st_size);
         return NO_ERROR;
     }
 
   private:
+    AttrCache& vol_attrs();
+
     HostVolume* vol_;
     int fd_;
     std::string path_;
+    /* The size as this handle last made or saw it, and the volume's write
+     * protection when it was opened: a write needs no status call. */
+    uint64_t size_;
+    bool read_only_;
 };
 
 class HostVolume : public Volume {
@@ -158,19 +243,27 @@ class HostVolume : public Volume {
     uint64_t capacity() override { return capacity_; }
     uint32_t cluster() override { return cluster_; }
     uint64_t used() override;
+    /* The root's write bit, looked at once per call. */
     bool read_only() override {
-        struct stat st;
-        return ::stat(root_.c_str(), &st) != 0 || (st.st_mode & S_IWUSR) == 0;
+        if (read_only_now_ < 0) {
+            struct stat st;
+            read_only_now_ = ::stat(root_.c_str(), &st) != 0 || (st.st_mode & S_IWUSR) == 0;
+        }
+        return read_only_now_ != 0;
+    }
+    void begin_call() override {
+        read_only_now_ = -1;
+        forget_walks();
     }
     bool present() override {
         struct stat st;
         return ::stat(root_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
 
-    /* Bytes that may still be added to a file of `size` bytes. */
-    uint64_t room_after(uint64_t size);
+    /* Bytes that may still be added to a file of `size` bytes; measures the
+     * drive again before it answers less than `want`. */
+    uint64_t room_after(uint64_t size, uint64_t want);
     void account(uint64_t old_size, uint64_t new_size);
-    void forget_used() { used_valid_ = false; }
 
   private:
     /* What a call needs to know of an existing entry. */
@@ -179,64 +272,89 @@ class HostVolume : public Volume {
         std::string parent; /* the host folder that holds the entry */
         std::string leaf;   /* the entry's own host name in that folder */
         struct stat st;     /* the status of host */
+        int64_t born = 0;   /* its creation time */
     };
     /* Which entries a call takes; another answers 5 (access denied). */
     enum class Want { Any, File, Dir, DeletableFile };
 
     uint16_t resolve(const std::string& path, std::string& host, bool* leaf_missing = nullptr,
-                     std::string* parent = nullptr, std::string* leaf_host = nullptr);
+                     std::string* parent = nullptr, std::string* leaf_host = nullptr,
+                     HostStat* status = nullptr);
+    std::string find_name(const std::string& dir, const std::string& os2_name, HostStat& st,
+                          bool& have_st);
+    uint64_t room_now(uint64_t size) const;
     uint16_t find(const std::string& path, Want want, bool change, Found& out);
-    uint16_t place_new(const std::string& path, uint16_t if_exists, std::string& host);
+    uint16_t place_new(const std::string& path, uint16_t if_exists, std::string& host,
+                       std::string& parent, std::string& leaf);
     bool inside(const std::string& real) const {
         return real == root_ || real.compare(0, root_.size() + 1, root_ + "/") == 0;
     }
     uint64_t round_up(uint64_t n) const { return (n + cluster_ - 1) / cluster_ * cluster_; }
-    uint64_t measure(const std::string& dir, int depth);
+    /* A measure with this many folders below the root or more is shared
+     * by up to MEASURE_HELPERS threads besides the caller's. */
+    static constexpr size_t MEASURE_SPLIT = 8;
+    static constexpr unsigned MEASURE_HELPERS = 3;
+    uint64_t measure_folder(const std::string& path, int depth,
+                            std::vector<std::pair<std::string, int>>& subs) const;
+    void measure_worker(MeasureWork& w) const;
 
     std::string root_;
     uint64_t capacity_;
     uint32_t cluster_;
+    /* The space the files occupy: measured at every DosQFSInfo, kept up to
+     * date from this volume's own changes in between. */
     uint64_t used_cache_ = 0;
     bool used_valid_ = false;
+    HostDirIndex names_;
+    /* What this call found already: the write protection (-1: not looked
+     * at), and the host folders of the directory paths it walked. */
+    int read_only_now_ = -1;
+    std::unordered_map<std::string, std::string> folders_now_;
+    /* The paths this call found missing (their folders walked). */
+    std::unordered_set<std::string> missing_now_;
+    void forget_walks() {
+        folders_now_.clear();
+        missing_now_.clear();
+    }
+
+  public:
+    AttrCache attrs_;
 };
 
+AttrCache& HostFile::vol_attrs() {
+    return vol_->attrs_;
+}
+
 /* Finds the host entry of one OS/2 name in host folder dir: the exact name
- * first, else a case-blind search. Returns the host name, or "". */
-std::string find_name(const std::string& dir, const std::string& os2_name) {
+ * first (its status in st), else through the folder's index. Returns the
+ * host name, or "". */
+std::string HostVolume::find_name(const std::string& dir, const std::string& os2_name, HostStat& st,
+                                  bool& have_st) {
+    have_st = false;
     std::string host;
     if (!fs_name_to_host(os2_name, host) || host.empty() || host[0] == '.') {
         return "";
     }
-    struct stat st;
-    if (lstat((dir + "/" + host).c_str(), &st) == 0) {
+    if (host_lstat(dir + "/" + host, st) == 0) {
+        names_.found_exactly();
+        have_st = true;
         return host;
     }
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) {
+    if (errno == ENOTDIR) {
+        names_.found_exactly();
         return "";
     }
-    std::string found;
-    while (struct dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.') {
-            continue;
-        }
-        std::string name;
-        if (fs_name_from_host(e->d_name, name) && fs_name_equal(name, os2_name)) {
-            found = e->d_name;
-            break;
-        }
-    }
-    closedir(d);
-    return found;
+    return names_.find(dir, os2_name);
 }
 
 /*
- * Walks path from the root. On success host is the host path of the entry.
- * With leaf_missing, a missing last name is not an error: *leaf_missing is
- * set and host names where it would be created.
+ * Walks path from the root. On success host is the host path of the entry
+ * and *status its status (links followed). With leaf_missing, a missing
+ * last name is not an error: *leaf_missing is set and host names where it
+ * would be created.
  */
 uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* leaf_missing,
-                             std::string* parent, std::string* leaf_host) {
+                             std::string* parent, std::string* leaf_host, HostStat* status) {
     host = root_;
     if (leaf_missing) {
         *leaf_missing = false;
@@ -245,21 +363,56 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
         if (parent) {
             *parent = root_;
         }
+        if (status && host_follow(root_, *status) != 0) {
+            return present() ? ERROR_PATH_NOT_FOUND : ERROR_NOT_READY;
+        }
         return NO_ERROR;
     }
     size_t start = 0;
+    size_t last_sep = path.rfind('\\');
+    if (last_sep != std::string::npos) {
+        /* The folders on the way, when this call walked them already. */
+        auto known = folders_now_.find(path.substr(0, last_sep));
+        if (known != folders_now_.end()) {
+            host = known->second;
+            start = last_sep + 1;
+        }
+    }
+    if ((start > 0 || last_sep == std::string::npos) && missing_now_.count(path) != 0) {
+        /* Missing when this call looked a moment ago, and no change of ours since. */
+        if (parent) {
+            *parent = host;
+        }
+        std::string h;
+        if (leaf_missing && fs_name_to_host(path.substr(start), h) && !h.empty() && h[0] != '.') {
+            *leaf_missing = true;
+            host += "/" + h;
+            if (leaf_host) {
+                *leaf_host = h;
+            }
+            return NO_ERROR;
+        }
+        return ERROR_FILE_NOT_FOUND;
+    }
     while (true) {
         size_t sep = path.find('\\', start);
         bool last = sep == std::string::npos;
         std::string name = path.substr(start, last ? std::string::npos : sep - start);
-        std::string found = find_name(host, name);
+        HostStat hs;
+        bool have_st = false;
+        std::string found = find_name(host, name, hs, have_st);
+        const struct stat& st = hs.st;
         if (parent) {
             *parent = host;
+        }
+        if (found.empty() && host == root_ && !present()) {
+            return ERROR_NOT_READY; /* the drive's root itself went */
         }
         if (found.empty()) {
             if (!last) {
                 return ERROR_PATH_NOT_FOUND;
             }
+            missing_now_.insert(path);
             std::string h;
             if (leaf_missing && fs_name_to_host(name, h) && !h.empty() && h[0] != '.') {
                 *leaf_missing = true;
@@ -272,15 +425,14 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
             return ERROR_FILE_NOT_FOUND;
         }
         std::string next = host + "/" + found;
-        struct stat st;
-        if (lstat(next.c_str(), &st) != 0) {
+        if (!have_st && host_lstat(next, hs) != 0) {
             return last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
         }
         if (S_ISLNK(st.st_mode)) {
             char* real = realpath(next.c_str(), nullptr);
             std::string r = real ? real : "";
             std::free(real);
-            if (r.empty() || !inside(r)) {
+            if (r.empty() || !inside(r) || host_follow(r, hs) != 0) {
                 /* A link out of the drive, or a dangling one: nothing there.
                  * A name to be created there cannot be: it is taken. */
                 if (last && leaf_missing) {
@@ -290,16 +442,20 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
             }
             next = r;
         }
-        if (!last) {
-            if (::stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-                return ERROR_PATH_NOT_FOUND;
-            }
+        if (!last && !S_ISDIR(st.st_mode)) {
+            return ERROR_PATH_NOT_FOUND;
         }
         host = next;
+        if (!last) {
+            folders_now_[path.substr(0, sep)] = host;
+        }
         if (leaf_host) {
             *leaf_host = found;
         }
         if (last) {
+            if (status) {
+                *status = hs;
+            }
             return NO_ERROR;
         }
         start = sep + 1;
@@ -313,13 +469,13 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
  * 19, in that order.
  */
 uint16_t HostVolume::find(const std::string& path, Want want, bool change, Found& out) {
-    uint16_t rc = resolve(path, out.host, nullptr, &out.parent, &out.leaf);
+    HostStat hs;
+    uint16_t rc = resolve(path, out.host, nullptr, &out.parent, &out.leaf, &hs);
     if (rc != NO_ERROR) {
         return rc;
     }
-    if (::stat(out.host.c_str(), &out.st) != 0) {
-        return ERROR_FILE_NOT_FOUND;
-    }
+    out.st = hs.st;
+    out.born = hs.born;
     bool dir = S_ISDIR(out.st.st_mode);
     bool wrong = (want == Want::File && !S_ISREG(out.st.st_mode)) || (want == Want::Dir && !dir) ||
                  (want == Want::DeletableFile && (dir || (out.st.st_mode & S_IWUSR) == 0));
@@ -337,9 +493,10 @@ uint16_t HostVolume::find(const std::string& path, Want want, bool change, Found
  * exist, an existing entry answers if_exists, and a write-protected volume
  * answers 19. A leaf that cannot be a host name answers 123.
  */
-uint16_t HostVolume::place_new(const std::string& path, uint16_t if_exists, std::string& host) {
+uint16_t HostVolume::place_new(const std::string& path, uint16_t if_exists, std::string& host,
+                               std::string& parent, std::string& leaf) {
     bool missing = false;
-    uint16_t rc = resolve(path, host, &missing);
+    uint16_t rc = resolve(path, host, &missing, &parent, &leaf);
     if (rc != NO_ERROR) {
         return rc == ERROR_FILE_NOT_FOUND ? ERROR_INVALID_NAME : rc;
     }
@@ -358,11 +515,11 @@ uint16_t HostVolume::list(const std::string& dir, std::vector<VolEntry>& out) {
     std::string host;
     uint16_t rc = resolve(dir, host);
     if (rc != NO_ERROR) {
-        return ERROR_PATH_NOT_FOUND;
+        return rc == ERROR_NOT_READY ? rc : ERROR_PATH_NOT_FOUND;
     }
     DIR* d = opendir(host.c_str());
     if (d == nullptr) {
-        return ERROR_PATH_NOT_FOUND;
+        return present() ? ERROR_PATH_NOT_FOUND : ERROR_NOT_READY;
     }
     while (struct dirent* e = readdir(d)) {
         if (e->d_name[0] == '.') {
@@ -373,24 +530,24 @@ uint16_t HostVolume::list(const std::string& dir, std::vector<VolEntry>& out) {
             continue;
         }
         std::string p = host + "/" + e->d_name;
-        struct stat st;
-        if (lstat(p.c_str(), &st) != 0) {
+        HostStat hs;
+        if (host_lstat(p, hs) != 0) {
             continue;
         }
-        if (S_ISLNK(st.st_mode)) {
+        if (S_ISLNK(hs.st.st_mode)) {
             char* real = realpath(p.c_str(), nullptr);
             std::string r = real ? real : "";
             std::free(real);
-            if (r.empty() || !inside(r) || ::stat(r.c_str(), &st) != 0) {
+            if (r.empty() || !inside(r) || host_follow(r, hs) != 0) {
                 continue;
             }
             p = r;
         }
-        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
+        if (!S_ISDIR(hs.st.st_mode) && !S_ISREG(hs.st.st_mode)) {
             continue;
         }
         VolEntry ve;
-        fill_entry(p, name, st, ve);
+        fill_entry(attrs_, p, name, hs, ve);
         out.push_back(std::move(ve));
     }
     closedir(d);
@@ -412,7 +569,10 @@ uint16_t HostVolume::stat(const std::string& path, VolEntry& out) {
     if (!path.empty() && fs_name_from_host(f.leaf, stored)) {
         name = stored;
     }
-    fill_entry(f.host, name, f.st, out);
+    HostStat hs;
+    hs.st = f.st;
+    hs.born = f.born;
+    fill_entry(attrs_, f.host, name, hs, out);
     return NO_ERROR;
 }
 
@@ -426,46 +586,55 @@ uint16_t HostVolume::open(const std::string& path, bool write, std::unique_ptr<V
     if (write && (f.st.st_mode & S_IWUSR) == 0) {
         return ERROR_ACCESS_DENIED;
     }
+    if (write)
+        undo_before_change(f.host);
     int fd = ::open(f.host.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         return errno_code(errno);
     }
-    used_valid_ = false;
-    out = std::make_unique<HostFile>(this, fd, f.host);
+    /* find() checked the write protection for a handle that writes. */
+    out = std::make_unique<HostFile>(this, fd, f.host, static_cast<uint64_t>(f.st.st_size), !write);
     return NO_ERROR;
 }
 
 /* Creates a new file with its attribute bits. */
 uint16_t HostVolume::create(const std::string& path, uint8_t attr, std::unique_ptr<VolFile>& out) {
-    std::string host;
-    uint16_t rc = place_new(path, ERROR_FILE_EXISTS, host);
+    std::string host, parent, leaf;
+    uint16_t rc = place_new(path, ERROR_FILE_EXISTS, host, parent, leaf);
     if (rc != NO_ERROR) {
         return rc;
     }
+    undo_before_change(host);
+    bool indexed = names_.current(parent);
     int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         return errno_code(errno);
     }
+    names_.changed(parent, indexed, leaf, "");
+    missing_now_.clear();
     unsigned char b = attr & 0x26;
     fsetxattr(fd, ATTR_XATTR, &b, 1, 0);
     if (attr & 0x01) {
         fchmod(fd, 0444);
     }
-    used_valid_ = false;
-    out = std::make_unique<HostFile>(this, fd, host);
+    out = std::make_unique<HostFile>(this, fd, host, 0, false);
     return NO_ERROR;
 }
 
 /* Makes a folder. */
 uint16_t HostVolume::mkdir(const std::string& path) {
-    std::string host;
-    uint16_t rc = place_new(path, ERROR_ACCESS_DENIED, host);
+    std::string host, parent, leaf;
+    uint16_t rc = place_new(path, ERROR_ACCESS_DENIED, host, parent, leaf);
     if (rc != NO_ERROR) {
         return rc;
     }
+    undo_before_change(host);
+    bool indexed = names_.current(parent);
     if (::mkdir(host.c_str(), 0755) != 0) {
         return errno_code(errno);
     }
+    names_.changed(parent, indexed, leaf, "");
+    missing_now_.clear();
     return NO_ERROR;
 }
 
@@ -498,12 +667,19 @@ uint16_t HostVolume::rmdir(const std::string& path) {
     if (!empty) {
         return ERROR_ACCESS_DENIED;
     }
+    undo_before_change(host);
+    if (has_label)
+        undo_before_change(host + "/.label");
     if (has_label && ::unlink((host + "/.label").c_str()) != 0) {
         return ERROR_ACCESS_DENIED;
     }
+    bool indexed = names_.current(f.parent);
     if (::rmdir(host.c_str()) != 0) {
         return ERROR_ACCESS_DENIED;
     }
+    names_.changed(f.parent, indexed, "", f.leaf);
+    names_.forget_below(host);
+    forget_walks();
     return NO_ERROR;
 }
 
@@ -515,10 +691,15 @@ uint16_t HostVolume::remove(const std::string& path) {
         return rc;
     }
     /* The entry itself goes: for a link, the link, not what it points to. */
+    undo_before_change(f.parent + "/" + f.leaf);
+    bool indexed = names_.current(f.parent);
     if (::unlink((f.parent + "/" + f.leaf).c_str()) != 0) {
         return errno_code(errno);
     }
-    used_valid_ = false;
+    names_.changed(f.parent, indexed, "", f.leaf);
+    if (f.host == f.parent + "/" + f.leaf) { /* a link takes no space of its own */
+        account(static_cast<uint64_t>(f.st.st_size), 0);
+    }
     return NO_ERROR;
 }
 
@@ -557,9 +738,21 @@ uint16_t HostVolume::rename(const std::string& from, const std::string& to) {
         dst.compare(0, src_real.size() + 1, src_real + "/") == 0) {
         return ERROR_ACCESS_DENIED;
     }
+    undo_before_move(src, dst);
+    std::string dst_leaf_now = dst.substr(dst.rfind('/') + 1);
+    bool src_indexed = names_.current(src_dir);
+    bool dst_indexed = dst_dir == src_dir ? src_indexed : names_.current(dst_dir);
     if (::rename(src.c_str(), dst.c_str()) != 0) {
         return errno_code(errno);
     }
+    if (dst_dir == src_dir) {
+        names_.changed(src_dir, src_indexed, dst_leaf_now, src_leaf);
+    } else {
+        names_.changed(src_dir, src_indexed, "", src_leaf);
+        names_.changed(dst_dir, dst_indexed, dst_leaf_now, "");
+    }
+    names_.forget_below(src);
+    forget_walks();
     return NO_ERROR;
 }
 
@@ -577,6 +770,7 @@ uint16_t HostVolume::set_times(const std::string& path, int64_t created, int64_t
     ts[0].tv_nsec = accessed < 0 ? UTIME_OMIT : 0;
     ts[1].tv_sec = written;
     ts[1].tv_nsec = written < 0 ? UTIME_OMIT : 0;
+    undo_before_change(f.host);
     if (utimensat(AT_FDCWD, f.host.c_str(), ts, 0) != 0) {
         return errno_code(errno);
     }
@@ -592,6 +786,7 @@ uint16_t HostVolume::set_attr(const std::string& path, uint8_t attr) {
     }
     const std::string& host = f.host;
     const struct stat& st = f.st;
+    undo_before_change(host);
     unsigned char b = attr & 0x26;
     if (b == 0) {
         removexattr(host.c_str(), ATTR_XATTR);
@@ -660,6 +855,7 @@ uint16_t HostVolume::ea_set(const std::string& path, const VolEa& ea) {
         return rc;
     }
     const std::string& host = f.host;
+    undo_before_change(host);
     std::string key = EA_PREFIX + fs_upper(ea.name);
     if (ea.value.empty()) {
         if (removexattr(host.c_str(), key.c_str()) != 0 && errno != ENODATA) {
@@ -720,57 +916,155 @@ std::string HostVolume::label() {
     return os2;
 }
 
-/* Bytes the files below dir occupy in whole clusters. */
-uint64_t HostVolume::measure(const std::string& dir, int depth) {
-    if (depth > 64) {
+/* The folders still to be measured, shared by the threads of one measure. */
+struct MeasureWork {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::pair<std::string, int>> folders; /* host path, depth */
+    int busy = 0;                                     /* threads inside a folder */
+    uint64_t total = 0;
+};
+
+/* Bytes the files of one host folder occupy in whole clusters; its
+ * folders go to subs. Entries are looked at relative to the open folder,
+ * so a drive of many files costs one short lookup each. */
+uint64_t HostVolume::measure_folder(const std::string& path, int depth,
+                                    std::vector<std::pair<std::string, int>>& subs) const {
+    int dirfd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* d = dirfd < 0 ? nullptr : fdopendir(dirfd);
+    if (d == nullptr) {
+        if (dirfd >= 0) {
+            close(dirfd);
+        }
         return 0;
     }
     uint64_t total = 0;
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) {
-        return 0;
-    }
     while (struct dirent* e = readdir(d)) {
         if (e->d_name[0] == '.') {
             continue;
         }
-        std::string p = dir + "/" + e->d_name;
+        bool dir = e->d_type == DT_DIR;
+        if (!dir && e->d_type != DT_REG && e->d_type != DT_UNKNOWN) {
+            continue; /* links and devices take no space of the drive */
+        }
         struct stat st;
-        if (lstat(p.c_str(), &st) != 0) {
+        if (!dir && fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             continue;
         }
-        if (S_ISDIR(st.st_mode)) {
-            total += measure(p, depth + 1);
-        } else if (S_ISREG(st.st_mode)) {
+        if (!dir && S_ISREG(st.st_mode)) {
             total += round_up(static_cast<uint64_t>(st.st_size));
+        } else if ((dir || S_ISDIR(st.st_mode)) && depth < 64) {
+            subs.emplace_back(path + "/" + e->d_name, depth + 1);
         }
     }
     closedir(d);
     return total;
 }
 
-/* Measures the space the files occupy now. */
+/* Takes folders from the shared list until none is left and no thread
+ * can add more. */
+void HostVolume::measure_worker(MeasureWork& w) const {
+    uint64_t mine = 0;
+    std::vector<std::pair<std::string, int>> subs;
+    std::unique_lock<std::mutex> held(w.lock);
+    while (true) {
+        w.changed.wait(held, [&w] { return !w.folders.empty() || w.busy == 0; });
+        if (w.folders.empty()) {
+            break;
+        }
+        std::pair<std::string, int> folder = std::move(w.folders.back());
+        w.folders.pop_back();
+        w.busy++;
+        held.unlock();
+        subs.clear();
+        mine += measure_folder(folder.first, folder.second, subs);
+        held.lock();
+        for (auto& sub : subs) {
+            w.folders.push_back(std::move(sub));
+        }
+        w.busy--;
+        w.changed.notify_all();
+    }
+    w.total += mine;
+}
+
+/* Measures the space the files occupy now. A drive of many folders is
+ * walked by a few threads, which are gone when this returns. */
 uint64_t HostVolume::used() {
-    used_cache_ = measure(root_, 0);
+    MeasureWork w;
+    w.folders.emplace_back(root_, 0);
+    /* Alone until there are folders enough to share. */
+    std::vector<std::pair<std::string, int>> subs;
+    while (!w.folders.empty() && w.folders.size() < MEASURE_SPLIT) {
+        std::pair<std::string, int> folder = std::move(w.folders.back());
+        w.folders.pop_back();
+        subs.clear();
+        w.total += measure_folder(folder.first, folder.second, subs);
+        for (auto& sub : subs) {
+            w.folders.push_back(std::move(sub));
+        }
+    }
+    unsigned helpers = 0;
+    if (w.folders.size() >= MEASURE_SPLIT) {
+        unsigned cores = std::thread::hardware_concurrency();
+        helpers = std::min(MEASURE_HELPERS, cores > 1 ? cores - 1 : 0u);
+    }
+    /* While the threads run no signal is taken, here neither: a handler
+     * that ends the program must not find them still at work. Signals
+     * that came meanwhile are taken once they are joined. */
+    std::vector<std::thread> threads;
+    sigset_t all, old;
+    sigemptyset(&old);
+    if (helpers > 0) {
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
+        for (unsigned i = 0; i < helpers; i++) {
+            try {
+                threads.emplace_back([this, &w] { measure_worker(w); });
+            } catch (const std::system_error&) {
+                break; /* no thread to be had: the others do the work */
+            }
+        }
+    }
+    measure_worker(w);
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    if (helpers > 0) {
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+    used_cache_ = w.total;
     used_valid_ = true;
     return used_cache_;
 }
 
-/* Bytes a file of `size` bytes may still grow by. */
-uint64_t HostVolume::room_after(uint64_t size) {
-    if (!used_valid_) {
-        used();
-    }
+/* Bytes a file of `size` bytes may grow by, by the figure held now. */
+uint64_t HostVolume::room_now(uint64_t size) const {
     uint64_t free = used_cache_ >= capacity_ ? 0 : (capacity_ - used_cache_) / cluster_ * cluster_;
     return round_up(size) - size + free;
 }
 
-/* Keeps the measured figure up to date after a write. */
+/* Bytes a file of `size` bytes may still grow by. Space another process
+ * freed since the last measure is found before a write is cut short. */
+uint64_t HostVolume::room_after(uint64_t size, uint64_t want) {
+    if (!used_valid_) {
+        used();
+    }
+    uint64_t room = room_now(size);
+    if (room < want) {
+        used();
+        room = room_now(size);
+    }
+    return room;
+}
+
+/* Keeps the measured figure up to date after a change of a file's size. */
 void HostVolume::account(uint64_t old_size, uint64_t new_size) {
     if (!used_valid_) {
         return;
     }
-    used_cache_ = used_cache_ - round_up(old_size) + round_up(new_size);
+    uint64_t before = round_up(old_size), after = round_up(new_size);
+    used_cache_ = used_cache_ - std::min(used_cache_, before) + after;
 }
 
 /* Reads at an offset, as much as there is. */
@@ -796,14 +1090,14 @@ uint16_t HostFile::read(uint64_t off, void* buf, uint32_t len, uint32_t* got) {
 /* Writes at an offset, only as much as the volume has room for. */
 uint16_t HostFile::write(uint64_t off, const void* buf, uint32_t len, uint32_t* done) {
     *done = 0;
-    if (vol_->read_only()) {
+    if (read_only_) {
         return ERROR_WRITE_PROTECT;
     }
-    uint64_t cur = size();
+    uint64_t cur = size_;
     uint64_t end = off + len;
     if (end > cur) {
         /* Room left for this file: its last cluster's slack and the free clusters. */
-        uint64_t room = vol_->room_after(cur);
+        uint64_t room = vol_->room_after(cur, end - cur);
         uint64_t limit = cur + room;
         if (end > limit) {
             len = off >= limit ? 0 : static_cast<uint32_t>(limit - off);
@@ -823,23 +1117,25 @@ uint16_t HostFile::write(uint64_t off, const void* buf, uint32_t len, uint32_t* 
         }
         *done += static_cast<uint32_t>(n);
     }
-    uint64_t now = size();
+    uint64_t now = std::max(cur, off + *done);
+    size_ = now;
     vol_->account(cur, now);
     return NO_ERROR;
 }
 
 /* Sets the size; growing needs the room. */
 uint16_t HostFile::truncate(uint64_t size) {
-    if (vol_->read_only()) {
+    if (read_only_) {
         return ERROR_WRITE_PROTECT;
     }
     uint64_t cur = this->size();
-    if (size > cur && size - cur > vol_->room_after(cur)) {
+    if (size > cur && size - cur > vol_->room_after(cur, size - cur)) {
         return ERROR_DISK_FULL;
     }
     if (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
         return errno_code(errno);
     }
+    size_ = size;
     vol_->account(cur, size);
     return NO_ERROR;
 }

@@ -127,6 +127,10 @@ class Volume {
     /* True when the volume still is what it was opened on (a disk folder
      * or image still present). */
     virtual bool present() = 0;
+    /* A new call of a program begins: what the volume remembered of the
+     * host during the last call (the folders on a path, the write
+     * protection) is looked at again. */
+    virtual void begin_call() {}
 };
 
 /*

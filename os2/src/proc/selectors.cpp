@@ -17,12 +17,22 @@ namespace {
 const size_t SEG_SPAN = 65536;
 const size_t SEL_MAX_INDEX = 8191;
 
+/*
+ * All segments live in one reservation of 64 KiB slots, slot i for
+ * selector index i, so that a segment costs no mapping of its own. A
+ * slot's accessible span follows its segment's size; a freed slot keeps
+ * its span and is zero-filled again when its index is handed out anew, so
+ * allocations that repeat their sizes need no host call at all.
+ */
 struct Segment {
-    char* base = nullptr; /* start of the 64 KiB mapping, null when free */
+    char* base = nullptr; /* start of the slot, null when free */
     size_t size = 0;
+    size_t open = 0;    /* bytes of the slot accessible now, also while free */
+    bool dirty = false; /* the open bytes may hold an earlier segment's data */
 };
 
 std::vector<Segment> segments(1); /* index 0 is never used */
+char* reservation = nullptr;
 
 /* The host page size. */
 size_t page_size() {
@@ -47,6 +57,16 @@ Segment* sel_lookup(SEL sel) {
     return &segments[index];
 }
 
+/* Makes exactly the first `span` bytes of a slot accessible; false when the host refuses. */
+bool set_open(char* slot, size_t& open, size_t span) {
+    if (span > open && mprotect(slot + open, span - open, PROT_READ | PROT_WRITE) != 0)
+        return false;
+    if (span < open)
+        mprotect(slot + span, open - span, PROT_NONE);
+    open = span;
+    return true;
+}
+
 } // namespace
 
 /* Creates a zero-filled segment of size bytes (1..65536); 0 when none is left. */
@@ -58,26 +78,33 @@ SEL sel_create(size_t size) {
         index++;
     if (index > SEL_MAX_INDEX)
         return 0;
-    void* base = mmap(nullptr, SEG_SPAN, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED)
-        return 0;
-    if (mprotect(base, sel_span(size), PROT_READ | PROT_WRITE) != 0) {
-        munmap(base, SEG_SPAN);
-        return 0;
+    if (reservation == nullptr) {
+        void* r = mmap(nullptr, SEG_SPAN * (SEL_MAX_INDEX + 1), PROT_NONE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (r == MAP_FAILED)
+            return 0;
+        reservation = static_cast<char*>(r);
     }
     if (index == segments.size())
         segments.emplace_back();
-    segments[index].base = static_cast<char*>(base);
-    segments[index].size = size;
+    Segment& seg = segments[index];
+    char* slot = reservation + index * SEG_SPAN;
+    size_t span = sel_span(size);
+    if (!set_open(slot, seg.open, span))
+        return 0;
+    if (seg.dirty)
+        std::memset(slot, 0, span);
+    seg.base = slot;
+    seg.size = size;
+    seg.dirty = true;
     return static_cast<SEL>(index << 3 | 7);
 }
 
-/* Frees a segment; false when sel names none. */
+/* Frees a segment; false when sel names none. The slot keeps its pages for the next one. */
 bool sel_destroy(SEL sel) {
     Segment* seg = sel_lookup(sel);
     if (seg == nullptr)
         return false;
-    munmap(seg->base, SEG_SPAN);
     seg->base = nullptr;
     seg->size = 0;
     return true;
@@ -88,15 +115,11 @@ bool sel_resize(SEL sel, size_t size) {
     Segment* seg = sel_lookup(sel);
     if (seg == nullptr || size == 0 || size > SEG_SPAN)
         return false;
-    size_t old_span = sel_span(seg->size), new_span = sel_span(size);
-    if (new_span > old_span &&
-        mprotect(seg->base + old_span, new_span - old_span, PROT_READ | PROT_WRITE) != 0)
+    if (!set_open(seg->base, seg->open, sel_span(size)))
         return false;
-    if (size > seg->size) {
+    /* Pages opened again may hold an earlier segment's bytes. */
+    if (size > seg->size)
         std::memset(seg->base + seg->size, 0, size - seg->size);
-    } else if (new_span < old_span) {
-        mprotect(seg->base + new_span, old_span - new_span, PROT_NONE);
-    }
     seg->size = size;
     return true;
 }

@@ -136,11 +136,15 @@ bool sess_host_program(const std::string& data) {
            data.compare(0, 2, "#!") == 0;
 }
 
-/* The host environment for the child: ours without the OS2_ variables, then the machine's. */
+/*
+ * The host environment for the child: ours without the OS2_ variables, then
+ * the machine's. The undo file stays: what the child changes belongs to the
+ * same run.
+ */
 std::vector<std::string> sess_child_env(const std::string& program) {
     std::vector<std::string> env;
     for (char** e = environ; e != nullptr && *e != nullptr; e++)
-        if (std::strncmp(*e, "OS2_", 4) != 0)
+        if (std::strncmp(*e, "OS2_", 4) != 0 || std::strncmp(*e, "OS2_UNDO=", 9) == 0)
             env.emplace_back(*e);
     env.push_back("OS2_MACHINE=" + os2::machine().dir);
     env.push_back("OS2_PROGRAM=" + program);

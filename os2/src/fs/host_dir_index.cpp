@@ -1,0 +1,230 @@
+/*
+ * The per-folder name index of host volumes (see host_dir_index.h).
+ *
+ * Why a tick matters: a file system stamps a change with a clock that may
+ * advance only every few milliseconds, so two changes in one tick leave a
+ * folder with the same times. File systems that stamp a change made after
+ * its times were read with a finer, later time (the kernel does so for
+ * ext4, XFS, Btrfs and tmpfs since 6.13) have no such tick; on any other
+ * the tick is the coarse clock's, two seconds where times carry no
+ * fraction. Once a change of the layer is seen to leave the times
+ * unmoved, the coarse tick is used from then on.
+ */
+#include "fs/host_dir_index.h"
+
+#include "fs/host_names.h"
+
+#include <cstdio>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/utsname.h>
+#include <time.h>
+
+namespace os2 {
+
+namespace {
+
+const int64_t NS = 1000000000;
+
+int64_t ns_of(const struct timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * NS + t.tv_nsec;
+}
+
+/* The host clock now, as fine as it goes. */
+int64_t clock_now() {
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return ns_of(t);
+}
+
+/* The step of the clock file systems stamp changes with, without fine stamps. */
+int64_t coarse_tick() {
+    struct timespec r;
+    if (clock_getres(CLOCK_REALTIME_COARSE, &r) != 0 || ns_of(r) <= 0) {
+        return 10000000;
+    }
+    return ns_of(r);
+}
+
+/* True when the kernel gives the file system of path fine, ordered change times. */
+bool fine_stamps(const std::string& path) {
+    struct utsname u;
+    int major = 0, minor = 0;
+    if (uname(&u) != 0 || std::sscanf(u.release, "%d.%d", &major, &minor) != 2) {
+        return false;
+    }
+    if (major < 6 || (major == 6 && minor < 13)) {
+        return false;
+    }
+    struct statfs f;
+    if (statfs(path.c_str(), &f) != 0) {
+        return false;
+    }
+    switch (static_cast<unsigned long>(f.f_type)) {
+    case 0xEF53UL:     /* ext2/3/4 */
+    case 0x58465342UL: /* XFS */
+    case 0x9123683EUL: /* Btrfs */
+    case 0x01021994UL: /* tmpfs */
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+/* The tick of the folders' file system (see the top of the file). */
+int64_t HostDirIndex::tick(const std::string& dir) {
+    if (coarse_) {
+        return coarse_tick();
+    }
+    if (tick_ < 0) {
+        tick_ = fine_stamps(dir) ? 0 : coarse_tick();
+    }
+    return tick_;
+}
+
+/* True when the folder's last change lies in a tick before `now`. */
+bool HostDirIndex::settled(const std::string& dir, int64_t mtime, int64_t ctime, int64_t now) {
+    int64_t step = tick(dir);
+    if (mtime % NS == 0 && ctime % NS == 0 && step < 2 * NS) {
+        step = 2 * NS;
+    }
+    int64_t last = mtime > ctime ? mtime : ctime;
+    return last + step < now;
+}
+
+/* The folder's index when it is current; null otherwise (also for no folder). */
+HostDirIndex::Dir* HostDirIndex::valid(const std::string& dir, struct stat& st, bool& seen) {
+    seen = false;
+    auto it = dirs_.find(dir);
+    if (it == dirs_.end()) {
+        return nullptr;
+    }
+    const Dir& d = it->second;
+    seen = ::stat(dir.c_str(), &st) == 0;
+    if (!seen || !d.trusted || d.dev != st.st_dev || d.ino != st.st_ino ||
+        d.mtime != ns_of(st.st_mtim) || d.ctime != ns_of(st.st_ctim)) {
+        dirs_.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+/* Lists the folder into a new index; null when it cannot be read. st is
+ * its status when seen is true (read after `now`). */
+HostDirIndex::Dir* HostDirIndex::read(const std::string& dir, int64_t now, struct stat& st,
+                                      bool seen) {
+    if ((!seen && ::stat(dir.c_str(), &st) != 0) || !S_ISDIR(st.st_mode)) {
+        dirs_.erase(dir);
+        return nullptr;
+    }
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) {
+        dirs_.erase(dir);
+        return nullptr;
+    }
+    Dir& x = dirs_[dir];
+    x.names.clear();
+    x.doubled = false;
+    x.dev = st.st_dev;
+    x.ino = st.st_ino;
+    x.mtime = ns_of(st.st_mtim);
+    x.ctime = ns_of(st.st_ctim);
+    x.trusted = settled(dir, x.mtime, x.ctime, now);
+    while (struct dirent* e = readdir(d)) {
+        std::string name;
+        if (e->d_name[0] != '.' && fs_name_from_host(e->d_name, name)) {
+            /* The first of two host names of one OS/2 name wins, as a listing finds them. */
+            x.doubled |= !x.names.emplace(fs_upper(name), e->d_name).second;
+        }
+    }
+    closedir(d);
+    return &x;
+}
+
+/* Looks a name up in the folder's index, read again when it is not current. */
+std::string HostDirIndex::find(const std::string& dir, const std::string& os2_name) {
+    int64_t now = clock_now();
+    struct stat st;
+    bool seen = false;
+    Dir* x = valid(dir, st, seen);
+    if (x == nullptr) {
+        x = read(dir, now, st, seen);
+    }
+    fresh_ = x != nullptr && x->trusted ? dir : std::string();
+    if (x == nullptr) {
+        return "";
+    }
+    auto it = x->names.find(fs_upper(os2_name));
+    return it == x->names.end() ? "" : it->second;
+}
+
+/* Whether the folder's index is current before a change of ours. */
+bool HostDirIndex::current(const std::string& dir) {
+    if (!fresh_.empty() && fresh_ == dir) {
+        fresh_.clear();
+        return dirs_.find(dir) != dirs_.end();
+    }
+    struct stat st;
+    bool seen = false;
+    return valid(dir, st, seen) != nullptr;
+}
+
+/* Applies a change of ours to the folder's index. */
+void HostDirIndex::changed(const std::string& dir, bool was_current, const std::string& added,
+                           const std::string& removed) {
+    fresh_.clear();
+    auto it = dirs_.find(dir);
+    if (it == dirs_.end()) {
+        return;
+    }
+    int64_t now = clock_now();
+    struct stat st;
+    if (!was_current || ::stat(dir.c_str(), &st) != 0) {
+        dirs_.erase(it);
+        return;
+    }
+    Dir& x = it->second;
+    int64_t mtime = ns_of(st.st_mtim), ctime = ns_of(st.st_ctim);
+    if (mtime == x.mtime && ctime == x.ctime) {
+        /* Our change did not move the times: this file system has a tick. */
+        coarse_ = true;
+        dirs_.erase(it);
+        return;
+    }
+    std::string name;
+    if (!removed.empty() && x.doubled) {
+        /* Another host name may stand for the same OS/2 name: read again. */
+        dirs_.erase(it);
+        return;
+    }
+    if (!removed.empty() && fs_name_from_host(removed, name)) {
+        auto r = x.names.find(fs_upper(name));
+        if (r != x.names.end() && r->second == removed) {
+            x.names.erase(r);
+        }
+    }
+    if (!added.empty() && added[0] != '.' && fs_name_from_host(added, name)) {
+        x.doubled |= !x.names.emplace(fs_upper(name), added).second;
+    }
+    x.mtime = mtime;
+    x.ctime = ctime;
+    x.trusted = settled(dir, mtime, ctime, now);
+}
+
+/* Drops the indexes of a folder and the folders below it. */
+void HostDirIndex::forget_below(const std::string& dir) {
+    fresh_.clear();
+    std::string prefix = dir + "/";
+    for (auto it = dirs_.begin(); it != dirs_.end();) {
+        if (it->first == dir || it->first.compare(0, prefix.size(), prefix) == 0) {
+            it = dirs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace os2
