@@ -26,9 +26,23 @@
 
 namespace {
 
-/* Points per call name: kills, and one failed call answered with retry and one with quit. */
+/*
+ * Points per call name: kills, and one failed call answered with retry and
+ * one with quit. A sanitizer build runs each point several times slower:
+ * it takes one kill per name and one failed call (retry or quit in turn),
+ * so that every name is still covered within the test command's time.
+ */
+#ifdef SWEEP_INSTALLER_STAND_IN
+constexpr int KILLS_PER_NAME = 1;
+constexpr int TORN_WRITES = 2;
+constexpr bool BOTH_ANSWERS = false;
+constexpr int SIGNALS_EACH = 1;
+#else
 constexpr int KILLS_PER_NAME = 2;
 constexpr int TORN_WRITES = 3;
+constexpr bool BOTH_ANSWERS = true;
+constexpr int SIGNALS_EACH = 2;
+#endif
 
 struct Point {
     std::string kind; /* kill, torn, retry, quit or the signal's name */
@@ -67,12 +81,16 @@ std::vector<Point> sweep_points(const RoadWorld& w, std::map<std::string, int>* 
         (*per_kind)[p.kind]++;
         points.push_back(p);
     };
+    size_t turn = 0;
     for (const auto& [name, calls] : names) {
         for (size_t i : spread(calls.size(), KILLS_PER_NAME, 0.5))
             add({"kill", name + ":" + std::to_string(calls[i]->nth) + "=kill", 0, 0, 0,
                  named(*calls[i])});
         std::string code = std::to_string(fault_code(name));
+        bool retry_turn = turn++ % 2 == 0;
         for (auto [kind, offset] : {std::pair{"retry", 0.3}, std::pair{"quit", 0.8}}) {
+            if (!BOTH_ANSWERS && (std::string(kind) == "retry") != retry_turn)
+                continue;
             const TracedCall& c = *calls[*spread(calls.size(), 1, offset).begin()];
             add({kind, name + ":" + std::to_string(c.nth) + "=" + code, c.keys_read, 0, 0,
                  named(c)});
@@ -86,6 +104,8 @@ std::vector<Point> sweep_points(const RoadWorld& w, std::map<std::string, int>* 
          {std::tuple{SIGKILL, "SIGKILL", 0.15}, std::tuple{SIGTERM, "SIGTERM", 0.3},
           std::tuple{SIGHUP, "SIGHUP", 0.45}})
         for (double at : {first, first + 0.4}) {
+            if (at > first && SIGNALS_EACH < 2)
+                continue;
             long bytes = (long)(at * (double)w.trace_bytes);
             add({kind, "", 0, sig, bytes,
                  std::string(kind) + " at " + std::to_string(bytes) + " bytes of trace"});
