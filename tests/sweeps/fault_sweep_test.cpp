@@ -14,9 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "sweep_machine.h"
+#include "sweep_faults.h"
 #include "sweep_report.h"
-
-#include "os2/os2def.h"
 
 #include <map>
 
@@ -31,20 +30,6 @@ struct FaultPoint {
     int nth;
     size_t keys_read;
 };
-
-/* The code a failing call answers: what the call would meet on a failing disk or system. */
-int fault_code(const std::string& call) {
-    if (call == "DosAllocSeg" || call == "DosReallocSeg")
-        return ERROR_NOT_ENOUGH_MEMORY;
-    if (call.rfind("Vio", 0) == 0 || call.rfind("Kbd", 0) == 0 || call.rfind("Win", 0) == 0 ||
-        call.rfind("Prf", 0) == 0 || call == "DosGetMessage" || call == "DosGetCtryInfo" ||
-        call == "DosGetCp" || call == "DosSetCp" || call == "DosScanEnv" ||
-        call == "DosSetSigHandler" || call == "DosError" || call == "DosSetMaxFH" ||
-        call == "DosGetInfoSeg" || call == "DosGetEnv" || call == "DosDevConfig" ||
-        call == "DosBeep" || call == "DosLoadModule" || call == "DosGetModHandle")
-        return ERROR_INVALID_PARAMETER;
-    return ERROR_NOT_READY;
-}
 
 /* The calls of the clean run put together for sampling: the name, and for the user files the file
  * too. */
@@ -76,19 +61,6 @@ std::vector<FaultPoint> fault_points() {
                 points.push_back({calls[i]->name, calls[i]->nth, calls[i]->keys_read});
     }
     return points;
-}
-
-/*
- * The assertion exits the installer is built to take when a call fails: a
- * catalogue that does not load at start, and a work directory value whose
- * block could not be had. Any other exit code 3 is a fault.
- */
-bool given_assertion(const std::string& err) {
-    for (const char* condition :
-         {"ret == NO_ERROR, file install,", "cb.Table.Envs[j].Value != NULL, file insscr7,"})
-        if (err.find(std::string("Install Assertion failed: ") + condition) != std::string::npos)
-            return true;
-    return false;
 }
 
 void sweep(const char* answer, const std::string& tokens, bool retry) {

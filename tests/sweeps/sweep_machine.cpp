@@ -6,6 +6,7 @@
 #include "host_files.h"
 #include "run_util.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -117,8 +118,8 @@ bool user_file_name(const std::string& os2_path) {
     if (os2_path.empty() || os2_path.rfind("A:", 0) == 0 || os2_path.rfind("a:", 0) == 0)
         return false;
     std::string name = base_name(os2_path);
-    for (const char* prefix :
-         {"KRYX.SET", "KRYX.$$", "VORLATMP.", "STARTUP.", "CONFIG.", "OS2.", "OS2SYS.", "OS2INI."})
+    for (const char* prefix : {"KRYX.SET", "KRYX.$$", "VORLATMP.", "VORLANEW.", "STARTUP.",
+                               "CONFIG.", "OS2.", "OS2SYS.", "OS2INI."})
         if (name.rfind(prefix, 0) == 0)
             return true;
     return false;
@@ -129,7 +130,32 @@ std::string host_path(const std::string& machine, const std::string& os2_path) {
     for (char& c : rest)
         if (c == '\\')
             c = '/';
-    return machine + "/drives/C/" + rest;
+    return machine + "/drives/" + std::string(1, (char)toupper((unsigned char)os2_path[0])) + "/" +
+           rest;
+}
+
+void make_set_machine(const std::string& base, const std::string& product,
+                      const std::string& machine) {
+    std::string set = base + "/set-" + product;
+    if (!fs::exists(set)) {
+        std::vector<std::string> mkdisks = {MKDISKS_BIN, "--product", product, "--format",
+                                            "1.44",      "--out",     set};
+#ifdef SWEEP_INSTALLER_STAND_IN
+        write_file(base + "/INSTALL.EXE", std::string(40000, 'I'));
+        mkdisks.insert(mkdisks.end(), {"--installer", base + "/INSTALL.EXE"});
+#endif
+        must(run_program(mkdisks, {}, "", base), "mkdisks");
+    }
+    must(run_program({OS2VM_BIN, "new", machine, "--version", "20.10"}, {}, "", base), "os2vm new");
+    std::vector<std::string> disks;
+    for (const auto& e : fs::directory_iterator(set))
+        disks.push_back(e.path().string());
+    std::sort(disks.begin(), disks.end());
+    /* Disk 0 (the INSTALL disk) ends up in the drive again, the changer's disks in order. */
+    disks.push_back(disks.front());
+    for (const std::string& disk : disks)
+        must(run_program({OS2VM_BIN, "insert", machine, "A:", disk}, {}, "", base), "os2vm insert");
+    write_file(host_path(machine, "C:\\STARTUP.CMD"), STARTUP);
 }
 
 SweepWorld& sweep_world() {
@@ -138,22 +164,8 @@ SweepWorld& sweep_world() {
     std::call_once(made, [] {
         SweepWorld& w = world;
         w.base = make_temp_dir();
-        std::string set = w.base + "/set";
         w.start = w.base + "/start";
-        std::vector<std::string> mkdisks = {MKDISKS_BIN, "--product", "kryx", "--format",
-                                            "1.44",      "--out",     set};
-#ifdef SWEEP_INSTALLER_STAND_IN
-        write_file(w.base + "/INSTALL.EXE", std::string(40000, 'I'));
-        mkdisks.insert(mkdisks.end(), {"--installer", w.base + "/INSTALL.EXE"});
-#endif
-        must(run_program(mkdisks, {}, "", w.base), "mkdisks");
-        must(run_program({OS2VM_BIN, "new", w.start, "--version", "20.10"}, {}, "", w.base),
-             "os2vm new");
-        for (const char* disk : {"kryx-1", "kryx-2", "kryx-3", "kryx-4", "kryx-5", "kryx-1"})
-            must(
-                run_program({OS2VM_BIN, "insert", w.start, "A:", set + "/" + disk}, {}, "", w.base),
-                "os2vm insert");
-        write_file(host_path(w.start, "C:\\STARTUP.CMD"), STARTUP);
+        make_set_machine(w.base, "kryx", w.start);
 
         /* The earlier installation: a fresh standard one on a copy gives its settings file. */
         std::string fresh = w.base + "/fresh";
@@ -196,31 +208,42 @@ std::string copy_start_machine(const std::string& point) {
 
 std::string check_user_files(const std::string& machine, bool other_forms, FileCounts* counts) {
     const SweepWorld& w = sweep_world();
+    return check_file_forms(machine, user_files(), w.old_form, w.new_form, other_forms, counts);
+}
+
+std::string check_file_forms(const std::string& machine, const std::vector<std::string>& files,
+                             const std::map<std::string, std::string>& old_form,
+                             const std::map<std::string, std::string>& new_form, bool other_forms,
+                             FileCounts* counts) {
     std::string problems;
-    for (const std::string& f : user_files()) {
-        const std::string& old_bytes = w.old_form.at(f);
-        const std::string& new_bytes = w.new_form.at(f);
+    for (const std::string& f : files) {
+        auto old_at = old_form.find(f);
+        bool had = old_at != old_form.end();
+        const std::string old_bytes = had ? old_at->second : "";
+        const std::string& new_bytes = new_form.at(f);
         std::string path = host_path(machine, f);
         if (fs::exists(path)) {
             std::string bytes = read_file(path);
-            if (bytes == old_bytes || bytes == new_bytes)
+            if ((had && bytes == old_bytes) || bytes == new_bytes)
                 continue;
             if (other_forms && whole_other_form(machine, f, bytes, old_bytes))
                 counts->other++;
             else
                 problems += f + " is neither its old nor its new form (" +
                             std::to_string(bytes.size()) + " bytes, old " +
-                            std::to_string(old_bytes.size()) + ", new " +
+                            (had ? std::to_string(old_bytes.size()) : "none") + ", new " +
                             std::to_string(new_bytes.size()) + ")\n";
             continue;
         }
+        if (!had)
+            continue; /* not made yet */
         bool kept = false;
         for (const std::string& b : backups_of(f))
             kept = kept || (fs::exists(host_path(machine, b)) &&
                             read_file(host_path(machine, b)) == old_bytes);
         if (kept)
             counts->renamed++;
-        else if (!kept)
+        else
             problems += f + " is gone and its old form lies under no backup name\n";
     }
     return problems;

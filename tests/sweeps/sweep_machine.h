@@ -25,6 +25,14 @@ struct SweepWorld {
     ~SweepWorld();
 };
 
+/*
+ * A machine of OS/2 2.1 in folder machine with the user's own STARTUP.CMD on
+ * C: and the product's 1.44 MB set (made once under base) in the changer of
+ * drive A:, the first disk inserted. Throws when a tool fails.
+ */
+void make_set_machine(const std::string& base, const std::string& product,
+                      const std::string& machine);
+
 /* The world, made on first use (throws when the clean run does not complete). */
 SweepWorld& sweep_world();
 
@@ -41,7 +49,7 @@ bool user_file_name(const std::string& os2_path);
 /* A fresh copy of the start machine in its own folder, named after the point. */
 std::string copy_start_machine(const std::string& point);
 
-/* Host path of an OS/2 path on C: of a machine folder. */
+/* Host path of an OS/2 path on a fixed or remote drive of a machine folder. */
 std::string host_path(const std::string& machine, const std::string& os2_path);
 
 /* What check_user_files met besides files in their old or new form. */
@@ -62,6 +70,15 @@ struct FileCounts {
  * old text.
  */
 std::string check_user_files(const std::string& machine, bool other_forms, FileCounts* counts);
+
+/*
+ * The same for the given files against their forms before and after a
+ * clean run; a file without an old form had none (it may still be missing).
+ */
+std::string check_file_forms(const std::string& machine, const std::vector<std::string>& files,
+                             const std::map<std::string, std::string>& old_form,
+                             const std::map<std::string, std::string>& new_form, bool other_forms,
+                             FileCounts* counts);
 
 /* True when os2vm reads the machine's user profile to its end. */
 bool profile_decodes(const std::string& machine);

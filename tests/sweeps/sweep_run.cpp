@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,14 @@ constexpr auto TIME_LIMIT = std::chrono::seconds(60);
 
 SweepRun run_installer(const std::string& machine, const std::string& keys,
                        const std::string& faults, const std::string& trace) {
+    RunOptions options;
+    options.trace = trace;
+    return run_installer(machine, keys, faults, options);
+}
+
+SweepRun run_installer(const std::string& machine, const std::string& keys,
+                       const std::string& faults, const RunOptions& options) {
+    const std::string& trace = options.trace;
     std::string keys_path = machine + "/sweep.keys";
     std::string err_path = machine + "/sweep.err";
     write_file(keys_path, keys);
@@ -41,8 +50,8 @@ SweepRun run_installer(const std::string& machine, const std::string& keys,
         if (strncmp(*e, "OS2_", 4) != 0)
             vars.emplace_back(*e);
     vars.push_back("OS2_MACHINE=" + machine);
-    vars.push_back("OS2_PROGRAM=A:\\INSTALL.EXE");
-    vars.push_back("OS2_CWD=A:\\");
+    vars.push_back("OS2_PROGRAM=" + options.program);
+    vars.push_back("OS2_CWD=" + options.cwd);
     vars.push_back("OS2_KEYS=" + keys_path);
     vars.push_back("OS2_SCREENS=" + machine + "/sweep.screens");
     if (!faults.empty())
@@ -71,14 +80,20 @@ SweepRun run_installer(const std::string& machine, const std::string& keys,
     SweepRun r;
     auto deadline = std::chrono::steady_clock::now() + TIME_LIMIT;
     int status = 0;
+    bool signalled = options.signal == 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
+        struct stat st;
+        if (!signalled && stat(trace.c_str(), &st) == 0 && st.st_size >= options.signal_at) {
+            kill(pid, options.signal);
+            signalled = true;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             r.err = read_file(err_path);
             return r;
         }
-        usleep(1000);
+        usleep(signalled ? 1000 : 200);
     }
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.err = read_file(err_path);

@@ -26,5 +26,17 @@ constexpr int KILLED = 128 + 9;
 SweepRun run_installer(const std::string& machine, const std::string& keys,
                        const std::string& faults, const std::string& trace = "");
 
+/* Where a run starts, and a signal sent to it from outside. */
+struct RunOptions {
+    std::string program = "A:\\INSTALL.EXE"; /* the OS/2 program file */
+    std::string cwd = "A:\\";                /* its current directory at start */
+    std::string trace;                       /* host file for the call trace, "" for none */
+    int signal = 0;                          /* sent once the trace holds signal_at bytes */
+    long signal_at = 0;
+};
+
+SweepRun run_installer(const std::string& machine, const std::string& keys,
+                       const std::string& faults, const RunOptions& options);
+
 /* Calls job(i) for i = 0 .. count-1, on as many threads as the host has cores (at most 6). */
 void run_parallel(size_t count, const std::function<void(size_t)>& job);

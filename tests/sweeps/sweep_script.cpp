@@ -5,6 +5,7 @@
 #include "sweep_script.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -20,6 +21,19 @@ std::vector<ScriptKey> split_key_script(const std::string& text) {
         } else if (c == '#') {
             while (i < text.size() && text[i] != '\n')
                 i++;
+        } else if (text.compare(i, 7, "<expect") == 0) {
+            /* A sync point checks the screen the keys after it meet; the sweeps' runs may
+             * legitimately meet other screens (a note, directories already kept), so they go. */
+            size_t quote = text.find('"', i);
+            size_t close = quote;
+            while (close != std::string::npos &&
+                   (close = text.find('"', close + 1)) != std::string::npos &&
+                   text[close - 1] == '\\')
+                ;
+            size_t end = close == std::string::npos ? close : text.find('>', close);
+            if (end == std::string::npos)
+                throw std::runtime_error("key script: unclosed token at " + std::to_string(i));
+            i = end + 1;
         } else if (c == '"' || c == '<') {
             size_t start = i++;
             char close = c == '"' ? '"' : '>';
@@ -66,11 +80,13 @@ std::string insert_keys(const std::vector<ScriptKey>& keys, size_t count,
 }
 
 std::string answer_script(const std::vector<ScriptKey>& keys, size_t count,
-                          const std::string& tokens) {
+                          const std::string& tokens, int spare_enters) {
     std::vector<ScriptKey> head(keys.begin(), keys.end() - 1);
     const ScriptKey& last = keys.back();
-    return insert_keys(head, count, tokens) + "<Enter> <Enter> <Enter> " + last.before + last.key +
-           "\n";
+    std::string spare;
+    for (int i = 0; i < spare_enters; i++)
+        spare += "<Enter> ";
+    return insert_keys(head, count, tokens) + spare + last.before + last.key + "\n";
 }
 
 std::string base_name(const std::string& os2_path) {
@@ -104,12 +120,73 @@ bool takes_handle(const std::string& name) {
            name == "DosEnumAttribute" || name == "DosNewSize" || name == "DosBufReset";
 }
 
+/* Calls whose first argument is a directory search handle. */
+bool takes_search(const std::string& name) {
+    return name == "DosFindNext" || name == "DosFindClose";
+}
+
+/* The current drive and each drive's current directory as the traced calls change them. */
+struct Places {
+    char drive = 'A';
+    std::map<char, std::string> dirs; /* drive -> "\\DIR" ("" for the root) */
+
+    /* A name given to a call as a full path "X:\\...", with "." and ".." taken out. */
+    std::string resolve(const std::string& name) const {
+        char d = drive;
+        std::string rest = name;
+        if (rest.size() >= 2 && rest[1] == ':') {
+            d = (char)toupper((unsigned char)rest[0]);
+            rest = rest.substr(2);
+        }
+        if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) {
+            auto at = dirs.find(d);
+            rest = (at == dirs.end() ? "" : at->second) + "\\" + rest;
+        }
+        std::vector<std::string> parts;
+        std::string part;
+        for (size_t i = 0; i <= rest.size(); i++) {
+            if (i == rest.size() || rest[i] == '\\' || rest[i] == '/') {
+                if (part == "..") {
+                    if (!parts.empty())
+                        parts.pop_back();
+                } else if (!part.empty() && part != ".") {
+                    parts.push_back(part);
+                }
+                part.clear();
+            } else {
+                part += rest[i];
+            }
+        }
+        std::string path = std::string(1, d) + ":";
+        for (const std::string& p : parts)
+            path += "\\" + p;
+        return parts.empty() ? path + "\\" : path;
+    }
+    /* Takes a call that changes the current drive or directory and succeeded. */
+    void take(const TracedCall& call, const std::string& line) {
+        if (line.size() < 4 || line.compare(line.size() - 4, 4, " = 0") != 0)
+            return;
+        if (call.name == "DosSelectDisk") {
+            int n = atoi(line.c_str() + 14);
+            if (n >= 1 && n <= 26)
+                drive = (char)('A' + n - 1);
+        } else if (call.name == "DosChDir" && !call.file.empty()) {
+            std::string full = call.file;
+            dirs[full[0]] = full.size() > 3 ? full.substr(2) : "";
+        }
+    }
+};
+
 } // namespace
 
-std::vector<TracedCall> parse_trace(const std::string& text) {
+std::vector<TracedCall> parse_trace(const std::string& text, const std::string& start_dir) {
     std::vector<TracedCall> calls;
     std::map<std::string, int> counts;
     std::map<std::string, std::string> handles;
+    std::map<std::string, std::string> searches;
+    Places places;
+    places.drive = (char)toupper((unsigned char)start_dir[0]);
+    places.dirs[places.drive] = start_dir.size() > 3 ? start_dir.substr(2) : "";
     size_t keys_read = 0;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
@@ -120,15 +197,30 @@ std::vector<TracedCall> parse_trace(const std::string& text) {
             continue;
         call.nth = ++counts[call.name];
         call.keys_read = keys_read;
-        std::vector<std::string> names = quoted(line);
+        /* The names a call is given stand before its results ("->"). */
+        std::vector<std::string> names = quoted(line.substr(0, line.find(" -> ")));
         if (takes_handle(call.name)) {
             std::string handle;
             words >> handle;
             call.file = handles[handle];
-        } else if (!names.empty()) {
-            call.file = names[0];
+        } else if (takes_search(call.name)) {
+            std::string handle;
+            words >> handle;
+            call.file = searches[handle];
+        } else if (!names.empty() && call.name != "DosScanEnv" && call.name != "DosSearchPath" &&
+                   call.name != "DosLoadModule" && call.name != "DosGetModHandle" &&
+                   call.name.rfind("Prf", 0) != 0) {
+            call.file = places.resolve(names[0]);
             if (call.name == "DosMove" && names.size() > 1)
-                call.to = names[1];
+                call.to = places.resolve(names[1]);
+        }
+        places.take(call, line);
+        size_t hdir = line.find("-> hdir=");
+        if (call.name == "DosFindFirst" && hdir != std::string::npos) {
+            std::istringstream rest(line.substr(hdir + 8));
+            std::string handle;
+            rest >> handle;
+            searches[handle] = call.file;
         }
         size_t hf = line.find("-> hf=");
         if (call.name == "DosOpen" && hf != std::string::npos) {

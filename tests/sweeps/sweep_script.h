@@ -16,7 +16,8 @@ struct ScriptKey {
     std::string key;
 };
 
-/* The keys of a key script in order; throws on a token it cannot read. */
+/* The keys of a key script in order, its sync points (<expect>) left out; throws on a token
+ * it cannot read. */
 std::vector<ScriptKey> split_key_script(const std::string& text);
 
 /* The first count keys of a script followed by the given tokens, as a key script. */
@@ -27,13 +28,13 @@ std::string insert_keys(const std::vector<ScriptKey>& keys, size_t count,
                         const std::string& tokens);
 
 /*
- * The script with tokens put in after its first count keys and three spare
+ * The script with tokens put in after its first count keys and (three) spare
  * Enters before its last key: the completion screen takes them, so a run
  * whose screens come one or two short (an answered box took a key, or a
  * second run skips what the first already did) still ends there.
  */
 std::string answer_script(const std::vector<ScriptKey>& keys, size_t count,
-                          const std::string& tokens);
+                          const std::string& tokens, int spare_enters = 3);
 
 /* One OS/2 call of a trace. */
 struct TracedCall {
@@ -44,8 +45,12 @@ struct TracedCall {
     std::string to;       /* DosMove: the new name */
 };
 
-/* The calls of an OS2_TRACE file's text in order. */
-std::vector<TracedCall> parse_trace(const std::string& text);
+/*
+ * The calls of an OS2_TRACE file's text in order, for a run started in
+ * start_dir: names given relative to the current drive or directory are
+ * made full paths, and a search handle's calls name the search's pattern.
+ */
+std::vector<TracedCall> parse_trace(const std::string& text, const std::string& start_dir = "A:\\");
 
 /* The name of a file without its drive and directories, in capitals. */
 std::string base_name(const std::string& os2_path);
