@@ -77,7 +77,7 @@ void sweep(const char* answer, const std::string& tokens, bool retry) {
         SweepRun r = run_installer(machine, keys, rule);
         bool failed = false;
         if (r.code == 3 && given_assertion(r.err)) {
-            report.count("assertion exit the Parts give");
+            report.count("assertion exit the installer is built to give");
         } else if (r.code != 0 && r.code != 1 && r.code != 125) {
             report.problem(rule, "ended with " + std::to_string(r.code) + ": " + r.err);
             failed = true;
