@@ -4,7 +4,7 @@
  * the line table and judged; the lines of the judged statements are
  * replaced (the LIBPATH line merged) and the table is written out and
  * read back. Every line must be what the bytes hold between line ends
- * (CR LF, lone CR, LF; a final Ctrl-Z is the end mark), and every line
+ * (CR LF, lone CR, LF; every Ctrl-Z dropped), and every line
  * not replaced must come back byte for byte.
  */
 #include <cstdio>
@@ -31,8 +31,8 @@ std::vector<std::string> split_lines(const uint8_t* data, size_t size) {
     bool started = false;
     for (size_t i = 0; i < size; i++) {
         char c = (char)data[i];
-        if (c == 26 && i + 1 == size)
-            break;
+        if (c == 26)
+            continue; /* Ctrl-Z, an end mark or padding, is never text */
         if (c == '\r' || c == '\n') {
             if (c == '\r' && i + 1 < size && data[i + 1] == '\n')
                 i++;
