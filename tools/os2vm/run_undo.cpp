@@ -509,6 +509,12 @@ int undo_apply(const std::string& machine_dir, const std::string& file, bool for
         }
     }
 
+    /* Which paths are as the run found them already (read once: each read takes the bytes). */
+    std::vector<char> as_before(j.paths.size());
+    for (size_t i = 0; i < j.paths.size(); i++)
+        as_before[i] = j.paths[i].path != toml_path && matches_before(j.paths[i]);
+    auto put_back = [&](const PathRecord& p) { return as_before[&p - j.paths.data()] != 0; };
+
     /* What the report says, worked out before anything moves. */
     Namer names(machine);
     struct Line {
@@ -523,7 +529,7 @@ int undo_apply(const std::string& machine_dir, const std::string& file, bool for
         UndoStamp now = os2::undo_read_stamp(p.path);
         bool dir = p.before.type == os2::UNDO_DIR || now.type == os2::UNDO_DIR;
         std::string shown = names.name(p.path, dir);
-        if (shown.empty() || matches_before(p)) {
+        if (shown.empty() || put_back(p)) {
             if (p.before.type != os2::UNDO_DIR || shown.empty())
                 continue;
         }
@@ -596,7 +602,7 @@ int undo_apply(const std::string& machine_dir, const std::string& file, bool for
         }
     for (const PathRecord* p : order)
         if ((p->before.type == os2::UNDO_FILE || p->before.type == os2::UNDO_LINK) &&
-            !matches_before(*p)) {
+            !put_back(*p)) {
             if (!restore_file(p->path, p->before, err) || !restored(p->path))
                 return fail();
         }

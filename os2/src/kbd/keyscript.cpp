@@ -69,9 +69,13 @@ bool parse_escape(Reader& r, char32_t* u, KeyScriptError& err) {
     return true;
 }
 
-bool parse_text(Reader& r, std::vector<KeyEvent>& out, KeyScriptError& err) {
-    int line = r.line;
-    r.next(); /* opening quote */
+/*
+ * Reads the characters of a quoted text up to its closing quote, its
+ * opening quote already read, handing each (escapes resolved) to take with
+ * the place it began; take returns false when it refuses one (err set).
+ */
+template <typename Take>
+bool read_quoted(Reader& r, KeyScriptError& err, Take take) {
     for (;;) {
         if (r.at_end() || r.peek() == '\n')
             return fail(err, r, "a closing '\"' before the end of the line");
@@ -81,6 +85,15 @@ bool parse_text(Reader& r, std::vector<KeyEvent>& out, KeyScriptError& err) {
             return true;
         if (u == '\\' && !parse_escape(r, &u, err))
             return false;
+        if (!take(u, here))
+            return false;
+    }
+}
+
+bool parse_text(Reader& r, std::vector<KeyEvent>& out, KeyScriptError& err) {
+    int line = r.line;
+    r.next(); /* opening quote */
+    return read_quoted(r, err, [&](char32_t u, const Reader& here) {
         int b = cp_from_unicode(850, u);
         if (b < 0 || b == 0)
             return fail(err, here, "a character of code page 850");
@@ -88,7 +101,8 @@ bool parse_text(Reader& r, std::vector<KeyEvent>& out, KeyScriptError& err) {
         ev.key = kbd_char_key(static_cast<uint8_t>(b));
         ev.line = line;
         out.push_back(ev);
-    }
+        return true;
+    });
 }
 
 /* Reads "X:" into *drive (0 = A:). */
@@ -107,19 +121,14 @@ bool parse_expect_text(Reader& r, std::string* text, KeyScriptError& err) {
     if (r.at_end() || r.peek() != '"')
         return fail(err, r, "'\"' to start the text to expect");
     r.next();
-    for (;;) {
-        if (r.at_end() || r.peek() == '\n')
-            return fail(err, r, "a closing '\"' before the end of the line");
-        Reader here = r;
-        char32_t u = r.next();
-        if (u == '"')
-            break;
-        if (u == '\\' && !parse_escape(r, &u, err))
-            return false;
+    bool read = read_quoted(r, err, [&](char32_t u, const Reader& here) {
         if (u < 0x20 || u == 0x7F || u == 0xFFFD)
             return fail(err, here, "a printable character");
         utf8_append(*text, u);
-    }
+        return true;
+    });
+    if (!read)
+        return false;
     if (text->empty())
         return fail(err, r, "a text to expect, not \"\"");
     return true;
