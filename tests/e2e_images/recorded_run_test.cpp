@@ -46,7 +46,7 @@ std::string machine_with_disks(const std::string& work, const std::string& name,
 struct Step {
     const char* key;
     const char* text;
-    bool new_wait = true; /* false: the key goes to the wait of the key before */
+    bool new_wait = true; /* false: the wait of the key before reads it too */
     bool in_title = false;
 };
 
@@ -124,8 +124,9 @@ TEST(RecordedRun, ReplayedHeadlessLeavesTheSameFiles) {
                                     {"OS2_RECORD", rec}},
                                    25, 80);
     ASSERT_GT(s.child.pid, 0);
-    /* Each key once its screen is there and the installer waits for it (it
-     * drops keys typed ahead of a wait); the whole run within one generous
+    /* Each key once its screen is there and the installer waits for it: a
+     * key of a new wait only after the flush that starts the wait (keys
+     * typed before it are dropped). The whole run within one generous
      * limit, for slow machines and sanitizer builds. */
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     int flushes_before = 0;
