@@ -4,10 +4,12 @@
  * run, below the wait line, and the shell's prompt comes on a new line.
  */
 #include "child_run.h"
-#include "pty_util.h"
+#include "pty_screen.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,17 +27,22 @@ TEST(FailedStart, MessageStaysOnTheTerminalAfterTheRun) {
     ASSERT_EQ(
         run_program({OS2VM_BIN, "insert", m, "A:", (work / "set/kryx-1")}, {}, work.path).exit_code,
         0);
-    PtyChild c = pty_spawn({INSTALL_BIN},
-                           {{"TERM", "xterm-256color"},
-                            {"OS2_MACHINE", m},
-                            {"OS2_PROGRAM", "A:\\INSTALL.EXE"},
-                            {"OS2_CWD", "C:\\"}},
-                           25, 80);
-    ASSERT_GT(c.pid, 0);
-    std::string out = pty_read(c, "", 500, 30000);
-    int st = pty_wait(c);
-    close(c.fd);
-    ASSERT_TRUE(WIFEXITED(st));
+    PtyScreen s = pty_screen_spawn({INSTALL_BIN},
+                                   {{"TERM", "xterm-256color"},
+                                    {"OS2_MACHINE", m},
+                                    {"OS2_PROGRAM", "A:\\INSTALL.EXE"},
+                                    {"OS2_CWD", "C:\\"}},
+                                   25, 80);
+    ASSERT_GT(s.child.pid, 0);
+    /* All it wrote: the pty closes when the program has ended. */
+    bool ended =
+        pty_screen_until_closed(s, std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    if (!ended)
+        kill(s.child.pid, SIGKILL);
+    int st = pty_wait(s.child);
+    close(s.child.fd);
+    ASSERT_TRUE(ended && WIFEXITED(st)) << s.output;
+    const std::string& out = s.output;
     EXPECT_EQ(WEXITSTATUS(st), 1);
     size_t off = out.rfind("\x1b[?1049l");
     ASSERT_NE(off, std::string::npos) << out;

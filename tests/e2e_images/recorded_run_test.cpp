@@ -7,11 +7,12 @@
  */
 #include "child_run.h"
 #include "host_files.h"
-#include "pty_util.h"
+#include "pty_screen.h"
 #include "tree_compare.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <sys/wait.h>
@@ -37,17 +38,55 @@ std::string machine_with_disks(const std::string& work, const std::string& name,
     return dir;
 }
 
-/* Waits for the program to end, at most limit_s seconds; kills it after that. */
-int wait_bounded(PtyChild& c, int limit_s) {
-    int status = 0;
-    for (int waited = 0; waited < limit_s * 10; waited++) {
-        if (waitpid(c.pid, &status, WNOHANG) == c.pid)
-            return status;
-        pty_read(c, "", 100, 100);
+/*
+ * One key of the terminal run and what the screen shows at the wait it
+ * answers: a text of the screen, or of the title for the key after a disk
+ * swap (the title names the disk now in).
+ */
+struct Step {
+    const char* key;
+    const char* text;
+    bool new_wait = true; /* false: the wait of the key before reads it too */
+    bool in_title = false;
+};
+
+/* The standard installation as typed: every proposal taken, Ctrl+F4 for each disk. */
+std::vector<Step> standard_steps() {
+    const char* edition = "Install the [S]tandard or [N]etwork Edition";
+    std::vector<Step> steps = {
+        {"S", edition},
+        {ENTER, edition, false},
+        {ENTER, "Install Program"},
+        {ENTER, "Specifying Your Hard-Disk Drive"},
+        {ENTER, "Type a name for your Kryx program directory:"},
+    };
+    static const char* const disk_text[] = {"labeled System Disk 1 ", "labeled System Disk 2 ",
+                                            "labeled System Disk 3 ", "labeled System Disk 4 "};
+    static const char* const disk_title[] = {"A: kryx-2,", "A: kryx-3,", "A: kryx-4,",
+                                             "A: kryx-5,"};
+    for (int disk = 0; disk < 4; disk++) {
+        steps.push_back({CTRL_F4, disk_text[disk]});
+        steps.push_back({ENTER, disk_title[disk], false, true});
     }
-    kill(c.pid, SIGKILL);
-    waitpid(c.pid, &status, 0);
-    return status;
+    for (const char* text :
+         {"Install has transferred the Kryx for OS/2 program files", "The work directory is where",
+          "The template directory holds", "The backup directory receives",
+          "The temporary directory holds", "Transferring the Kryx Template Files",
+          "Selecting a Country Driver", "Do you want to set the keyboard speed to Fast?",
+          "Created and updated C:\\STARTUP.CMD.",
+          "Do you want Install to modify the file CONFIG.SYS?",
+          "Your previous CONFIG file has been renamed CONFIG.000.",
+          "Add Kryx to a Workplace Shell Folder?", "CREATE NEW FOLDER",
+          "has been added to the folder Main Group"})
+        steps.push_back({ENTER, text});
+    steps.push_back({F3, "Installation Completed"});
+    return steps;
+}
+
+/* What a failed wait of the terminal run shows: the screen, its title and the keys so far. */
+std::string run_state(const PtyScreen& s, const std::string& rec) {
+    return "the screen:\n" + s.screen.text() + "the title: " + s.screen.title() +
+           "\nkeys recorded:\n" + read_file(rec);
 }
 
 /* The same tree with what the runs wrote themselves given one time: a
@@ -64,7 +103,8 @@ void same_run_times(std::map<std::string, TreeItem>& got,
 } // namespace
 
 TEST(RecordedRun, ReplayedHeadlessLeavesTheSameFiles) {
-    std::string work = make_temp_dir();
+    TempDir tmp;
+    const std::string& work = tmp.path;
     std::string stand_in = work + "/stand-in";
     write_file(stand_in, "stand-in for the installer\n");
     RunResult set = run_program({MKDISKS_BIN, "--product", "kryx", "--format", "1.44", "--out",
@@ -76,35 +116,52 @@ TEST(RecordedRun, ReplayedHeadlessLeavesTheSameFiles) {
 
     std::string typed = machine_with_disks(work, "typed", work + "/set");
     std::string rec = work + "/rec.keys";
-    PtyChild c = pty_spawn({INSTALL_BIN},
-                           {{"TERM", "xterm-256color"},
-                            {"OS2_MACHINE", typed},
-                            {"OS2_PROGRAM", "A:\\INSTALL.EXE"},
-                            {"OS2_CWD", "A:\\"},
-                            {"OS2_RECORD", rec}},
-                           25, 80);
-    ASSERT_GT(c.pid, 0);
-    /* The standard installation's keys, each typed once the screen before it
-     * is drawn and quiet (the installer drops keys typed ahead of a screen). */
-    std::vector<const char*> keys = {"S", ENTER, ENTER, ENTER, ENTER};
-    for (int disk = 1; disk <= 4; disk++) {
-        keys.push_back(CTRL_F4);
-        keys.push_back(ENTER);
+    PtyScreen s = pty_screen_spawn({INSTALL_BIN},
+                                   {{"TERM", "xterm-256color"},
+                                    {"OS2_MACHINE", typed},
+                                    {"OS2_PROGRAM", "A:\\INSTALL.EXE"},
+                                    {"OS2_CWD", "A:\\"},
+                                    {"OS2_RECORD", rec}},
+                                   25, 80);
+    ASSERT_GT(s.child.pid, 0);
+    /* Each key once its screen is there and the installer waits for it: a
+     * key of a new wait only after the flush that starts the wait (keys
+     * typed before it are dropped). The whole run within one generous
+     * limit, for slow machines and sanitizer builds. */
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int flushes_before = 0;
+    std::vector<Step> steps = standard_steps();
+    for (size_t i = 0; i < steps.size(); i++) {
+        const Step& step = steps[i];
+        bool ready = pty_screen_until(
+            s,
+            [&] {
+                if (step.new_wait && s.flushes == flushes_before)
+                    return false;
+                return step.in_title ? s.screen.title().find(step.text) != std::string::npos
+                                     : s.screen.shows(step.text);
+            },
+            deadline);
+        if (!ready) {
+            kill(s.child.pid, SIGKILL);
+            pty_wait(s.child);
+            close(s.child.fd);
+            FAIL() << "key " << i + 1 << " of the terminal run: "
+                   << (s.closed ? "the installer ended before its" : "within the time limit, no")
+                   << " wait for a key with \"" << step.text << "\" "
+                   << (step.in_title ? "in the title" : "on the screen") << "; "
+                   << run_state(s, rec);
+        }
+        flushes_before = s.flushes;
+        pty_type(s.child, step.key);
     }
-    for (int i = 0; i < 14; i++)
-        keys.push_back(ENTER);
-    keys.push_back(F3);
-    pty_read(c, "Install", 400, 30000);
-    std::string screen_log;
-    for (const char* k : keys) {
-        pty_type(c, k);
-        screen_log = pty_read(c, "", 400, 30000);
-    }
-    int st = wait_bounded(c, 60);
-    close(c.fd);
-    ASSERT_TRUE(WIFEXITED(st)) << "the terminal run did not end by itself; keys recorded:\n"
-                               << read_file(rec) << "\nlast output:\n"
-                               << screen_log;
+    bool ended = pty_screen_until_closed(s, deadline);
+    if (!ended)
+        kill(s.child.pid, SIGKILL);
+    int st = pty_wait(s.child);
+    close(s.child.fd);
+    ASSERT_TRUE(ended && WIFEXITED(st))
+        << "the terminal run did not end by itself after its last key; " << run_state(s, rec);
     EXPECT_EQ(WEXITSTATUS(st), 0);
 
     /* The recording: the keys by name, each disk swap as the insert it made. */
@@ -143,5 +200,4 @@ TEST(RecordedRun, ReplayedHeadlessLeavesTheSameFiles) {
     ASSERT_EQ(want.count("KRYX/KRYX.EXE"), 1u);
     same_run_times(got, want, start);
     EXPECT_EQ(tree_difference(want, got), "");
-    remove_tree(work);
 }
