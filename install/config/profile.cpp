@@ -137,6 +137,8 @@ USHORT backup_profiles() {
 
 /* A complete copy under a temporary name, then the backup's name (profile.h). */
 USHORT copy_profile(const char* source, const char* target, const FILEFINDBUF* entry) {
+    /* Unlike the transfer's copies nothing here is retried: a failed backup keeps the older
+     * one, and the configuration stage goes on without it. */
     char temp[CCHMAXPATH];
     profile_sibling(temp, sizeof temp, target, PROFILE_TEMP_EXT);
     void* buffer = nullptr;
