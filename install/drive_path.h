@@ -15,7 +15,7 @@ inline char drive_letter(USHORT drive) {
 
 /* The drive number of drive letter (an upper-case letter: 'A' = 1, 'C' = 3). */
 inline USHORT drive_number(char letter) {
-    return (USHORT)(letter - 'A' + 1);
+    return (USHORT)((UCHAR)letter - 'A' + 1);
 }
 
 /*

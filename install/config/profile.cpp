@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "drive_path.h"
 #include "memory.h"
 #include "report.h"
 #include "screen/catalogue.h"
@@ -80,7 +81,7 @@ USHORT profile_backup_one(const char* name, bool readable) {
         rc = DosSearchPath(SEARCH_ENVIRONMENT, insint(IN_PATH_VAR), name, (PBYTE)full, sizeof full);
     if (rc != NO_ERROR) {
         char dir[16];
-        std::snprintf(dir, sizeof dir, "%c:\\%s", (char)('A' + cb.GlobalInfo->bootdrv - 1),
+        std::snprintf(dir, sizeof dir, "%c:\\%s", drive_letter(cb.GlobalInfo->bootdrv),
                       insint(IN_OS2));
         rc = DosSearchPath(SEARCH_PATH, dir, name, (PBYTE)full, sizeof full);
         if (rc != NO_ERROR)
