@@ -3,12 +3,12 @@
  * pick-list items live only while the screen is shown; the groups and
  * program entries themselves belong to the shell's profile.
  */
-#include "config/folders.h"
+#include "folders.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "config/profile.h"
+#include "profile.h"
 #include "insttype.h"
 #include "memory.h"
 #include "screen/boxes.h"

@@ -2,7 +2,7 @@
  * The profile backups (profile.h). The copy keeps its open files in the
  * copy slots of the install state, so that an end of the run closes them.
  */
-#include "config/profile.h"
+#include "profile.h"
 
 #include <cstdio>
 #include <cstring>

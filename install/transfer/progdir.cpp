@@ -24,10 +24,10 @@
 #include "screen/frame.h"
 #include "screen/step_heading.h"
 #include "state.h"
-#include "transfer/handover.h"
-#include "transfer/paths.h"
-#include "transfer/prevsettings.h"
-#include "transfer/trscreen.h"
+#include "handover.h"
+#include "paths.h"
+#include "prevsettings.h"
+#include "trscreen.h"
 
 namespace {
 
