@@ -1,4 +1,4 @@
-/* The current directory as a path (drive_path.h). */
+/* The current directory as a path, and back to it (drive_path.h). */
 #include "drive_path.h"
 
 #include <cstdio>
@@ -17,4 +17,13 @@ USHORT current_dir_path(char* out, size_t size) {
         return rc;
     snprintf(out, size, "%c:\\%s", drive_letter(drive), (const char*)dir);
     return NO_ERROR;
+}
+
+USHORT change_to_dir_path(const char* path) {
+    if (path[0] == '\0' || path[1] != ':')
+        return ERROR_INVALID_DRIVE;
+    USHORT rc = DosSelectDisk(drive_number(path[0]));
+    if (rc != NO_ERROR)
+        return rc;
+    return DosChDir(path + 2, 0);
 }

@@ -13,8 +13,20 @@ inline char drive_letter(USHORT drive) {
     return (char)('A' - 1 + drive);
 }
 
+/* The drive number of drive letter (an upper-case letter: 'A' = 1, 'C' = 3). */
+inline USHORT drive_number(char letter) {
+    return (USHORT)((UCHAR)letter - 'A' + 1);
+}
+
 /*
  * The current drive and directory as "X:\DIR" (X:\ at a root) into out of
  * size bytes. NO_ERROR, or the code of the call that failed, with out "".
  */
 USHORT current_dir_path(char* out, size_t size);
+
+/*
+ * Makes the drive and the directory of path ("X:\DIR" as current_dir_path
+ * gives it) current again. NO_ERROR, or the code of the first call that
+ * failed.
+ */
+USHORT change_to_dir_path(const char* path);

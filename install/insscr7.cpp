@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "drive_path.h"
 #include "insttype.h"
 #include "insutil.h"
 #include "memory.h"
@@ -18,6 +19,7 @@
 #include "screen/catalogue.h"
 #include "screen/field.h"
 #include "screen/frame.h"
+#include "screen/step_heading.h"
 #include "state.h"
 #include "transfer/paths.h"
 
@@ -31,7 +33,7 @@ enum {
     ANSWER_SIZE = 80, /* answers, proposals and the values stored from them, NUL included */
     FIELD_WIDTH = 60,
     FIELD_COLUMN = 12,
-    DIR_BUF = 500, /* a remembered current directory */
+    DIR_PATH_SIZE = CCHMAXPATH + 4, /* a remembered current directory, "X:\" included */
 };
 
 /* One of the four directories: catalogue numbers of its texts. */
@@ -241,16 +243,6 @@ bool workdir_make_kept() {
     return workdir_create(paths) < 0;
 }
 
-/* Selects drive and changes to "\" dir there; the first failing code, or 0. */
-USHORT mkpath_go_back(USHORT drive, const char* dir) {
-    USHORT rc = DosSelectDisk(drive);
-    if (rc != NO_ERROR)
-        return rc;
-    char path[DIR_BUF + 2];
-    snprintf(path, sizeof path, "\\%s", dir);
-    return DosChDir(path, 0);
-}
-
 /*
  * Walks the levels of p (no drive) from the current directory, or from the
  * root when p starts with "\", creating every missing one.
@@ -295,33 +287,11 @@ int mkpath_walk(const char* p) {
 
 } // namespace
 
-/* Expands the product-name placeholders of text for the install type. */
-void expand_product_text(char* dest, size_t size, const char* text) {
-    const char* full = nullptr;
-    const char* short_name = nullptr;
-    product_names(&full, &short_name);
-    expand_names(dest, text, full, short_name, size);
-}
-
-/* The frame and the heading of a step screen. */
-void draw_step_heading(const char* text) {
-    VioSetCurType(&cb.HiddenCursor, 0);
-    draw_frame(2);
-    char heading[BUF_SIZE];
-    expand_product_text(heading, sizeof heading, text);
-    draw_centred(heading, cb.HeadingRow, cb.Attr[ATTR_SCREEN_BRIGHT]);
-}
-
 /* Creates path level by level and puts the current drive and directories back. */
 int make_directory_path(const char* path) {
-    USHORT start_drive = 0;
-    ULONG map = 0;
-    USHORT rc = DosQCurDisk(&start_drive, &map);
+    char start[DIR_PATH_SIZE];
+    USHORT rc = current_dir_path(start, sizeof start);
     if (rc != NO_ERROR)
-        return rc;
-    char start_dir[DIR_BUF] = {0};
-    USHORT len = sizeof start_dir;
-    if ((rc = DosQCurDir(0, (PBYTE)start_dir, &len)) != NO_ERROR)
         return rc;
 
     char work[CCHMAXPATH];
@@ -333,20 +303,20 @@ int make_directory_path(const char* path) {
     work[n] = '\0';
 
     const char* p = work;
+    USHORT start_drive = drive_number(start[0]);
     USHORT drive = start_drive;
-    char drive_dir[DIR_BUF] = {0};
+    char drive_dir[DIR_PATH_SIZE] = {0};
     if (p[0] != '\0' && p[1] == ':') {
         if (p[0] < 'A' || p[0] > 'Z')
             return ERROR_INVALID_DRIVE;
-        drive = (USHORT)(p[0] - 64);
+        drive = drive_number(p[0]);
         p += 2;
     }
     if (drive != start_drive) {
         if ((rc = DosSelectDisk(drive)) != NO_ERROR)
             return rc;
-        len = sizeof drive_dir;
-        if ((rc = DosQCurDir(0, (PBYTE)drive_dir, &len)) != NO_ERROR) {
-            mkpath_go_back(start_drive, start_dir);
+        if ((rc = current_dir_path(drive_dir, sizeof drive_dir)) != NO_ERROR) {
+            change_to_dir_path(start);
             return rc;
         }
     }
@@ -355,8 +325,8 @@ int make_directory_path(const char* path) {
 
     USHORT back = NO_ERROR;
     if (drive != start_drive)
-        back = mkpath_go_back(drive, drive_dir);
-    USHORT home = mkpath_go_back(start_drive, start_dir);
+        back = change_to_dir_path(drive_dir);
+    USHORT home = change_to_dir_path(start);
     if (ret != 0)
         return ret;
     return back != NO_ERROR ? back : home;

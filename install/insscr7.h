@@ -2,12 +2,9 @@
  * The work directories screen: the work, template, backup and temporary
  * directories, proposed as subdirectories of the program directory,
  * checked, created and stored as the four environment entries of the
- * settings table. Also the creation of a directory path level by level,
- * and the drawing every step screen of the settings stage starts with.
+ * settings table. Also the creation of a directory path level by level.
  */
 #pragma once
-
-#include <cstddef>
 
 #include "os2.h"
 #include "state.h"
@@ -34,12 +31,3 @@ bool work_directory_exists(USHORT count, const EnvEntry* envs);
  * visited, are the same on return as before, error returns included.
  */
 int make_directory_path(const char* path);
-
-/*
- * Hides the cursor, draws the frame with key line 2 and text (expanded
- * with the product names) as heading centred on cb.HeadingRow.
- */
-void draw_step_heading(const char* text);
-
-/* text with "~f" and "~t" replaced by the product names of the install type. */
-void expand_product_text(char* dest, size_t size, const char* text);

@@ -17,6 +17,7 @@
 #include "screen/boxes.h"
 #include "screen/catalogue.h"
 #include "screen/frame.h"
+#include "screen/step_heading.h"
 #include "selscreens.h"
 #include "startup.h"
 #include "state.h"
@@ -64,14 +65,10 @@ void install_transfer_help(bool failed) {
     if (failed) {
         format_text(cb.Buf[4], BUF_SIZE, inserror(ER_CANNOT_COPY_TO), path);
     } else {
-        const char* full = nullptr;
-        const char* short_name = nullptr;
-        product_names(&full, &short_name);
         char help[BUF_SIZE];
-        expand_names(help,
-                     inshelp(is_node_code(cb.InstallType) ? HL_PERSONAL_FILES_COPIED
-                                                          : HL_PROGRAM_FILES_COPIED),
-                     full, short_name, sizeof help);
+        expand_product_text(help, sizeof help,
+                            inshelp(is_node_code(cb.InstallType) ? HL_PERSONAL_FILES_COPIED
+                                                                 : HL_PROGRAM_FILES_COPIED));
         format_text(cb.Buf[4], BUF_SIZE, help, path);
     }
     message_box(cb.Buf[4], BOX_HELP, WAIT_ENTER);

@@ -14,6 +14,7 @@
 #include <cstddef>
 
 #include "os2.h"
+#include "settings_tables.h"
 #include "state.h"
 
 /* Item types the reader, the writer and the application entries know. */
@@ -196,12 +197,3 @@ USHORT settings_insert_items(int at, const SettingsNewItem* items, int n);
 
 /* Shows INSERROR 13 (not enough memory) and returns 1. */
 USHORT settings_no_memory();
-
-/* Releases every item's data and the item array; the count becomes 0. */
-void settings_release_items();
-
-/* Releases the name and value of each of the *count entries and sets *count to 0. */
-void settings_clear_env(USHORT* count, EnvEntry* envs);
-
-/* Releases the item list and both environment tables (the file's and the saved one). */
-void release_settings_tables();

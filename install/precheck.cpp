@@ -19,6 +19,7 @@
 #include "report.h"
 #include "screen/boxes.h"
 #include "screen/catalogue.h"
+#include "screen/step_heading.h"
 #include "screen/takeover.h"
 #include "state.h"
 
@@ -106,7 +107,7 @@ bool precheck_note_copy(const char* path) {
     cb.ExistingDrive[0] = letter;
     cb.ExistingDrive[1] = ':';
     cb.ExistingDrive[2] = '\0';
-    cb.ExistingDriveNum = (USHORT)(letter - 64);
+    cb.ExistingDriveNum = drive_number(letter);
     /* The directory lies between the root backslash and the last one. */
     size_t dir_len = (size_t)(last - (path + 3));
     if (last == path + 2)
@@ -277,9 +278,6 @@ void warn_service_level() {
     USHORT level = check_service_level();
     if (level != LEVEL_UNKNOWN && level != LEVEL_TOO_LOW)
         return;
-    const char* full = nullptr;
-    const char* short_name = nullptr;
-    product_names(&full, &short_name);
-    expand_names(cb.Buf[4], instext(level == LEVEL_UNKNOWN ? 235 : 236), full, short_name);
+    expand_product_text(cb.Buf[4], BUF_SIZE, instext(level == LEVEL_UNKNOWN ? 235 : 236));
     message_box(cb.Buf[4], BOX_INFORMATION, WAIT_ENTER);
 }

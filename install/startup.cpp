@@ -161,7 +161,7 @@ bool set_source_fields(const char* program) {
     cb.SourceDrive[0] = program[0];
     cb.SourceDrive[1] = program[1];
     cb.SourceDrive[2] = '\0';
-    cb.SourceDriveNum = (USHORT)((UCHAR)program[0] - 64);
+    cb.SourceDriveNum = drive_number(program[0]);
 
     /* The directory runs from after the root backslash to the last backslash. */
     char file[CCHMAXPATH];

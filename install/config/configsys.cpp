@@ -18,6 +18,7 @@
 #include "screen/boxes.h"
 #include "screen/catalogue.h"
 #include "screen/frame.h"
+#include "screen/step_heading.h"
 #include "sysfile.h"
 
 namespace {
@@ -144,10 +145,7 @@ void free_step(ConfigStep& s) {
 
 /* The boxes: an information box with one catalogue text and its name, or the not-changed box. */
 void show_done(const char* text, const char* name, const char* second) {
-    const char* full = nullptr;
-    const char* short_name = nullptr;
-    product_names(&full, &short_name);
-    expand_names(cb.Buf[3], text, full, short_name);
+    expand_product_text(cb.Buf[3], BUF_SIZE, text);
     format_text(cb.Buf[1], BUF_SIZE, cb.Buf[3], name, second);
     message_box(cb.Buf[1], BOX_INFORMATION, WAIT_ENTER);
 }

@@ -2,7 +2,7 @@
  * The country driver screen (country.h). The driver list lives only
  * during the step; the step leaves the program directory current.
  */
-#include "config/country.h"
+#include "country.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,18 +3,19 @@
  * pick-list items live only while the screen is shown; the groups and
  * program entries themselves belong to the shell's profile.
  */
-#include "config/folders.h"
+#include "folders.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "config/profile.h"
+#include "profile.h"
 #include "insttype.h"
 #include "memory.h"
 #include "screen/boxes.h"
 #include "screen/catalogue.h"
 #include "screen/field.h"
 #include "screen/frame.h"
+#include "screen/step_heading.h"
 #include "screen/picklist.h"
 #include "state.h"
 
@@ -147,10 +148,7 @@ bool folder_choose(const GroupList& groups, HPROGRAM* group, char* name) {
         if (std::strlen(text) > width)
             width = (USHORT)std::strlen(text);
     }
-    const char* full = nullptr;
-    const char* short_name = nullptr;
-    product_names(&full, &short_name);
-    expand_names(cb.Buf[4], inshelp(HL_FOLDER_LIST), full, short_name);
+    expand_product_text(cb.Buf[4], BUF_SIZE, inshelp(HL_FOLDER_LIST));
     USHORT column = (USHORT)(width / 2 < 39 ? 39 - width / 2 : 0);
     USHORT body = cb.BodyRow;
 

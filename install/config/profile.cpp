@@ -2,11 +2,12 @@
  * The profile backups (profile.h). The copy keeps its open files in the
  * copy slots of the install state, so that an end of the run closes them.
  */
-#include "config/profile.h"
+#include "profile.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "drive_path.h"
 #include "memory.h"
 #include "report.h"
 #include "screen/catalogue.h"
@@ -80,7 +81,7 @@ USHORT profile_backup_one(const char* name, bool readable) {
         rc = DosSearchPath(SEARCH_ENVIRONMENT, insint(IN_PATH_VAR), name, (PBYTE)full, sizeof full);
     if (rc != NO_ERROR) {
         char dir[16];
-        std::snprintf(dir, sizeof dir, "%c:\\%s", (char)('A' + cb.GlobalInfo->bootdrv - 1),
+        std::snprintf(dir, sizeof dir, "%c:\\%s", drive_letter(cb.GlobalInfo->bootdrv),
                       insint(IN_OS2));
         rc = DosSearchPath(SEARCH_PATH, dir, name, (PBYTE)full, sizeof full);
         if (rc != NO_ERROR)
@@ -137,6 +138,8 @@ USHORT backup_profiles() {
 
 /* A complete copy under a temporary name, then the backup's name (profile.h). */
 USHORT copy_profile(const char* source, const char* target, const FILEFINDBUF* entry) {
+    /* Unlike the transfer's copies nothing here is retried: a failed backup keeps the older
+     * one, and the configuration stage goes on without it. */
     char temp[CCHMAXPATH];
     profile_sibling(temp, sizeof temp, target, PROFILE_TEMP_EXT);
     void* buffer = nullptr;

@@ -4,11 +4,11 @@
  * failure is handled inside the steps, so the stage always goes on to the
  * completion screen.
  */
-#include "config/stage.h"
+#include "stage.h"
 
-#include "config/configsys.h"
-#include "config/folders.h"
-#include "config/profile.h"
+#include "configsys.h"
+#include "folders.h"
+#include "profile.h"
 #include "screen/frame.h"
 #include "state.h"
 

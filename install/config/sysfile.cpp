@@ -112,7 +112,7 @@ char boot_letter() {
 }
 
 void enter_boot_root() {
-    USHORT drive = (USHORT)(boot_letter() - 64);
+    USHORT drive = drive_number(boot_letter());
     char letter[2] = {boot_letter(), '\0'};
     USHORT rc;
     while ((rc = DosSelectDisk(drive)) != NO_ERROR) {

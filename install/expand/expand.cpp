@@ -4,9 +4,9 @@
  * call (they are kept for the rest of the run) and runs the decoding core
  * with DosRead and DosWrite, one call per 8 KB window.
  */
-#include "expand/expand.h"
+#include "expand.h"
 
-#include "expand/expand_core.h"
+#include "expand_core.h"
 
 namespace {
 

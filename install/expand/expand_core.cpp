@@ -19,7 +19,7 @@
  * code is decoded only from bits the file had; a stream that ends early is
  * invalid data, never decoded from stale bytes.
  */
-#include "expand/expand_core.h"
+#include "expand_core.h"
 
 #include <bit>
 #include <cstddef>

@@ -10,8 +10,8 @@
 
 #include "catalogue.h"
 #include "frame.h"
-#include "insutil.h"
 #include "memory.h"
+#include "settings_tables.h"
 #include "state.h"
 
 namespace {

@@ -204,9 +204,17 @@ void copy_stored(const char* source, const char* dir, const FILEFINDBUF* entry) 
                 end_install();
             }
         }
-        DosClose(cb.CopySrcHandle);
+        /* As for a plain file (copy_file): a failed close or date is a failed copy, retried. */
+        if ((rc = DosClose(cb.CopySrcHandle)) != NO_ERROR) {
+            stored_retry(rc, src, src);
+            continue;
+        }
         cb.CopySrcOpen = 0;
-        DosSetFileInfo(cb.CopyDstHandle, FIL_STANDARD, &status, sizeof status);
+        if ((rc = DosSetFileInfo(cb.CopyDstHandle, FIL_STANDARD, &status, sizeof status)) !=
+            NO_ERROR) {
+            stored_retry(rc, dst, src);
+            continue;
+        }
         /* A close that fails may have lost the last bytes: such a file never takes the name. */
         rc = DosClose(cb.CopyDstHandle);
         if (rc != NO_ERROR) {

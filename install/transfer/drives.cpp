@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "drive_path.h"
 #include "insttype.h"
 #include "report.h"
 #include "screen/boxes.h"
@@ -312,7 +313,7 @@ USHORT drive_screen() {
 
     if (letter - 'A' != initial)
         ExistingFound = 0;
-    cb.TargetDriveNum = (USHORT)(letter - 'A' + 1);
+    cb.TargetDriveNum = drive_number(letter);
     snprintf(cb.TargetDrive, sizeof cb.TargetDrive, "%c:", letter);
     return ENTER;
 }

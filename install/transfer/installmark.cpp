@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "state.h"
-#include "transfer/paths.h"
+#include "paths.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "report.h"
 #include "screen/catalogue.h"
 #include "state.h"
-#include "transfer/installmark.h"
+#include "installmark.h"
 
 namespace {
 

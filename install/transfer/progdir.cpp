@@ -22,11 +22,12 @@
 #include "screen/catalogue.h"
 #include "screen/field.h"
 #include "screen/frame.h"
+#include "screen/step_heading.h"
 #include "state.h"
-#include "transfer/handover.h"
-#include "transfer/paths.h"
-#include "transfer/prevsettings.h"
-#include "transfer/trscreen.h"
+#include "handover.h"
+#include "paths.h"
+#include "prevsettings.h"
+#include "trscreen.h"
 
 namespace {
 
@@ -280,13 +281,10 @@ void dir_hand_over(const FILEFINDBUF& installer) {
 
 /* The warning that the directory holds files; true when the user keeps the name. */
 bool dir_keep_despite_files() {
-    const char* full = nullptr;
-    const char* short_name = nullptr;
-    product_names(&full, &short_name);
     char path[CCHMAXPATH + 8];
     snprintf(path, sizeof path, "%s\\%s", cb.TargetDrive, cb.ProgramDir);
     char text[BUF_SIZE];
-    expand_names(text, instext(TX_DIR_HAS_FILES), full, short_name, sizeof text);
+    expand_product_text(text, sizeof text, instext(TX_DIR_HAS_FILES));
     format_text(cb.Buf[4], BUF_SIZE, text, path);
     return message_box(cb.Buf[4], BOX_INFORMATION, WAIT_BACK_CONTINUE) == 0;
 }

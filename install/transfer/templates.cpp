@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "copy.h"
-#include "insscr7.h"
+#include "drive_path.h"
 #include "insttype.h"
 #include "insutil.h"
 #include "paths.h"
@@ -26,22 +26,20 @@
 #include "screen/boxes.h"
 #include "screen/catalogue.h"
 #include "screen/frame.h"
+#include "screen/step_heading.h"
 #include "state.h"
 #include "templates.h"
 
 /* Makes PALETTES, MASTERS and SYMBOLS in the program directory (graphics servers). */
 void make_template_dirs() {
-    USHORT drive = 0;
-    ULONG map = 0;
-    DosQCurDisk(&drive, &map);
-    BYTE dir[CCHMAXPATH] = {0};
-    USHORT len = sizeof dir;
-    if (DosQCurDir(0, dir, &len) != NO_ERROR)
-        dir[0] = '\0';
+    /* As at the start of the drive screen: a failed query is shown and asked again. */
+    char start[CCHMAXPATH + 4];
+    USHORT rc;
+    while ((rc = current_dir_path(start, sizeof start)) != NO_ERROR)
+        report_error(rc, instext(TX_NAME_CURRENT_DRIVE), REPORT_ASK);
 
     enter_program_directory();
 
-    USHORT rc;
     for (USHORT name : {(USHORT)127, (USHORT)128, (USHORT)129}) {
         rc = DosMkDir(insint(name), 0);
         /* One that a run ended half way already made is no refusal. */
@@ -59,9 +57,9 @@ void make_template_dirs() {
         }
     }
 
-    DosSelectDisk(drive);
-    snprintf(cb.ChdirPath, sizeof cb.ChdirPath, "\\%s", (const char*)dir);
-    DosChDir(cb.ChdirPath, 0);
+    /* The transfer works with full paths and the settings stage enters the program directory
+     * itself (as after an abandoned directory above), so a failed way back needs no box. */
+    change_to_dir_path(start);
 }
 
 namespace {

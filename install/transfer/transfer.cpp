@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "disks.h"
+#include "drive_path.h"
 #include "insttype.h"
 #include "report.h"
 #include "screen/boxes.h"
@@ -115,14 +116,14 @@ void refuse_unsupplied_format() {
         transfer_no_disk_set();
 }
 
-/* 0 when drive_number's volume label is label, ignoring ASCII case; else 1. */
-USHORT check_volume_label(USHORT drive_number, const char* label) {
+/* 0 when the volume label of drive (1 = A) is label, ignoring ASCII case; else 1. */
+USHORT check_volume_label(USHORT drive, const char* label) {
     FSINFO info;
     USHORT rc;
-    while ((rc = DosQFSInfo(drive_number, FSIL_VOLSER, (PBYTE)&info, sizeof info)) != NO_ERROR) {
+    while ((rc = DosQFSInfo(drive, FSIL_VOLSER, (PBYTE)&info, sizeof info)) != NO_ERROR) {
         if (rc == ERROR_NO_VOLUME_LABEL)
             return 1;
-        format_text(cb.Buf[0], BUF_SIZE, instext(TX_NAME_DRIVE), (char)('A' + drive_number - 1));
+        format_text(cb.Buf[0], BUF_SIZE, instext(TX_NAME_DRIVE), drive_letter(drive));
         report_error(rc, cb.Buf[0], REPORT_ASK);
     }
     char volume[sizeof info.vol.szVolLabel + 1];

@@ -13,8 +13,8 @@
 enum TransferGroup { GROUP_SHEET, GROUP_BOTH, GROUP_GRAPHICS, GROUP_NONE };
 TransferGroup transfer_group();
 
-/* 0 when the volume label of drive_number (1 = A) is label (ASCII case ignored); else 1. */
-USHORT check_volume_label(USHORT drive_number, const char* label);
+/* 0 when the volume label of drive (1 = A) is label (ASCII case ignored); else 1. */
+USHORT check_volume_label(USHORT drive, const char* label);
 
 /*
  * Copies the personal files for the install type from the server

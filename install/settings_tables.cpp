@@ -1,12 +1,11 @@
 /*
- * Releasing the settings tables: the item list, the environment entries
- * of the file and the environment saved before the work-directories
- * screen. The reader, the environment parser and every way out of the
- * installer (restore_user_screen) release through these. A block the
- * system refuses to free is left as it is: nothing is shown, since this
- * runs on the way out too.
+ * Releasing the settings tables (settings_tables.h). The reader, the
+ * environment parser and every way out of the installer release through
+ * these. A block the system refuses to free is left as it is: nothing is
+ * shown, since this runs on the way out too.
  */
-#include "insutil.h"
+#include "settings_tables.h"
+
 #include "memory.h"
 
 void settings_release_items() {
