@@ -503,6 +503,26 @@ TEST_F(TemplateDirs, MadeInOrderAndTheDirectoryPutBack) {
     EXPECT_EQ(current_dir(), "C:\\OS2");
 }
 
+class TemplateDirsQueryFails : public TemplateDirs {
+  protected:
+    void prepare(TestMachine& m) override {
+        TemplateDirs::prepare(m);
+        setenv("OS2_FAULTS", "DosQCurDir:1=21", 1);
+    }
+    void TearDown() override {
+        unsetenv("OS2_FAULTS");
+        TemplateDirs::TearDown();
+    }
+    std::string keys() override { return "<Enter> <Enter>"; }
+};
+
+TEST_F(TemplateDirsQueryFails, AskedAgainAndPutBack) {
+    make_template_dirs();
+    EXPECT_TRUE(made("SYMBOLS"));
+    EXPECT_EQ(current_dir(), "C:\\OS2");
+    EXPECT_NE(vio_test_transcript().find("not ready"), std::string::npos) << vio_test_transcript();
+}
+
 /* A run that ended after PALETTES was made: the directory there is no refusal. */
 class TemplateDirsPartlyMade : public TemplateDirs {
   protected:

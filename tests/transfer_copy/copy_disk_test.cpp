@@ -378,6 +378,10 @@ INSTANTIATE_TEST_SUITE_P(
                       /* Closing the complete file, giving it its installed name. */
                       StoredNameCase{"CloseFault", "DosClose@C:\\KRYX\\*:1=19",
                                      "C:\\KRYX\\BIG.DAT is write protected", "device C:\\DISK"},
+                      StoredNameCase{"DatesDenied", "DosSetFileInfo@C:\\KRYX\\*:1=19",
+                                     "C:\\KRYX\\BIG.DAT is write protected", "device C:\\DISK"},
+                      StoredNameCase{"SourceCloseFault", "DosClose@C:\\DISK\\*:1=21",
+                                     "C:\\DISK\\BIG.DA!", "C:\\KRYX\\BIG.DAT"},
                       StoredNameCase{"MoveDenied", "DosMove@C:\\KRYX\\*:1=5", "C:\\KRYX\\BIG.DAT",
                                      "device C:\\DISK"}),
     [](const ::testing::TestParamInfo<StoredNameCase>& i) { return i.param.name; });
