@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "host_files.h"
 #include "config/configsys.h"
 #include "config/lines.h"
 #include "memory.h"
@@ -66,10 +67,7 @@ void fuzz_put(const char* name, const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char tmpl[] = "/tmp/configsys-fuzz-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
-        abort();
-    std::string dir = tmpl;
+    std::string dir = make_temp_dir("configsys-fuzz");
     fuzz_drive = dir + "/drives/C";
     mkdir((dir + "/drives").c_str(), 0755);
     mkdir(fuzz_drive.c_str(), 0755);

@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "host_files.h"
 #include "config/country.h"
 #include "os2.h"
 #include "state.h"
@@ -29,10 +30,7 @@ void fuzz_write(const std::string& path, const void* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char tmpl[] = "/tmp/country-fuzz-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
-        std::abort();
-    std::string m = tmpl;
+    std::string m = make_temp_dir("country-fuzz");
     if (mkdir((m + "/drives").c_str(), 0755) != 0 || mkdir((m + "/drives/C").c_str(), 0755) != 0)
         std::abort();
     const char toml[] = "[system]\nboot = \"C\"\n\n[drive.C]\nkind = \"fixed\"\nroot = "

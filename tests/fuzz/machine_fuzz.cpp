@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host_files.h"
 #include "machine.h"
 
 namespace {
@@ -34,10 +35,7 @@ std::string fuzz_read(const std::string& path) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char tmpl[] = "/tmp/machine-fuzz-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
-        abort();
-    fuzz_dir = tmpl;
+    fuzz_dir = make_temp_dir("machine-fuzz");
     for (const char* sub : {"/drives", "/drives/C", "/disks", "/disks/d1"})
         if (mkdir((fuzz_dir + sub).c_str(), 0755) != 0)
             abort();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #define INCL_DOS
+#include "host_files.h"
 #include "os2.h"
 
 namespace {
@@ -150,10 +151,7 @@ void fuzz_call(unsigned op, const char* a, const char* b) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char tmpl[] = "/tmp/os2fs-fuzz-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
-        abort();
-    fuzz_root = tmpl;
+    fuzz_root = make_temp_dir("os2fs-fuzz");
     std::string m = fuzz_root + "/machine";
     fuzz_drive = m + "/drives/C";
     if (mkdir(m.c_str(), 0755) != 0 || mkdir((m + "/drives").c_str(), 0755) != 0 ||

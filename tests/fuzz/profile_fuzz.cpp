@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "host_files.h"
 #include "os2.h"
 #include "pm/profile_file.h"
 
@@ -42,10 +43,7 @@ std::string fuzz_read(const std::string& path) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char tmpl[] = "/tmp/profile-fuzz-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
-        std::abort();
-    std::string m = tmpl;
+    std::string m = make_temp_dir("profile-fuzz");
     if (mkdir((m + "/drives").c_str(), 0755) != 0 || mkdir((m + "/drives/C").c_str(), 0755) != 0 ||
         mkdir((m + "/drives/C/OS2").c_str(), 0755) != 0)
         std::abort();

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host_files.h"
 #include "insutil.h"
 #include "memory.h"
 #include "state.h"
@@ -64,10 +65,7 @@ bool fuzz_packable() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char tmpl[] = "/tmp/settings-fuzz-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
-        abort();
-    std::string dir = tmpl;
+    std::string dir = make_temp_dir("settings-fuzz");
     fuzz_drive = dir + "/drives/C";
     mkdir((dir + "/drives").c_str(), 0755);
     mkdir(fuzz_drive.c_str(), 0755);
