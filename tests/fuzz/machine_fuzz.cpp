@@ -19,19 +19,6 @@ namespace {
 
 std::string fuzz_dir; /* the machine folder */
 
-/* The contents of a host file ("" when missing). */
-std::string fuzz_read(const std::string& path) {
-    std::string out;
-    if (FILE* f = fopen(path.c_str(), "rb")) {
-        char buf[512];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        fclose(f);
-    }
-    return out;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -64,13 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!os2::machine_save(cfg, err))
         abort();
-    std::string first = fuzz_read(file);
+    std::string first = read_file(file);
     os2::MachineConfig again;
     if (!os2::machine_load(fuzz_dir, again, err)) {
         fprintf(stderr, "machine_fuzz: the file written back does not read: %s\n", err.c_str());
         abort();
     }
-    if (!os2::machine_save(again, err) || fuzz_read(file) != first) {
+    if (!os2::machine_save(again, err) || read_file(file) != first) {
         fprintf(stderr, "machine_fuzz: the settings changed on the way through the file\n");
         abort();
     }
