@@ -7,6 +7,7 @@
  *   bench_term [TERM]                          the probe program
  *   bench_term TERM --installer OS2VM MACHINE  the installer's first screen
  */
+#include "host_files.h"
 #include "pty_util.h"
 
 #include <csignal>
@@ -49,15 +50,13 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[2]) == "--installer")
         return bench_installer(argv[1], argv[3], argv[4]);
     const char* term = argc > 1 ? argv[1] : "xterm-256color";
-    char dir[] = "/tmp/benchterm.XXXXXX";
-    if (!mkdtemp(dir))
-        return 1;
-    std::string toml = std::string(dir) + "/machine.toml";
+    TempDir dir("benchterm");
+    std::string toml = dir / "machine.toml";
     if (FILE* f = std::fopen(toml.c_str(), "w")) {
         std::fputs("[system]\nrows = 25\ncols = 80\n", f);
         std::fclose(f);
     }
-    PtyChild c = pty_spawn({VIO_PROBE}, {{"TERM", term}, {"OS2_MACHINE", dir}}, 25, 80);
+    PtyChild c = pty_spawn({VIO_PROBE}, {{"TERM", term}, {"OS2_MACHINE", dir.path}}, 25, 80);
     std::string start = pty_read(c, "adapter");
     if (start.find("adapter") == std::string::npos) {
         std::fprintf(stderr, "bench_term: the probe did not start: %s\n", start.c_str());
@@ -78,8 +77,6 @@ int main(int argc, char** argv) {
     pty_type(c, "\r");
     size_t leave = pty_read(c, "", 300).size();
     pty_wait(c);
-    std::remove(toml.c_str());
-    rmdir(dir);
     std::printf("terminal: %s, 25 x 80\n", term);
     std::printf("first full screen:          %zu bytes\n", first);
     std::printf("one typed character:        %.1f bytes (mean of %d; target <= 64)\n",

@@ -19,6 +19,7 @@
 
 #include "e2e_fixture.h"
 #include "host_files.h"
+#include "trace_lines.h"
 #include "tree_compare.h"
 
 namespace fs = std::filesystem;
@@ -89,18 +90,11 @@ struct Call {
 
 std::vector<Call> parse_calls(const std::string& trace) {
     std::vector<Call> calls;
-    std::map<std::string, int> counts;
-    size_t at = 0;
-    while (at < trace.size()) {
-        size_t end = trace.find('\n', at);
-        std::string line =
-            trace.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? trace.size() : end + 1;
+    for (const TraceLine& l : trace_lines(trace)) {
+        const std::string& line = l.text;
         Call c;
-        c.name = line.substr(0, line.find(' '));
-        if (c.name.empty())
-            continue;
-        c.nth = ++counts[c.name];
+        c.name = l.name;
+        c.nth = l.nth;
         size_t q1 = line.find('"');
         if (q1 != std::string::npos) {
             size_t q2 = line.find('"', q1 + 1);

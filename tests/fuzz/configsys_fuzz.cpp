@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "fuzz_machine.h"
 #include "config/configsys.h"
 #include "config/lines.h"
 #include "memory.h"
@@ -66,24 +67,11 @@ void fuzz_put(const char* name, const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char tmpl[] = "/tmp/configsys-fuzz-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
-        abort();
-    std::string dir = tmpl;
+    std::string dir = make_temp_dir("configsys-fuzz");
+    fuzz_machine(dir, 104857600);
     fuzz_drive = dir + "/drives/C";
-    mkdir((dir + "/drives").c_str(), 0755);
-    mkdir(fuzz_drive.c_str(), 0755);
     mkdir((fuzz_drive + "/OS2").c_str(), 0755);
-    FILE* f = fopen((dir + "/machine.toml").c_str(), "w");
-    if (f == nullptr)
-        abort();
-    fprintf(f, "[system]\nboot = \"C\"\n\n[drive.C]\nkind = \"fixed\"\nroot = \"drives/C\"\n"
-               "capacity = 104857600\ncluster = 512\n");
-    fclose(f);
     fuzz_put("OS2/KEYBOARD.DCP", (const uint8_t*)"x", 1);
-    setenv("OS2_MACHINE", dir.c_str(), 1);
-    setenv("OS2_CWD", "C:\\", 1);
-    setenv("OS2_KEYS", "/dev/null", 1);
     if (load_catalogue(cb.InsInt, INSINT_COUNT, "INSINT.MSG") != 0)
         abort();
     snprintf(cb.TargetDrive, sizeof cb.TargetDrive, "C:");

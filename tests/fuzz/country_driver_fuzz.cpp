@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "fuzz_machine.h"
 #include "config/country.h"
 #include "os2.h"
 #include "state.h"
@@ -29,19 +30,9 @@ void fuzz_write(const std::string& path, const void* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char tmpl[] = "/tmp/country-fuzz-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
-        std::abort();
-    std::string m = tmpl;
-    if (mkdir((m + "/drives").c_str(), 0755) != 0 || mkdir((m + "/drives/C").c_str(), 0755) != 0)
-        std::abort();
-    const char toml[] = "[system]\nboot = \"C\"\n\n[drive.C]\nkind = \"fixed\"\nroot = "
-                        "\"drives/C\"\ncapacity = 1048576\ncluster = 512\n";
-    fuzz_write(m + "/machine.toml", toml, sizeof toml - 1);
+    std::string m = make_temp_dir("country-fuzz");
+    fuzz_machine(m, 1048576);
     fuzz_file = m + "/drives/C/T.BDL";
-    setenv("OS2_MACHINE", m.c_str(), 1);
-    setenv("OS2_CWD", "C:\\", 1);
-    setenv("OS2_KEYS", "/dev/null", 1);
     return 0;
 }
 

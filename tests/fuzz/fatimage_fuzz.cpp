@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host_files.h"
 #include "fat/fat_image.h"
 
 namespace {
@@ -22,12 +23,6 @@ namespace {
 std::string image_dir;
 std::string image_path;
 std::vector<unsigned char> image_template;
-
-/* Removes the scratch image and its folder when the fuzzer ends. */
-void fuzz_cleanup() {
-    unlink(image_path.c_str());
-    rmdir(image_dir.c_str());
-}
 
 /* Reads a whole host file or ends the run. */
 std::vector<unsigned char> fuzz_slurp(const std::string& path) {
@@ -82,12 +77,8 @@ void fuzz_walk(fat::FatImage& img, const std::string& dir, int depth, int& budge
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char tmpl[] = "/tmp/fatimage-fuzz-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
-        abort();
-    image_dir = tmpl;
+    image_dir = make_temp_dir("fatimage-fuzz");
     image_path = image_dir + "/disk.img";
-    std::atexit(fuzz_cleanup);
     if (fat::fat_format(image_path, fat::fat_layout_144(), "FUZZ DISK", 0x12345678) != 0)
         abort();
     std::unique_ptr<fat::FatImage> img;

@@ -12,32 +12,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host_files.h"
 #include "machine.h"
 
 namespace {
 
 std::string fuzz_dir; /* the machine folder */
 
-/* The contents of a host file ("" when missing). */
-std::string fuzz_read(const std::string& path) {
-    std::string out;
-    if (FILE* f = fopen(path.c_str(), "rb")) {
-        char buf[512];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        fclose(f);
-    }
-    return out;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char tmpl[] = "/tmp/machine-fuzz-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
-        abort();
-    fuzz_dir = tmpl;
+    fuzz_dir = make_temp_dir("machine-fuzz");
     for (const char* sub : {"/drives", "/drives/C", "/disks", "/disks/d1"})
         if (mkdir((fuzz_dir + sub).c_str(), 0755) != 0)
             abort();
@@ -66,13 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!os2::machine_save(cfg, err))
         abort();
-    std::string first = fuzz_read(file);
+    std::string first = read_file(file);
     os2::MachineConfig again;
     if (!os2::machine_load(fuzz_dir, again, err)) {
         fprintf(stderr, "machine_fuzz: the file written back does not read: %s\n", err.c_str());
         abort();
     }
-    if (!os2::machine_save(again, err) || fuzz_read(file) != first) {
+    if (!os2::machine_save(again, err) || read_file(file) != first) {
         fprintf(stderr, "machine_fuzz: the settings changed on the way through the file\n");
         abort();
     }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #define INCL_DOS
+#include "fuzz_machine.h"
 #include "os2.h"
 
 namespace {
@@ -58,19 +59,6 @@ std::set<std::string> fuzz_names(const std::string& dir) {
         while (struct dirent* e = readdir(d))
             out.insert(e->d_name);
         closedir(d);
-    }
-    return out;
-}
-
-/* The contents of a host file ("" when missing). */
-std::string fuzz_read(const std::string& path) {
-    std::string out;
-    if (FILE* f = fopen(path.c_str(), "rb")) {
-        char buf[256];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        fclose(f);
     }
     return out;
 }
@@ -150,26 +138,17 @@ void fuzz_call(unsigned op, const char* a, const char* b) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char tmpl[] = "/tmp/os2fs-fuzz-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
-        abort();
-    fuzz_root = tmpl;
+    fuzz_root = make_temp_dir("os2fs-fuzz");
     std::string m = fuzz_root + "/machine";
     fuzz_drive = m + "/drives/C";
-    if (mkdir(m.c_str(), 0755) != 0 || mkdir((m + "/drives").c_str(), 0755) != 0 ||
-        mkdir((fuzz_root + "/outside").c_str(), 0755) != 0)
+    if (mkdir((fuzz_root + "/outside").c_str(), 0755) != 0)
         abort();
     fuzz_write(fuzz_root + "/outside/KEEP", "keep");
-    fuzz_write(m + "/machine.toml",
-               "[system]\nboot = \"C\"\n\n[drive.C]\nkind = \"fixed\"\nroot = \"drives/C\"\n"
-               "capacity = 1048576\ncluster = 512\n");
+    fuzz_machine(m, 1048576, "C:\\SUB");
     fuzz_reset_drive();
     outside_names = fuzz_names(fuzz_root + "/outside");
     machine_names = fuzz_names(m);
     drives_names = fuzz_names(m + "/drives");
-    setenv("OS2_MACHINE", m.c_str(), 1);
-    setenv("OS2_CWD", "C:\\SUB", 1);
-    setenv("OS2_KEYS", "/dev/null", 1);
     return 0;
 }
 
@@ -187,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_call(data[0], a.c_str(), b.c_str());
     std::string m = fuzz_root + "/machine";
     if (fuzz_names(fuzz_root + "/outside") != outside_names ||
-        fuzz_read(fuzz_root + "/outside/KEEP") != "keep" || fuzz_names(m) != machine_names ||
+        read_file(fuzz_root + "/outside/KEEP") != "keep" || fuzz_names(m) != machine_names ||
         fuzz_names(m + "/drives") != drives_names) {
         fprintf(stderr, "os2fs_fuzz: a call touched a host file outside the drive\n");
         abort();

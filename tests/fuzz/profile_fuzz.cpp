@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "fuzz_machine.h"
 #include "os2.h"
 #include "pm/profile_file.h"
 
@@ -26,36 +27,14 @@ void fuzz_write(const std::string& path, const void* data, size_t size) {
     std::fclose(f);
 }
 
-/* A whole host file. */
-std::string fuzz_read(const std::string& path) {
-    std::string out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return out;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-        out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char tmpl[] = "/tmp/profile-fuzz-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
+    std::string m = make_temp_dir("profile-fuzz");
+    fuzz_machine(m, 4194304);
+    if (mkdir((m + "/drives/C/OS2").c_str(), 0755) != 0)
         std::abort();
-    std::string m = tmpl;
-    if (mkdir((m + "/drives").c_str(), 0755) != 0 || mkdir((m + "/drives/C").c_str(), 0755) != 0 ||
-        mkdir((m + "/drives/C/OS2").c_str(), 0755) != 0)
-        std::abort();
-    const char toml[] = "[system]\nboot = \"C\"\n\n[drive.C]\nkind = \"fixed\"\nroot = "
-                        "\"drives/C\"\ncapacity = 4194304\ncluster = 512\n";
-    fuzz_write(m + "/machine.toml", toml, sizeof toml - 1);
     fuzz_ini = m + "/drives/C/OS2/OS2.INI";
-    setenv("OS2_MACHINE", m.c_str(), 1);
-    setenv("OS2_CWD", "C:\\", 1);
-    setenv("OS2_KEYS", "/dev/null", 1);
     return 0;
 }
 
@@ -81,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((listed != 0) != whole)
         std::abort();
     HPROGRAM group = WinCreateGroup(hab, "Fuzz", SHE_VISIBLE, 0, 0);
-    if (!whole && (group != 0 || fuzz_read(fuzz_ini) != std::string((const char*)data, size)))
+    if (!whole && (group != 0 || read_file(fuzz_ini) != std::string((const char*)data, size)))
         std::abort();
     WinTerminate(hab);
     return 0;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fuzz_machine.h"
 #include "insutil.h"
 #include "memory.h"
 #include "state.h"
@@ -64,22 +65,9 @@ bool fuzz_packable() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char tmpl[] = "/tmp/settings-fuzz-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
-        abort();
-    std::string dir = tmpl;
+    std::string dir = make_temp_dir("settings-fuzz");
+    fuzz_machine(dir, 104857600);
     fuzz_drive = dir + "/drives/C";
-    mkdir((dir + "/drives").c_str(), 0755);
-    mkdir(fuzz_drive.c_str(), 0755);
-    FILE* f = fopen((dir + "/machine.toml").c_str(), "w");
-    if (f == nullptr)
-        abort();
-    fprintf(f, "[system]\nboot = \"C\"\n\n[drive.C]\nkind = \"fixed\"\nroot = \"drives/C\"\n"
-               "capacity = 104857600\ncluster = 512\n");
-    fclose(f);
-    setenv("OS2_MACHINE", dir.c_str(), 1);
-    setenv("OS2_CWD", "C:\\", 1);
-    setenv("OS2_KEYS", "/dev/null", 1);
     return 0;
 }
 

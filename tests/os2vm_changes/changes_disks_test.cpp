@@ -3,26 +3,13 @@
  * attributes of directories, which the snapshots read only where a
  * directory's change time moved.
  */
-#include "run_util.h"
+#include "changes_fixture.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 
 namespace {
-
-void write_file(const std::string& path, const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-void put_script(const TestMachine& m, const std::string& name, const std::string& body) {
-    std::string host = m.host("C:\\" + name);
-    write_file(host, "#!/bin/sh\nd=\"$OS2_MACHINE/drives/C\"\n" + body);
-    chmod(host.c_str(), 0755);
-}
 
 /* A damaged image anywhere in the changer costs only its own snapshot: the
  * run starts (in a directory of the disk in the drive) and its changes are
@@ -39,8 +26,7 @@ TEST(RunChangesDisks, ADiskThatCannotBeReadIsSkippedNotTheRun) {
     m.insert(disks + "/one");
     std::filesystem::remove_all(disks + "/gone");
     put_script(m, "RUN.SH", "printf new > \"$d/NEW.TXT\"\n");
-    RunResult r = run_program(
-        {OS2VM_BIN, "run", m.dir(), "--changes", "--cwd", "A:\\", "C:\\RUN.SH"}, {}, "", m.dir());
+    RunResult r = run_changes(m, {"--changes", "--cwd", "A:\\"}, "C:\\RUN.SH");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "\n+ C:\\NEW.TXT 3\n1 created, 0 changed, 0 removed\n");
     for (const char* disk : {"A: disk 1 (", "A: disk 2 ("}) {
@@ -62,9 +48,8 @@ TEST(RunChangesDisks, DirectoryAttributesAreComparedWhereTheyMayHaveMoved) {
                "setfattr -n user.os2.ea.X -v 0xfdff0100 \"$d/SAME\"\n"
                "setfattr -n user.os2.ea.X -v 0xfdff0100 \"$d/EAS\"\n"
                "printf g > \"$d/BUSY/G.TXT\"\n");
-    std::vector<std::string> argv = {OS2VM_BIN, "run", m.dir(), "--changes", "C:\\RUN.SH"};
     /* SAME gets the same attribute twice: a second run changes nothing. */
-    RunResult first = run_program(argv, {}, "", m.dir());
+    RunResult first = run_changes(m, {"--changes"}, "C:\\RUN.SH");
     EXPECT_EQ(first.code, 0) << first.err;
     EXPECT_EQ(first.out, "\n+ C:\\BUSY\\G.TXT 1\n~ C:\\EAS\\\n~ C:\\SAME\\\n"
                          "1 created, 2 changed, 0 removed\n");
@@ -72,7 +57,7 @@ TEST(RunChangesDisks, DirectoryAttributesAreComparedWhereTheyMayHaveMoved) {
                "setfattr -n user.os2.ea.X -v 0xfdff0100 \"$d/SAME\"\n"
                "setfattr -n user.os2.ea.X -v 0xfdff0200 \"$d/EAS\"\n"
                "printf h > \"$d/BUSY/H.TXT\"\n");
-    RunResult second = run_program(argv, {}, "", m.dir());
+    RunResult second = run_changes(m, {"--changes"}, "C:\\RUN.SH");
     EXPECT_EQ(second.code, 0) << second.err;
     EXPECT_EQ(second.out, "\n+ C:\\BUSY\\H.TXT 1\n~ C:\\EAS\\\n1 created, 1 changed, 0 removed\n");
 }

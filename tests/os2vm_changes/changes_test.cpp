@@ -3,45 +3,16 @@
  * stand in for programs that change the drives, and the installer itself
  * shows that quitting at its first screen changes nothing.
  */
-#include "run_util.h"
+#include "changes_fixture.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-/* Puts an executable shell script at C:\NAME of the machine. */
-void put_script(const TestMachine& m, const std::string& name, const std::string& body) {
-    std::string host = m.host("C:\\" + name);
-    write_file(host, "#!/bin/sh\nd=\"$OS2_MACHINE/drives/C\"\n" + body);
-    chmod(host.c_str(), 0755);
-}
-
-RunResult run_changes(const TestMachine& m, const std::vector<std::string>& opts,
-                      const std::string& program) {
-    std::vector<std::string> argv = {OS2VM_BIN, "run", m.dir()};
-    argv.insert(argv.end(), opts.begin(), opts.end());
-    argv.push_back(program);
-    return run_program(argv, {}, "", m.dir());
-}
 
 /* The paths of one list ("created", ...) of the JSON report. */
 std::set<std::string> json_paths(const std::string& json, const std::string& list) {

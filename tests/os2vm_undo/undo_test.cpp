@@ -13,6 +13,7 @@
 #include "e2e_fixture.h"
 #include "host_files.h"
 #include "run_undo.h"
+#include "trace_lines.h"
 
 #include <algorithm>
 #include <atomic>
@@ -213,26 +214,19 @@ std::vector<std::string> kill_points(const std::string& trace) {
     static const char* const changing[] = {
         "DosOpen",        "DosWrite",   "DosClose", "DosMove",       "DosDelete",
         "DosSetFileInfo", "DosNewSize", "DosMkDir", "PrfAddProgram", "DosSetFileMode"};
-    std::map<std::string, int> seen;
     std::vector<std::string> points;
-    size_t at = 0;
-    while (at < trace.size()) {
-        size_t end = trace.find('\n', at);
-        std::string line =
-            trace.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? trace.size() : end + 1;
-        std::string name = line.substr(0, line.find(' '));
+    for (const TraceLine& l : trace_lines(trace))
         for (const char* c : changing)
-            if (name == c) {
-                int nth = ++seen[name];
+            if (l.name == c) {
+                const std::string& line = l.text;
                 /* Every call on the system files, every sixteenth of the rest. */
                 bool system = line.find("CONFIG.") != std::string::npos ||
                               line.find("STARTUP.") != std::string::npos ||
-                              line.find("\\OS2\\") != std::string::npos || name == "PrfAddProgram";
-                if (system || nth % 16 == 1)
-                    points.push_back(name + ":" + std::to_string(nth) + "=kill");
+                              line.find("\\OS2\\") != std::string::npos ||
+                              l.name == "PrfAddProgram";
+                if (system || l.nth % 16 == 1)
+                    points.push_back(l.name + ":" + std::to_string(l.nth) + "=kill");
             }
-    }
     return points;
 }
 

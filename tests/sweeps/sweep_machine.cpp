@@ -191,6 +191,7 @@ SweepWorld& sweep_world() {
             throw std::runtime_error("the clean run failed (" + std::to_string(r.code) +
                                      "): " + r.err);
         w.calls = parse_trace(read_file(trace));
+        w.clean_screens = read_file(clean + "/sweep.screens");
         for (const std::string& f : user_files())
             w.new_form[f] = read_file(host_path(clean, f));
         remove_tree(clean);

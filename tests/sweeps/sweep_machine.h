@@ -19,6 +19,7 @@ struct SweepWorld {
     std::string start;             /* the machine folder every point copies */
     std::vector<ScriptKey> keys;   /* the standard installation over the earlier one */
     std::vector<TracedCall> calls; /* the clean run's calls */
+    std::string clean_screens;     /* the clean run's screen transcript, one screen a key wait */
     std::map<std::string, std::string> old_form; /* user file -> bytes before the run */
     std::map<std::string, std::string> new_form; /* user file -> bytes after the clean run */
     bool keep = false;                           /* a point failed: leave the folders for a look */

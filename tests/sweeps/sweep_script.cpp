@@ -4,6 +4,8 @@
  */
 #include "sweep_script.h"
 
+#include "trace_lines.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <map>
@@ -181,21 +183,18 @@ struct Places {
 
 std::vector<TracedCall> parse_trace(const std::string& text, const std::string& start_dir) {
     std::vector<TracedCall> calls;
-    std::map<std::string, int> counts;
     std::map<std::string, std::string> handles;
     std::map<std::string, std::string> searches;
     Places places;
     places.drive = (char)toupper((unsigned char)start_dir[0]);
     places.dirs[places.drive] = start_dir.size() > 3 ? start_dir.substr(2) : "";
     size_t keys_read = 0;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
+    for (const TraceLine& l : trace_lines(text)) {
+        const std::string& line = l.text;
+        std::istringstream words(line.substr(l.name.size()));
         TracedCall call;
-        words >> call.name;
-        if (call.name.empty())
-            continue;
-        call.nth = ++counts[call.name];
+        call.name = l.name;
+        call.nth = l.nth;
         call.keys_read = keys_read;
         /* The names a call is given stand before its results ("->"). */
         std::vector<std::string> names = quoted(line.substr(0, line.find(" -> ")));
