@@ -51,6 +51,22 @@ std::string make_temp_dir(const char* tag) {
     return buf.data();
 }
 
+std::string keep_for_a_look(const std::string& path) {
+    const char* keep = std::getenv("KEEP_TEST_DIRS");
+    bool wanted = keep != nullptr && std::string(keep) == "1";
+    if (keep != nullptr && *keep != '\0' && !wanted && std::string(keep) != "0")
+        throw std::runtime_error("KEEP_TEST_DIRS must be 0 or 1, not \"" + std::string(keep) +
+                                 "\"");
+    if (!wanted)
+        return path + " (removed at exit; KEEP_TEST_DIRS=1 keeps it)";
+    std::vector<std::string>& dirs = made_dirs();
+    for (auto it = dirs.begin(); it != dirs.end();) {
+        bool holds = path == *it || path.rfind(*it + "/", 0) == 0;
+        it = holds ? dirs.erase(it) : it + 1;
+    }
+    return "kept in " + path;
+}
+
 void remove_tree(const std::string& dir) {
     std::error_code ec;
     /* Read-only files must not stop the clean-up. */

@@ -14,6 +14,12 @@ void remove_tree(const std::string& dir);
  * that a test that fails before its own clean-up leaves nothing behind. */
 std::string make_temp_dir(const char* tag = "os2test");
 
+/* For a test that failed: with KEEP_TEST_DIRS=1 the temporary folder holding
+ * PATH is left for a look when the program ends ("kept in PATH"); otherwise it
+ * is removed as always, and the text says how to keep it. Any other value of
+ * KEEP_TEST_DIRS throws. */
+std::string keep_for_a_look(const std::string& path);
+
 /* A fresh temporary folder for the lifetime of the object. */
 struct TempDir {
     std::string path;

@@ -267,7 +267,7 @@ void sweep(const char* answer, const std::string& tokens, bool retry) {
             failed = true;
         }
         if (failed)
-            report.problem(rule, "machine kept in " + machine);
+            report.problem(rule, "machine " + keep_for_a_look(machine));
         drop_point(machine, failed);
     });
     std::cout << answer << ": " << points.size() << " fault points over " << w.calls.size()

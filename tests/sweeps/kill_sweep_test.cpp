@@ -75,7 +75,7 @@ void sweep(const char* code, bool writes_only) {
             }
         }
         if (failed)
-            report.problem(where, "machine kept in " + machine);
+            report.problem(where, "machine " + keep_for_a_look(machine));
         drop_point(machine, failed);
     });
     std::cout << code << ": " << points.size() << " points; " << report.summary() << "\n";

@@ -195,7 +195,7 @@ TEST_P(StatesSweep, EveryEndRecoveredByASecondRun) {
             }
         }
         if (failed) {
-            report.problem(p.where, "machine kept in " + machine);
+            report.problem(p.where, "machine " + keep_for_a_look(machine));
             w.keep = true;
         } else {
             remove_tree(machine);

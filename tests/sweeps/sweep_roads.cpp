@@ -314,7 +314,7 @@ RoadWorld& road_world(const RoadSpec& road, StartState state) {
             w->problem = e.what();
         }
         if (!w->problem.empty()) {
-            w->problem += "\n(folders kept in " + w->base + ")";
+            w->problem += "\n(folders " + keep_for_a_look(w->base) + ")";
             w->keep = true;
         }
     }
