@@ -16,11 +16,16 @@
 
 std::string vio_format_screen(const VioState& st, int n) {
     int cp = os2_current_codepage();
+    /* Each byte's UTF-8 form under the code page, made once per screen
+     * rather than once per cell. */
+    std::string glyphs[256];
+    for (int b = 0; b < 256; b++)
+        utf8_append(glyphs[b], vio_cell_char(cp, static_cast<uint8_t>(b)));
     std::string out = "=== screen " + std::to_string(n) + "\n";
+    out.reserve(out.size() + static_cast<size_t>(st.rows) * (st.cols * 5 + 2) + 64);
     for (int r = 0; r < st.rows; r++) {
-        for (int c = 0; c < st.cols; c++) {
-            utf8_append(out, vio_cell_char(cp, vio_cell(st, r, c).ch));
-        }
+        for (int c = 0; c < st.cols; c++)
+            out += glyphs[vio_cell(st, r, c).ch];
         out += '\n';
     }
     out += "--- attr\n";
@@ -28,8 +33,8 @@ std::string vio_format_screen(const VioState& st, int n) {
     for (int r = 0; r < st.rows; r++) {
         for (int c = 0; c < st.cols; c++) {
             uint8_t a = vio_cell(st, r, c).attr;
-            out += hex[a >> 4];
-            out += hex[a & 15];
+            char two[2] = {hex[a >> 4], hex[a & 15]};
+            out.append(two, 2);
         }
         out += '\n';
     }
