@@ -188,6 +188,26 @@ std::string HostDirIndex::find(const std::string& dir, const std::string& os2_na
     return it == x->names.end() ? "" : it->second;
 }
 
+/* The index's own answer while it is current (see host_dir_index.h). */
+std::string HostDirIndex::find_indexed(const std::string& dir, const std::string& os2_name,
+                                       const DirStatus& status, bool* answered) {
+    *answered = false;
+    auto it = dirs_.find(dir);
+    if (it == dirs_.end() || !status.have) {
+        return "";
+    }
+    const Dir& d = it->second;
+    const struct stat& st = status.st;
+    if (!d.trusted || d.doubled || d.dev != st.st_dev || d.ino != st.st_ino ||
+        d.mtime != ns_of(st.st_mtim) || d.ctime != ns_of(st.st_ctim)) {
+        return "";
+    }
+    *answered = true;
+    seen_now_.insert(dir);
+    auto n = d.names.find(fs_upper(os2_name));
+    return n == d.names.end() ? "" : n->second;
+}
+
 /* Whether the folder's index is current before a change of ours. */
 bool HostDirIndex::current(const std::string& dir) {
     if (seen_now_.count(dir) != 0 && dirs_.count(dir) != 0) {

@@ -40,6 +40,13 @@ class HostDirIndex {
     std::string find(const std::string& dir, const std::string& os2_name,
                      DirStatus* status = nullptr);
 
+    /* The answer of the folder's index alone, without a host call: when
+     * the index is current by `status` (taken during this call) and holds
+     * no two host names of one OS/2 name, *answered is set and the host
+     * name ("" for none) returned. */
+    std::string find_indexed(const std::string& dir, const std::string& os2_name,
+                             const DirStatus& status, bool* answered);
+
     /* A new call of a program: what this call saw of the folders is
      * looked at again. */
     void begin_call() { seen_now_.clear(); }

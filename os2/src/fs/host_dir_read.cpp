@@ -28,7 +28,7 @@ bool HostDirReader::next(const char*& name, unsigned char& type) {
             if (done_) {
                 return false;
             }
-            long n = syscall(SYS_getdents64, fd_, buf_.data(), buf_.size());
+            long n = syscall(SYS_getdents64, fd_, buf_.get(), BUF);
             if (n < 0 && errno == EINTR) {
                 continue;
             }
@@ -40,7 +40,7 @@ bool HostDirReader::next(const char*& name, unsigned char& type) {
             pos_ = 0;
             len_ = static_cast<size_t>(n);
         }
-        const Entry64* e = reinterpret_cast<const Entry64*>(buf_.data() + pos_);
+        const Entry64* e = reinterpret_cast<const Entry64*>(buf_.get() + pos_);
         if (e->reclen == 0 || pos_ + e->reclen > len_) {
             failed_ = done_ = true;
             return false;

@@ -6,14 +6,14 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 namespace os2 {
 
 class HostDirReader {
   public:
     /* Reads the folder open as dirfd (which stays the caller's). */
-    explicit HostDirReader(int dirfd) : fd_(dirfd), buf_(32768) {}
+    explicit HostDirReader(int dirfd) : fd_(dirfd), buf_(new char[BUF]) {}
     /* The next entry but "." and "..": its name and d_type (DT_UNKNOWN
      * where the file system does not say). False at the end, and when the
      * folder cannot be read (failed() tells). */
@@ -21,8 +21,9 @@ class HostDirReader {
     bool failed() const { return failed_; }
 
   private:
+    static constexpr size_t BUF = 32768;
     int fd_;
-    std::vector<char> buf_;
+    std::unique_ptr<char[]> buf_; /* not cleared: the kernel fills what is read */
     size_t pos_ = 0, len_ = 0;
     bool failed_ = false, done_ = false;
 };

@@ -411,17 +411,28 @@ std::string HostVolume::find_name(const std::string& dir, const std::string& os2
     if (!fs_name_to_host(os2_name, host) || host.empty() || host[0] == '.') {
         return "";
     }
+    DirStatus ds;
+    auto known = statuses_now_.find(dir);
+    if (known != statuses_now_.end()) {
+        ds = known->second;
+        /* The folder was looked at in this call and its index is current:
+         * the index answers, and only a name it holds is looked at. */
+        bool answered = false;
+        std::string indexed = names_.find_indexed(dir, os2_name, ds, &answered);
+        if (answered && indexed.empty()) {
+            return "";
+        }
+        if (answered && host_lstat(dir + "/" + indexed, st) == 0) {
+            have_st = true;
+            return indexed;
+        }
+    }
     if (host_lstat(dir + "/" + host, st) == 0) {
         have_st = true;
         return host;
     }
     if (errno == ENOTDIR) {
         return "";
-    }
-    DirStatus ds;
-    auto known = statuses_now_.find(dir);
-    if (known != statuses_now_.end()) {
-        ds = known->second;
     }
     std::string found = names_.find(dir, os2_name, &ds);
     keep_status(dir, ds);
