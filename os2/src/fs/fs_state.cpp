@@ -338,11 +338,12 @@ uint16_t fs_volume(int drive, std::shared_ptr<Volume>& vol, int* disk) {
     if (disk) {
         *disk = d.disk;
     }
-    if (d.vol && !d.vol->present()) {
-        return ERROR_NOT_READY;
-    }
+    /* The call begins before the look at the disk, which it may then reuse. */
     if (d.vol) {
         d.vol->begin_call();
+    }
+    if (d.vol && !d.vol->present()) {
+        return ERROR_NOT_READY;
     }
     vol = d.vol;
     return d.error;
