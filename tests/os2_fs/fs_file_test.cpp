@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace os2;
 
@@ -204,6 +205,30 @@ TEST(FsReadWrite, BufferedReadsSeeWritesOfOtherHandles) {
     ASSERT_EQ(DosRead(r, big, 30000, &n), NO_ERROR);
     EXPECT_EQ(n, 30000);
     EXPECT_EQ(std::string(big, 30), data.substr(100, 30));
+    DosClose(r);
+    DosClose(w);
+}
+
+/* The same host file reached through two drives: a disk folder that lies
+ * inside drive C:'s folder. A write through C: reaches what A: has read. */
+TEST(FsReadWrite, BufferedReadsSeeWritesThroughAnotherDrive) {
+    TestMachine m;
+    std::string data(20000, 'd');
+    m.put("drives/C/SHARE/F.DAT", data);
+    remove_tree(m.host("disks/one"));
+    ASSERT_EQ(symlink(m.host("drives/C/SHARE").c_str(), m.host("disks/one").c_str()), 0);
+    HFILE r, w;
+    ASSERT_EQ(open_file("A:\\F.DAT", &r, FILE_OPEN, RO_NONE), NO_ERROR);
+    ASSERT_EQ(open_file("C:\\SHARE\\F.DAT", &w, FILE_OPEN, RW_NONE), NO_ERROR);
+    char buf[10];
+    USHORT n;
+    ASSERT_EQ(DosRead(r, buf, sizeof buf, &n), NO_ERROR);
+    ASSERT_EQ(n, sizeof buf);
+    ULONG pos;
+    ASSERT_EQ(DosChgFilePtr(w, 10, FILE_BEGIN, &pos), NO_ERROR);
+    ASSERT_EQ(write_all(w, "XYZ"), NO_ERROR);
+    ASSERT_EQ(DosRead(r, buf, 3, &n), NO_ERROR);
+    EXPECT_EQ(std::string(buf, n), "XYZ");
     DosClose(r);
     DosClose(w);
 }

@@ -19,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -293,6 +294,20 @@ bool set_xattrs(const std::string& path, const UndoState& s, std::string& err) {
     return true;
 }
 
+/* The temporary name a file is written back under: the same for every
+ * undo of that file, so that an undo killed halfway leaves nothing that
+ * the next one does not take away. */
+std::string restore_temp_name(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string leaf = path.substr(slash + 1);
+    if (leaf.size() > 200) {
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "%016zx", std::hash<std::string>()(leaf));
+        leaf = hex;
+    }
+    return path.substr(0, slash + 1) + ".kxundo." + leaf;
+}
+
 /*
  * Puts a file or link back: its bytes go to a temporary name beside it,
  * which takes its name once whole, so the file is never seen half written.
@@ -301,8 +316,7 @@ bool restore_file(const std::string& path, const UndoState& s, std::string& err)
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !remove_tree(path, err))
         return false;
-    size_t slash = path.rfind('/');
-    std::string tmp = path.substr(0, slash + 1) + ".kxundo." + std::to_string(getpid());
+    std::string tmp = restore_temp_name(path);
     unlink(tmp.c_str());
     if (s.type == os2::UNDO_LINK) {
         if (symlink(s.data.c_str(), tmp.c_str()) != 0) {

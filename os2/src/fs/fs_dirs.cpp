@@ -56,7 +56,7 @@ USHORT DosDelete(PCSZ pszFileName, ULONG ulReserved) {
     uint16_t rc = begin_path_call("DosDelete", pszFileName, p, vol, &faulted);
     if (rc == NO_ERROR) {
         VolEntry e;
-        rc = p.path.empty() ? ERROR_ACCESS_DENIED : vol->stat(p.path, e);
+        rc = p.path.empty() ? ERROR_ACCESS_DENIED : vol->look(p.path, e);
         if (rc == NO_ERROR && e.is_dir()) {
             rc = ERROR_ACCESS_DENIED;
         } else if (rc == NO_ERROR && fs_in_use(vol, p.path)) {
@@ -85,7 +85,7 @@ USHORT DosMove(PCSZ pszOldName, PCSZ pszNewName, ULONG ulReserved) {
             rc = ERROR_NOT_SAME_DEVICE;
         } else if (from.path.empty() || to.path.empty()) {
             rc = ERROR_ACCESS_DENIED;
-        } else if ((rc = vol->stat(from.path, e)) != 0) {
+        } else if ((rc = vol->look(from.path, e)) != 0) {
             /* 2 or 3 as the source path says */
         } else if (fs_in_use(vol, from.path)) {
             rc = ERROR_SHARING_VIOLATION;
@@ -93,7 +93,7 @@ USHORT DosMove(PCSZ pszOldName, PCSZ pszNewName, ULONG ulReserved) {
             rc = ERROR_CURRENT_DIRECTORY;
         } else {
             VolEntry t;
-            uint16_t there = vol->stat(to.path, t);
+            uint16_t there = vol->look(to.path, t);
             if (there == 0 && !fs_name_equal(from.path, to.path)) {
                 rc = ERROR_ACCESS_DENIED; /* the target exists */
             } else if (there == 3) {
@@ -130,7 +130,7 @@ USHORT DosRmDir(PCSZ pszDirName, ULONG ulReserved) {
         VolEntry e;
         if (p.path.empty()) {
             rc = ERROR_CURRENT_DIRECTORY;
-        } else if ((rc = vol->stat(p.path, e)) != 0) {
+        } else if ((rc = vol->look(p.path, e)) != 0) {
             rc = rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
         } else if (!e.is_dir()) {
             rc = ERROR_ACCESS_DENIED;
@@ -160,7 +160,7 @@ USHORT DosChDir(PCSZ pszDirPath, ULONG ulReserved) {
             std::string name = p.path.substr(start, sep == std::string::npos ? sep : sep - start);
             sofar += (sofar.empty() ? "" : "\\") + name;
             VolEntry e;
-            rc = vol->stat(sofar, e);
+            rc = vol->look(sofar, e);
             if (rc != NO_ERROR || !e.is_dir()) {
                 rc = ERROR_PATH_NOT_FOUND;
                 break;

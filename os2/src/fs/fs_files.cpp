@@ -120,7 +120,7 @@ static uint16_t open_file(const FsPath& p, PHFILE phf, PUSHORT pusAction, ULONG 
         return rc;
     }
     VolEntry e;
-    rc = vol->stat(p.path, e);
+    rc = vol->look(p.path, e);
     if (rc == ERROR_PATH_NOT_FOUND || rc == ERROR_NOT_READY) {
         return rc;
     }
@@ -268,14 +268,14 @@ static uint16_t read_file(FsHandle& h, char* out, USHORT cb, USHORT* got) {
         return rc;
     }
     if (h.buf_stamp != fs_write_stamp()) {
-        h.buf.clear();
+        h.buf_len = 0;
     }
     size_t done = 0;
     while (done < cb) {
         uint64_t at = h.pos + done;
-        if (!h.buf.empty() && at >= h.buf_off && at < h.buf_off + h.buf.size()) {
+        if (h.buf_len > 0 && at >= h.buf_off && at < h.buf_off + h.buf_len) {
             size_t from = static_cast<size_t>(at - h.buf_off);
-            size_t n = std::min<size_t>(cb - done, h.buf.size() - from);
+            size_t n = std::min<size_t>(cb - done, h.buf_len - from);
             std::memcpy(out + done, h.buf.data() + from, n);
             done += n;
             continue;
@@ -296,14 +296,16 @@ static uint16_t read_file(FsHandle& h, char* out, USHORT cb, USHORT* got) {
             done += n;
             break;
         }
-        h.buf.resize(READ_BUFFER);
+        if (h.buf.size() < READ_BUFFER) {
+            h.buf.resize(READ_BUFFER);
+        }
         uint32_t n = 0;
+        h.buf_len = 0;
         rc = h.file->read(at, h.buf.data(), READ_BUFFER, &n);
         if (rc != NO_ERROR) {
-            h.buf.clear();
             return rc;
         }
-        h.buf.resize(n);
+        h.buf_len = n;
         h.buf_off = at;
         h.buf_stamp = fs_write_stamp();
         if (n == 0) {
@@ -380,7 +382,7 @@ static uint16_t write_file(FsHandle& h, const char* data, USHORT cb, USHORT* don
     }
     uint32_t n = 0;
     rc = h.file->write(h.pos, data, cb, &n);
-    fs_write_stamp()++;
+    fs_wrote_through(h);
     if (rc != NO_ERROR) {
         return rc;
     }

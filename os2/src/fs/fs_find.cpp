@@ -54,10 +54,12 @@ bool fs_wild_match(const std::string& pattern_in, const std::string& name) {
         }
         pattern.pop_back();
     }
-    /* m[i][j]: pattern[i..] matches name[j..]. */
+    /* m(i, j): pattern[i..] matches name[j..]. */
     size_t P = pattern.size(), N = name.size();
-    std::vector<std::vector<char>> m(P + 1, std::vector<char>(N + 1, 0));
-    m[P][N] = 1;
+    /* One block, row i at i * (N + 1). */
+    std::vector<char> table((P + 1) * (N + 1), 0);
+    auto m = [&table, N](size_t i, size_t j) -> char& { return table[i * (N + 1) + j]; };
+    m(P, N) = 1;
     for (size_t i = P; i-- > 0;) {
         char p = pattern[i];
         for (size_t j = N + 1; j-- > 0;) {
@@ -65,20 +67,20 @@ bool fs_wild_match(const std::string& pattern_in, const std::string& name) {
             char n = end ? 0 : name[j];
             bool r = false;
             if (p == '*') {
-                r = m[i + 1][j] || (!end && m[i][j + 1]);
+                r = m(i + 1, j) || (!end && m(i, j + 1));
             } else if (p == '?') {
                 /* One character, or none at the end of a name part. */
-                r = (!end && n != '.' && m[i + 1][j + 1]) || ((end || n == '.') && m[i + 1][j]);
+                r = (!end && n != '.' && m(i + 1, j + 1)) || ((end || n == '.') && m(i + 1, j));
             } else if (p == '.') {
                 /* "NAME." and "*.*" also match a name without a dot. */
-                r = (!end && n == '.' && m[i + 1][j + 1]) || (end && m[i + 1][j]);
+                r = (!end && n == '.' && m(i + 1, j + 1)) || (end && m(i + 1, j));
             } else {
-                r = !end && up(p) == up(n) && m[i + 1][j + 1];
+                r = !end && up(p) == up(n) && m(i + 1, j + 1);
             }
-            m[i][j] = r;
+            m(i, j) = r;
         }
     }
-    return m[0][0] != 0;
+    return m(0, 0) != 0;
 }
 
 /* True when the mask shows an entry with these attributes. */

@@ -401,7 +401,10 @@ USHORT DosSetFileInfo(HFILE hf, USHORT usInfoLevel, PVOID pInfoBuf, USHORT cbInf
                 std::memcpy(&tm, b + 4 * i + 2, 2);
                 t[i] = (d == 0 && tm == 0) ? -1 : fs_time_from_fat(d, tm);
             }
-            rc = h->vol->set_times(h->path, t[0], t[1], t[2]);
+            rc = h->file->set_times(t[0], t[1], t[2]);
+            if (rc == ERROR_NOT_SUPPORTED) {
+                rc = h->vol->set_times(h->path, t[0], t[1], t[2]);
+            }
             fs_write_stamp()++;
         }
     } else if (h != nullptr && usInfoLevel == 2) {

@@ -64,7 +64,7 @@ std::string stored_case(int drive, const std::string& path) {
         std::string name = path.substr(start, sep == std::string::npos ? sep : sep - start);
         sofar += (sofar.empty() ? "" : "\\") + name;
         VolEntry e;
-        std::string stored = vol->stat(sofar, e) == 0 && !e.name.empty() ? e.name : name;
+        std::string stored = vol->look(sofar, e) == 0 && !e.name.empty() ? e.name : name;
         out += (out.empty() ? "" : "\\") + stored;
         if (sep == std::string::npos) {
             break;
@@ -103,7 +103,7 @@ void initial_directory() {
     std::shared_ptr<Volume> vol;
     VolEntry e;
     bool is_dir = resolved && fs_volume(fp.drive, vol) == NO_ERROR &&
-                  vol->stat(fp.path, e) == NO_ERROR && e.is_dir();
+                  vol->look(fp.path, e) == NO_ERROR && e.is_dir();
     if (!is_dir && asked) {
         /* A start directory asked for and not there: starting anywhere else
          * would run the program in a place nobody chose. */
@@ -338,11 +338,12 @@ uint16_t fs_volume(int drive, std::shared_ptr<Volume>& vol, int* disk) {
     if (disk) {
         *disk = d.disk;
     }
-    if (d.vol && !d.vol->present()) {
-        return ERROR_NOT_READY;
-    }
+    /* The call begins before the look at the disk, which it may then reuse. */
     if (d.vol) {
         d.vol->begin_call();
+    }
+    if (d.vol && !d.vol->present()) {
+        return ERROR_NOT_READY;
     }
     vol = d.vol;
     return d.error;
@@ -449,6 +450,28 @@ std::vector<FsHandle*> fs_open_handles() {
 /* The counter of writes. */
 uint64_t& fs_write_stamp() {
     return g.write_stamp;
+}
+
+/* A write through a handle (see fs_state.h): another handle's buffer may
+ * hold the same file when it reads the same volume, or a host folder
+ * inside or around this one's. */
+void fs_wrote_through(FsHandle& h) {
+    h.buf_len = 0;
+    for (FsHandle& o : g.handles) {
+        if (&o == &h || !o.used || o.std_fd >= 0 || o.buf_len == 0) {
+            continue;
+        }
+        if (o.vol == h.vol || !o.vol || !h.vol) {
+            g.write_stamp++;
+            return;
+        }
+        std::string a = o.vol->host_root(), b = h.vol->host_root();
+        if (a.empty() || b.empty() || a.compare(0, b.size(), b) == 0 ||
+            b.compare(0, a.size(), a) == 0) {
+            g.write_stamp++;
+            return;
+        }
+    }
 }
 
 /* The hard-error setting. */

@@ -63,9 +63,11 @@ struct FsHandle {
     uint16_t access = 0; /* 0 read, 1 write, 2 both */
     uint16_t share = 0;  /* 1 deny both, 2 deny write, 3 deny read, 4 deny none */
     uint64_t pos = 0;
-    /* Read buffer: bytes [buf_off, buf_off + buf.size()) of the file, valid
-     * while no write happened since it was filled. */
+    /* Read buffer: bytes [buf_off, buf_off + buf_len) of the file, valid
+     * while no write that may reach it happened since it was filled. Its
+     * storage is kept from one fill to the next. */
     std::vector<char> buf;
+    size_t buf_len = 0;
     uint64_t buf_off = 0;
     uint64_t buf_stamp = 0;
 };
@@ -78,8 +80,12 @@ void fs_free_handle(uint16_t hf);
 uint16_t fs_set_max_handles(uint16_t n);
 /* All open handles (for sharing checks). */
 std::vector<FsHandle*> fs_open_handles();
-/* Grows at every write so read buffers know they may be stale. */
+/* Grows at every write that may reach a read buffer, so that buffers
+ * know they may be stale. */
 uint64_t& fs_write_stamp();
+/* A write through handle h: its own read buffer goes, and the others' when
+ * one of them may hold the same file. */
+void fs_wrote_through(FsHandle& h);
 
 /* Checks that an open handle's disk is still in its drive: 0, 21 (drive
  * empty or the disk folder gone), 34 (another disk in the drive). With

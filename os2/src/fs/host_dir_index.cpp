@@ -12,10 +12,12 @@
  */
 #include "fs/host_dir_index.h"
 
+#include "fs/host_dir_read.h"
 #include "fs/host_names.h"
 
 #include <cstdio>
-#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/utsname.h>
@@ -95,33 +97,49 @@ bool HostDirIndex::settled(const std::string& dir, int64_t mtime, int64_t ctime,
     return last + step < now;
 }
 
-/* The folder's index when it is current; null otherwise (also for no folder). */
-HostDirIndex::Dir* HostDirIndex::valid(const std::string& dir, struct stat& st, bool& seen) {
-    seen = false;
+int64_t HostDirIndex::clock() {
+    return clock_now();
+}
+
+/* The folder's index when it is current; null otherwise (also for no
+ * folder). The folder's status is looked at unless status has it. */
+HostDirIndex::Dir* HostDirIndex::valid(const std::string& dir, DirStatus& status) {
     auto it = dirs_.find(dir);
     if (it == dirs_.end()) {
         return nullptr;
     }
+    if (!status.have) {
+        status.clock = clock_now();
+        status.have = ::stat(dir.c_str(), &status.st) == 0;
+    }
     const Dir& d = it->second;
-    seen = ::stat(dir.c_str(), &st) == 0;
-    if (!seen || !d.trusted || d.dev != st.st_dev || d.ino != st.st_ino ||
+    const struct stat& st = status.st;
+    if (!status.have || !d.trusted || d.dev != st.st_dev || d.ino != st.st_ino ||
         d.mtime != ns_of(st.st_mtim) || d.ctime != ns_of(st.st_ctim)) {
         dirs_.erase(it);
+        seen_now_.erase(dir);
         return nullptr;
     }
     return &it->second;
 }
 
-/* Lists the folder into a new index; null when it cannot be read. st is
- * its status when seen is true (read after `now`). */
-HostDirIndex::Dir* HostDirIndex::read(const std::string& dir, int64_t now, struct stat& st,
-                                      bool seen) {
-    if ((!seen && ::stat(dir.c_str(), &st) != 0) || !S_ISDIR(st.st_mode)) {
+/* Lists the folder into a new index; null when it cannot be read. The
+ * status in `status`, when it has one, was taken before the listing
+ * (after its clock). */
+HostDirIndex::Dir* HostDirIndex::read(const std::string& dir, DirStatus& status) {
+    seen_now_.erase(dir);
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
         dirs_.erase(dir);
         return nullptr;
     }
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) {
+    if (!status.have) {
+        status.clock = clock_now();
+        status.have = fstat(fd, &status.st) == 0;
+    }
+    const struct stat& st = status.st;
+    if (!status.have || !S_ISDIR(st.st_mode)) {
+        close(fd);
         dirs_.erase(dir);
         return nullptr;
     }
@@ -132,62 +150,91 @@ HostDirIndex::Dir* HostDirIndex::read(const std::string& dir, int64_t now, struc
     x.ino = st.st_ino;
     x.mtime = ns_of(st.st_mtim);
     x.ctime = ns_of(st.st_ctim);
-    x.trusted = settled(dir, x.mtime, x.ctime, now);
-    while (struct dirent* e = readdir(d)) {
+    x.trusted = settled(dir, x.mtime, x.ctime, status.clock);
+    HostDirReader r(fd);
+    const char* host;
+    unsigned char type;
+    while (r.next(host, type)) {
         std::string name;
-        if (e->d_name[0] != '.' && fs_name_from_host(e->d_name, name)) {
+        if (host[0] != '.' && fs_name_from_host(host, name)) {
             /* The first of two host names of one OS/2 name wins, as a listing finds them. */
-            x.doubled |= !x.names.emplace(fs_upper(name), e->d_name).second;
+            x.doubled |= !x.names.emplace(fs_upper(name), host).second;
         }
     }
-    closedir(d);
+    close(fd);
+    if (r.failed()) {
+        dirs_.erase(dir);
+        return nullptr;
+    }
     return &x;
 }
 
 /* Looks a name up in the folder's index, read again when it is not current. */
-std::string HostDirIndex::find(const std::string& dir, const std::string& os2_name) {
-    int64_t now = clock_now();
-    struct stat st;
-    bool seen = false;
-    Dir* x = valid(dir, st, seen);
+std::string HostDirIndex::find(const std::string& dir, const std::string& os2_name,
+                               DirStatus* status) {
+    DirStatus own;
+    DirStatus& st = status ? *status : own;
+    Dir* x = valid(dir, st);
     if (x == nullptr) {
-        x = read(dir, now, st, seen);
+        x = read(dir, st);
     }
-    fresh_ = x != nullptr && x->trusted ? dir : std::string();
     if (x == nullptr) {
         return "";
+    }
+    if (x->trusted) {
+        seen_now_.insert(dir);
     }
     auto it = x->names.find(fs_upper(os2_name));
     return it == x->names.end() ? "" : it->second;
 }
 
+/* The index's own answer while it is current (see host_dir_index.h). */
+std::string HostDirIndex::find_indexed(const std::string& dir, const std::string& os2_name,
+                                       const DirStatus& status, bool* answered) {
+    *answered = false;
+    auto it = dirs_.find(dir);
+    if (it == dirs_.end() || !status.have) {
+        return "";
+    }
+    const Dir& d = it->second;
+    const struct stat& st = status.st;
+    if (!d.trusted || d.doubled || d.dev != st.st_dev || d.ino != st.st_ino ||
+        d.mtime != ns_of(st.st_mtim) || d.ctime != ns_of(st.st_ctim)) {
+        return "";
+    }
+    *answered = true;
+    seen_now_.insert(dir);
+    auto n = d.names.find(fs_upper(os2_name));
+    return n == d.names.end() ? "" : n->second;
+}
+
 /* Whether the folder's index is current before a change of ours. */
 bool HostDirIndex::current(const std::string& dir) {
-    if (!fresh_.empty() && fresh_ == dir) {
-        fresh_.clear();
-        return dirs_.find(dir) != dirs_.end();
+    if (seen_now_.count(dir) != 0 && dirs_.count(dir) != 0) {
+        return true;
     }
-    struct stat st;
-    bool seen = false;
-    return valid(dir, st, seen) != nullptr;
+    DirStatus st;
+    return valid(dir, st) != nullptr;
 }
 
 /* Applies a change of ours to the folder's index. */
 void HostDirIndex::changed(const std::string& dir, bool was_current, const std::string& added,
-                           const std::string& removed) {
-    fresh_.clear();
+                           const std::string& removed, DirStatus* status) {
+    seen_now_.erase(dir);
     auto it = dirs_.find(dir);
     if (it == dirs_.end()) {
         return;
     }
-    int64_t now = clock_now();
-    struct stat st;
-    if (!was_current || ::stat(dir.c_str(), &st) != 0) {
+    DirStatus own;
+    DirStatus& now = status ? *status : own;
+    now.clock = clock_now();
+    now.have = was_current && ::stat(dir.c_str(), &now.st) == 0;
+    if (!now.have) {
         dirs_.erase(it);
         return;
     }
     Dir& x = it->second;
-    int64_t mtime = ns_of(st.st_mtim), ctime = ns_of(st.st_ctim);
+    int64_t mtime = ns_of(now.st.st_mtim), ctime = ns_of(now.st.st_ctim);
     if (mtime == x.mtime && ctime == x.ctime) {
         /* Our change did not move the times: this file system has a tick. */
         coarse_ = true;
@@ -211,13 +258,22 @@ void HostDirIndex::changed(const std::string& dir, bool was_current, const std::
     }
     x.mtime = mtime;
     x.ctime = ctime;
-    x.trusted = settled(dir, mtime, ctime, now);
+    x.trusted = settled(dir, mtime, ctime, now.clock);
+    if (x.trusted) {
+        seen_now_.insert(dir);
+    }
 }
 
 /* Drops the indexes of a folder and the folders below it. */
 void HostDirIndex::forget_below(const std::string& dir) {
-    fresh_.clear();
     std::string prefix = dir + "/";
+    for (auto it = seen_now_.begin(); it != seen_now_.end();) {
+        if (*it == dir || it->compare(0, prefix.size(), prefix) == 0) {
+            it = seen_now_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = dirs_.begin(); it != dirs_.end();) {
         if (it->first == dir || it->first.compare(0, prefix.size(), prefix) == 0) {
             it = dirs_.erase(it);

@@ -16,6 +16,7 @@
 #include "fs/volume.h"
 
 #include "fs/host_dir_index.h"
+#include "fs/host_dir_read.h"
 #include "fs/host_names.h"
 #include "undo/undo_journal.h"
 
@@ -108,6 +109,14 @@ int host_stat(int dirfd, const char* path, int flags, HostStat& out) {
     return 0;
 }
 
+/* The access and modification times as utimensat takes them; -1 keeps one. */
+void host_times(int64_t accessed, int64_t written, struct timespec ts[2]) {
+    ts[0].tv_sec = accessed;
+    ts[0].tv_nsec = accessed < 0 ? UTIME_OMIT : 0;
+    ts[1].tv_sec = written;
+    ts[1].tv_nsec = written < 0 ? UTIME_OMIT : 0;
+}
+
 int host_lstat(const std::string& path, HostStat& out) {
     return host_stat(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, out);
 }
@@ -155,12 +164,13 @@ class AttrCache {
     std::unordered_map<Key, Known, KeyHash> known_;
 };
 
-/* A directory entry from host status. */
-void fill_entry(AttrCache& attrs, const std::string& host_path, const std::string& name,
+/* A directory entry from host status; without attrs, the bits kept in the
+ * xattr are left out. */
+void fill_entry(AttrCache* attrs, const std::string& host_path, const std::string& name,
                 const HostStat& hs, VolEntry& out) {
     const struct stat& st = hs.st;
     out.name = name;
-    out.attr = attrs.get(host_path, st);
+    out.attr = attrs ? attrs->get(host_path, st) : 0;
     if (S_ISDIR(st.st_mode)) {
         out.attr |= 0x10;
         out.size = 0;
@@ -193,6 +203,7 @@ class HostFile : public VolFile {
         }
         return size_;
     }
+    uint16_t set_times(int64_t created, int64_t accessed, int64_t written) override;
     uint16_t stat(VolEntry& out) override {
         HostStat hs;
         if (host_stat(fd_, "", AT_EMPTY_PATH, hs) != 0) {
@@ -202,7 +213,7 @@ class HostFile : public VolFile {
         size_t slash = path_.rfind('/');
         std::string host = path_.substr(slash + 1), name;
         fs_name_from_host(host, name);
-        fill_entry(vol_attrs(), path_, name, hs, out);
+        fill_entry(&vol_attrs(), path_, name, hs, out);
         size_ = static_cast<uint64_t>(st.st_size);
         return NO_ERROR;
     }
@@ -225,7 +236,12 @@ class HostVolume : public Volume {
         : root_(std::move(root)), capacity_(capacity), cluster_(cluster) {}
 
     uint16_t list(const std::string& dir, std::vector<VolEntry>& out) override;
-    uint16_t stat(const std::string& path, VolEntry& out) override;
+    uint16_t stat(const std::string& path, VolEntry& out) override {
+        return entry(path, out, true);
+    }
+    uint16_t look(const std::string& path, VolEntry& out) override {
+        return entry(path, out, false);
+    }
     uint16_t open(const std::string& path, bool write, std::unique_ptr<VolFile>& out) override;
     uint16_t create(const std::string& path, uint8_t attr, std::unique_ptr<VolFile>& out) override;
     uint16_t mkdir(const std::string& path) override;
@@ -243,27 +259,51 @@ class HostVolume : public Volume {
     uint64_t capacity() override { return capacity_; }
     uint32_t cluster() override { return cluster_; }
     uint64_t used() override;
-    /* The root's write bit, looked at once per call. */
+    std::string host_root() const override { return root_; }
+    /* The root's write bit, looked at once per call (a look at the root
+     * this call made for another reason serves). */
     bool read_only() override {
         if (read_only_now_ < 0) {
-            struct stat st;
-            read_only_now_ = ::stat(root_.c_str(), &st) != 0 || (st.st_mode & S_IWUSR) == 0;
+            auto it = statuses_now_.find(root_);
+            if (it == statuses_now_.end()) {
+                look_at_root();
+            } else {
+                read_only_now_ = (it->second.st.st_mode & S_IWUSR) == 0;
+            }
         }
         return read_only_now_ != 0;
     }
     void begin_call() override {
         read_only_now_ = -1;
         forget_walks();
+        names_.begin_call();
     }
+    /* Looks at the root every time: a disk folder that went is seen at once. */
     bool present() override {
-        struct stat st;
-        return ::stat(root_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        const DirStatus* st = look_at_root();
+        return st != nullptr && S_ISDIR(st->st.st_mode);
+    }
+    /* A change of this volume's: what this call found of the host may no
+     * longer be so. */
+    void note_change() {
+        if (!statuses_now_.empty()) {
+            statuses_now_.clear();
+        }
+        if (!found_now_.empty()) {
+            found_now_.clear();
+        }
     }
 
     /* Bytes that may still be added to a file of `size` bytes; measures the
      * drive again before it answers less than `want`. */
     uint64_t room_after(uint64_t size, uint64_t want);
     void account(uint64_t old_size, uint64_t new_size);
+    /* A file's contents or size changed: its status found this call no longer stands. */
+    void note_file_change() {
+        if (!found_now_.empty()) {
+            found_now_.clear();
+        }
+    }
 
   private:
     /* What a call needs to know of an existing entry. */
@@ -277,11 +317,36 @@ class HostVolume : public Volume {
     /* Which entries a call takes; another answers 5 (access denied). */
     enum class Want { Any, File, Dir, DeletableFile };
 
+    uint16_t entry(const std::string& path, VolEntry& out, bool attrs);
     uint16_t resolve(const std::string& path, std::string& host, bool* leaf_missing = nullptr,
                      std::string* parent = nullptr, std::string* leaf_host = nullptr,
                      HostStat* status = nullptr);
     std::string find_name(const std::string& dir, const std::string& os2_name, HostStat& st,
                           bool& have_st);
+    const DirStatus* look_at_root();
+    /* True when the root is there: the look the lookup just took at it
+     * (checking its index) serves, else it is looked at now. */
+    bool root_seen() {
+        auto it = statuses_now_.find(root_);
+        if (it != statuses_now_.end()) {
+            return S_ISDIR(it->second.st.st_mode);
+        }
+        return present();
+    }
+    /* After a change of ours in host folder dir: the index follows it and
+     * the folder's new status serves the rest of the call. */
+    void changed_in(const std::string& dir, bool indexed, const std::string& added,
+                    const std::string& removed) {
+        note_change();
+        DirStatus ds;
+        names_.changed(dir, indexed, added, removed, &ds);
+        keep_status(dir, ds);
+    }
+    void keep_status(const std::string& dir, const DirStatus& st) {
+        if (st.have) {
+            statuses_now_[dir] = st;
+        }
+    }
     uint64_t room_now(uint64_t size) const;
     uint16_t find(const std::string& path, Want want, bool change, Found& out);
     uint16_t place_new(const std::string& path, uint16_t if_exists, std::string& host,
@@ -312,9 +377,20 @@ class HostVolume : public Volume {
     std::unordered_map<std::string, std::string> folders_now_;
     /* The paths this call found missing (their folders walked). */
     std::unordered_set<std::string> missing_now_;
+    /* The entries this call found, by volume path, while it changed nothing. */
+    struct Resolved {
+        std::string host, parent, leaf;
+        HostStat status;
+    };
+    std::unordered_map<std::string, Resolved> found_now_;
+    /* The status of host folders as this call saw them while it changed
+     * nothing: a folder's index is checked against it, the root's write
+     * bit read from it. */
+    std::unordered_map<std::string, DirStatus> statuses_now_;
     void forget_walks() {
         folders_now_.clear();
         missing_now_.clear();
+        note_change();
     }
 
   public:
@@ -335,16 +411,46 @@ std::string HostVolume::find_name(const std::string& dir, const std::string& os2
     if (!fs_name_to_host(os2_name, host) || host.empty() || host[0] == '.') {
         return "";
     }
+    DirStatus ds;
+    auto known = statuses_now_.find(dir);
+    if (known != statuses_now_.end()) {
+        ds = known->second;
+        /* The folder was looked at in this call and its index is current:
+         * the index answers, and only a name it holds is looked at. */
+        bool answered = false;
+        std::string indexed = names_.find_indexed(dir, os2_name, ds, &answered);
+        if (answered && indexed.empty()) {
+            return "";
+        }
+        if (answered && host_lstat(dir + "/" + indexed, st) == 0) {
+            have_st = true;
+            return indexed;
+        }
+    }
     if (host_lstat(dir + "/" + host, st) == 0) {
-        names_.found_exactly();
         have_st = true;
         return host;
     }
     if (errno == ENOTDIR) {
-        names_.found_exactly();
         return "";
     }
-    return names_.find(dir, os2_name);
+    std::string found = names_.find(dir, os2_name, &ds);
+    keep_status(dir, ds);
+    return found;
+}
+
+/* The root's status now, kept for the rest of the call; null when it is gone. */
+const DirStatus* HostVolume::look_at_root() {
+    DirStatus ds;
+    ds.clock = HostDirIndex::clock();
+    ds.have = ::stat(root_.c_str(), &ds.st) == 0;
+    if (!ds.have) {
+        statuses_now_.erase(root_);
+        read_only_now_ = 1;
+        return nullptr;
+    }
+    read_only_now_ = (ds.st.st_mode & S_IWUSR) == 0;
+    return &(statuses_now_[root_] = ds);
 }
 
 /*
@@ -365,6 +471,21 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
         }
         if (status && host_follow(root_, *status) != 0) {
             return present() ? ERROR_PATH_NOT_FOUND : ERROR_NOT_READY;
+        }
+        return NO_ERROR;
+    }
+    auto seen = found_now_.find(path);
+    if (seen != found_now_.end()) {
+        /* Found a moment ago in this call, and no change of ours since. */
+        host = seen->second.host;
+        if (parent) {
+            *parent = seen->second.parent;
+        }
+        if (leaf_host) {
+            *leaf_host = seen->second.leaf;
+        }
+        if (status) {
+            *status = seen->second.status;
         }
         return NO_ERROR;
     }
@@ -400,12 +521,13 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
         std::string name = path.substr(start, last ? std::string::npos : sep - start);
         HostStat hs;
         bool have_st = false;
+        int64_t clock = HostDirIndex::clock();
         std::string found = find_name(host, name, hs, have_st);
         const struct stat& st = hs.st;
         if (parent) {
             *parent = host;
         }
-        if (found.empty() && host == root_ && !present()) {
+        if (found.empty() && host == root_ && !root_seen()) {
             return ERROR_NOT_READY; /* the drive's root itself went */
         }
         if (found.empty()) {
@@ -445,6 +567,15 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
         if (!last && !S_ISDIR(st.st_mode)) {
             return ERROR_PATH_NOT_FOUND;
         }
+        if (!last) {
+            /* The folder's status serves the lookups in it during this call. */
+            DirStatus ds;
+            ds.st = st;
+            ds.clock = clock;
+            ds.have = true;
+            keep_status(next, ds);
+        }
+        std::string folder = host;
         host = next;
         if (!last) {
             folders_now_[path.substr(0, sep)] = host;
@@ -456,6 +587,7 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
             if (status) {
                 *status = hs;
             }
+            found_now_[path] = Resolved{host, folder, found, hs};
             return NO_ERROR;
         }
         start = sep + 1;
@@ -517,21 +649,25 @@ uint16_t HostVolume::list(const std::string& dir, std::vector<VolEntry>& out) {
     if (rc != NO_ERROR) {
         return rc == ERROR_NOT_READY ? rc : ERROR_PATH_NOT_FOUND;
     }
-    DIR* d = opendir(host.c_str());
-    if (d == nullptr) {
+    int dirfd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0) {
         return present() ? ERROR_PATH_NOT_FOUND : ERROR_NOT_READY;
     }
-    while (struct dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.') {
+    HostDirReader r(dirfd);
+    const char* entry;
+    unsigned char type;
+    while (r.next(entry, type)) {
+        if (entry[0] == '.') {
             continue;
         }
         std::string name;
-        if (!fs_name_from_host(e->d_name, name)) {
+        if (!fs_name_from_host(entry, name)) {
             continue;
         }
-        std::string p = host + "/" + e->d_name;
+        std::string p = host + "/" + entry;
         HostStat hs;
-        if (host_lstat(p, hs) != 0) {
+        /* Looked at relative to the open folder: a short lookup each. */
+        if (host_stat(dirfd, entry, AT_SYMLINK_NOFOLLOW, hs) != 0) {
             continue;
         }
         if (S_ISLNK(hs.st.st_mode)) {
@@ -547,15 +683,15 @@ uint16_t HostVolume::list(const std::string& dir, std::vector<VolEntry>& out) {
             continue;
         }
         VolEntry ve;
-        fill_entry(attrs_, p, name, hs, ve);
+        fill_entry(&attrs_, p, name, hs, ve);
         out.push_back(std::move(ve));
     }
-    closedir(d);
+    close(dirfd);
     return NO_ERROR;
 }
 
-/* One entry, named as stored. */
-uint16_t HostVolume::stat(const std::string& path, VolEntry& out) {
+/* One entry, named as stored; with attrs, all its attribute bits. */
+uint16_t HostVolume::entry(const std::string& path, VolEntry& out, bool attrs) {
     Found f;
     uint16_t rc = find(path, Want::Any, false, f);
     if (rc != NO_ERROR) {
@@ -572,7 +708,7 @@ uint16_t HostVolume::stat(const std::string& path, VolEntry& out) {
     HostStat hs;
     hs.st = f.st;
     hs.born = f.born;
-    fill_entry(attrs_, f.host, name, hs, out);
+    fill_entry(attrs ? &attrs_ : nullptr, f.host, name, hs, out);
     return NO_ERROR;
 }
 
@@ -610,7 +746,7 @@ uint16_t HostVolume::create(const std::string& path, uint8_t attr, std::unique_p
     if (fd < 0) {
         return errno_code(errno);
     }
-    names_.changed(parent, indexed, leaf, "");
+    changed_in(parent, indexed, leaf, "");
     missing_now_.clear();
     unsigned char b = attr & 0x26;
     fsetxattr(fd, ATTR_XATTR, &b, 1, 0);
@@ -633,7 +769,7 @@ uint16_t HostVolume::mkdir(const std::string& path) {
     if (::mkdir(host.c_str(), 0755) != 0) {
         return errno_code(errno);
     }
-    names_.changed(parent, indexed, leaf, "");
+    changed_in(parent, indexed, leaf, "");
     missing_now_.clear();
     return NO_ERROR;
 }
@@ -677,6 +813,7 @@ uint16_t HostVolume::rmdir(const std::string& path) {
     if (::rmdir(host.c_str()) != 0) {
         return ERROR_ACCESS_DENIED;
     }
+    note_change();
     names_.changed(f.parent, indexed, "", f.leaf);
     names_.forget_below(host);
     forget_walks();
@@ -696,7 +833,7 @@ uint16_t HostVolume::remove(const std::string& path) {
     if (::unlink((f.parent + "/" + f.leaf).c_str()) != 0) {
         return errno_code(errno);
     }
-    names_.changed(f.parent, indexed, "", f.leaf);
+    changed_in(f.parent, indexed, "", f.leaf);
     if (f.host == f.parent + "/" + f.leaf) { /* a link takes no space of its own */
         account(static_cast<uint64_t>(f.st.st_size), 0);
     }
@@ -745,6 +882,7 @@ uint16_t HostVolume::rename(const std::string& from, const std::string& to) {
     if (::rename(src.c_str(), dst.c_str()) != 0) {
         return errno_code(errno);
     }
+    note_change();
     if (dst_dir == src_dir) {
         names_.changed(src_dir, src_indexed, dst_leaf_now, src_leaf);
     } else {
@@ -766,11 +904,9 @@ uint16_t HostVolume::set_times(const std::string& path, int64_t created, int64_t
         return rc;
     }
     struct timespec ts[2];
-    ts[0].tv_sec = accessed;
-    ts[0].tv_nsec = accessed < 0 ? UTIME_OMIT : 0;
-    ts[1].tv_sec = written;
-    ts[1].tv_nsec = written < 0 ? UTIME_OMIT : 0;
+    host_times(accessed, written, ts);
     undo_before_change(f.host);
+    note_change();
     if (utimensat(AT_FDCWD, f.host.c_str(), ts, 0) != 0) {
         return errno_code(errno);
     }
@@ -787,6 +923,7 @@ uint16_t HostVolume::set_attr(const std::string& path, uint8_t attr) {
     const std::string& host = f.host;
     const struct stat& st = f.st;
     undo_before_change(host);
+    note_change();
     unsigned char b = attr & 0x26;
     if (b == 0) {
         removexattr(host.c_str(), ATTR_XATTR);
@@ -856,6 +993,7 @@ uint16_t HostVolume::ea_set(const std::string& path, const VolEa& ea) {
     }
     const std::string& host = f.host;
     undo_before_change(host);
+    note_change();
     std::string key = EA_PREFIX + fs_upper(ea.name);
     if (ea.value.empty()) {
         if (removexattr(host.c_str(), key.c_str()) != 0 && errno != ENODATA) {
@@ -931,33 +1069,32 @@ struct MeasureWork {
 uint64_t HostVolume::measure_folder(const std::string& path, int depth,
                                     std::vector<std::pair<std::string, int>>& subs) const {
     int dirfd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    DIR* d = dirfd < 0 ? nullptr : fdopendir(dirfd);
-    if (d == nullptr) {
-        if (dirfd >= 0) {
-            close(dirfd);
-        }
+    if (dirfd < 0) {
         return 0;
     }
     uint64_t total = 0;
-    while (struct dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.') {
+    HostDirReader r(dirfd);
+    const char* name;
+    unsigned char type;
+    while (r.next(name, type)) {
+        if (name[0] == '.') {
             continue;
         }
-        bool dir = e->d_type == DT_DIR;
-        if (!dir && e->d_type != DT_REG && e->d_type != DT_UNKNOWN) {
+        bool dir = type == DT_DIR;
+        if (!dir && type != DT_REG && type != DT_UNKNOWN) {
             continue; /* links and devices take no space of the drive */
         }
         struct stat st;
-        if (!dir && fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (!dir && fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             continue;
         }
         if (!dir && S_ISREG(st.st_mode)) {
             total += round_up(static_cast<uint64_t>(st.st_size));
         } else if ((dir || S_ISDIR(st.st_mode)) && depth < 64) {
-            subs.emplace_back(path + "/" + e->d_name, depth + 1);
+            subs.emplace_back(path + "/" + name, depth + 1);
         }
     }
-    closedir(d);
+    close(dirfd);
     return total;
 }
 
@@ -1120,6 +1257,7 @@ uint16_t HostFile::write(uint64_t off, const void* buf, uint32_t len, uint32_t* 
     uint64_t now = std::max(cur, off + *done);
     size_ = now;
     vol_->account(cur, now);
+    vol_->note_file_change();
     return NO_ERROR;
 }
 
@@ -1128,7 +1266,8 @@ uint16_t HostFile::truncate(uint64_t size) {
     if (read_only_) {
         return ERROR_WRITE_PROTECT;
     }
-    uint64_t cur = this->size();
+    /* The size as this handle knows it, as for a write. */
+    uint64_t cur = size_;
     if (size > cur && size - cur > vol_->room_after(cur, size - cur)) {
         return ERROR_DISK_FULL;
     }
@@ -1137,6 +1276,23 @@ uint16_t HostFile::truncate(uint64_t size) {
     }
     size_ = size;
     vol_->account(cur, size);
+    vol_->note_file_change();
+    return NO_ERROR;
+}
+
+/* Sets the times of the open file: no lookup of its path. */
+uint16_t HostFile::set_times(int64_t created, int64_t accessed, int64_t written) {
+    (void)created; /* a host file's birth time cannot be set */
+    if (read_only_) {
+        return ERROR_WRITE_PROTECT;
+    }
+    struct timespec ts[2];
+    host_times(accessed, written, ts);
+    undo_before_change(path_);
+    vol_->note_file_change();
+    if (futimens(fd_, ts) != 0) {
+        return errno_code(errno);
+    }
     return NO_ERROR;
 }
 

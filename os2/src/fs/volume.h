@@ -66,6 +66,14 @@ class VolFile {
     virtual uint64_t size() = 0;
     /* The file's entry as it is now (size, times, attributes). */
     virtual uint16_t stat(VolEntry& out) = 0;
+    /* Sets the three times through the open file, as Volume::set_times
+     * does by name; ERROR_NOT_SUPPORTED where only the name will do. */
+    virtual uint16_t set_times(int64_t created, int64_t accessed, int64_t written) {
+        (void)created;
+        (void)accessed;
+        (void)written;
+        return ERROR_NOT_SUPPORTED;
+    }
 };
 
 class Volume {
@@ -78,6 +86,10 @@ class Volume {
     /* One entry; the root answers a directory named "". 0, 2 (leaf missing),
      * 3 (a directory on the way missing). */
     virtual uint16_t stat(const std::string& path, VolEntry& out) = 0;
+    /* As stat, for calls that need only what an entry is (its kind, size,
+     * times, read-only bit and stored name): the hidden, system and archive
+     * bits may be left out (0), which spares the host a look at them. */
+    virtual uint16_t look(const std::string& path, VolEntry& out) { return stat(path, out); }
 
     /* Opens an existing file for reading, or reading and writing. 0, 2, 3,
      * 5 (a directory), 19 (write wanted on a write-protected volume). */
@@ -124,6 +136,9 @@ class Volume {
     virtual uint64_t used() = 0;
     /* True when every change answers 19. */
     virtual bool read_only() = 0;
+    /* The host folder a folder volume stands for; "" for an image, whose
+     * files no other volume can reach. */
+    virtual std::string host_root() const { return ""; }
     /* True when the volume still is what it was opened on (a disk folder
      * or image still present). */
     virtual bool present() = 0;

@@ -32,7 +32,7 @@ bool os2path_is_file(const std::string& path) {
     std::shared_ptr<os2::Volume> vol;
     os2::VolEntry e;
     if (os2::fs_resolve(path.c_str(), p) != 0 || p.path.empty() ||
-        os2::fs_volume(p.drive, vol) != 0 || vol->stat(p.path, e) != 0)
+        os2::fs_volume(p.drive, vol) != 0 || vol->look(p.path, e) != 0)
         return false;
     return !e.is_dir();
 }

@@ -28,6 +28,9 @@ static bool vio_fault(const char* call, USHORT* rc) {
 /* Traces a call with printf-style arguments and returns rc. */
 __attribute__((format(printf, 3, 4))) static USHORT vio_done(const char* call, USHORT rc,
                                                              const char* fmt, ...) {
+    /* The arguments are formatted only for a trace that is written. */
+    if (!os2::call_trace_enabled())
+        return rc;
     char args[128];
     va_list ap;
     va_start(ap, fmt);

@@ -13,26 +13,54 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 
 std::string vio_format_screen(const VioState& st, int n) {
     int cp = os2_current_codepage();
-    std::string out = "=== screen " + std::to_string(n) + "\n";
-    for (int r = 0; r < st.rows; r++) {
-        for (int c = 0; c < st.cols; c++) {
-            utf8_append(out, vio_cell_char(cp, vio_cell(st, r, c).ch));
-        }
-        out += '\n';
+    /* Each byte's UTF-8 form under the code page, made once per screen
+     * rather than once per cell. */
+    char glyph[256][4] = {};
+    uint8_t glyph_len[256];
+    for (int b = 0; b < 256; b++) {
+        std::string g;
+        utf8_append(g, vio_cell_char(cp, static_cast<uint8_t>(b)));
+        glyph_len[b] = static_cast<uint8_t>(std::min<size_t>(g.size(), 4));
+        std::memcpy(glyph[b], g.data(), glyph_len[b]);
     }
-    out += "--- attr\n";
+    /* Cells outside the grid's storage read as zero bytes, as vio_cell has them. */
+    size_t cols = st.cols > 0 ? static_cast<size_t>(st.cols) : 0;
+    size_t rows = st.rows > 0 ? static_cast<size_t>(st.rows) : 0;
+    size_t stored = st.cells.size() / 2;
+    auto cell = [&](size_t r, size_t c, int k) -> uint8_t {
+        size_t i = r * cols + c;
+        return i < stored ? st.cells[i * 2 + k] : 0;
+    };
+    std::string head = "=== screen " + std::to_string(n) + "\n";
+    std::string out(head.size() + rows * (cols * 4 + 1) + 9 + rows * (cols * 2 + 1), '\0');
+    char* p = out.data();
+    std::memcpy(p, head.data(), head.size());
+    p += head.size();
+    for (size_t r = 0; r < rows; r++) {
+        for (size_t c = 0; c < cols; c++) {
+            uint8_t ch = cell(r, c, 0);
+            std::memcpy(p, glyph[ch], 4);
+            p += glyph_len[ch];
+        }
+        *p++ = '\n';
+    }
+    std::memcpy(p, "--- attr\n", 9);
+    p += 9;
     static const char hex[] = "0123456789abcdef";
-    for (int r = 0; r < st.rows; r++) {
-        for (int c = 0; c < st.cols; c++) {
-            uint8_t a = vio_cell(st, r, c).attr;
-            out += hex[a >> 4];
-            out += hex[a & 15];
+    for (size_t r = 0; r < rows; r++) {
+        for (size_t c = 0; c < cols; c++) {
+            uint8_t a = cell(r, c, 1);
+            *p++ = hex[a >> 4];
+            *p++ = hex[a & 15];
         }
-        out += '\n';
+        *p++ = '\n';
     }
+    out.resize(static_cast<size_t>(p - out.data()));
     char buf[64];
     std::snprintf(buf, sizeof buf, "--- cursor %d %d %s\n", st.cur_row, st.cur_col,
                   st.cursor.attr == 0xFFFF ? "off" : "on");
