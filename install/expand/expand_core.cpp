@@ -176,13 +176,56 @@ inline uint32_t safe_end(uint32_t avail) {
 }
 
 /*
+ * Instead of the previous string's entry, the decoder keeps the entry the
+ * next code will define, less its last byte: the piece that byte joins (0
+ * when it starts a new piece) and the length and code-before word of the
+ * entry. A new entry is then one shift, one OR and two stores.
+ */
+struct Pending {
+    uint64_t piece;
+    uint32_t word;
+};
+
+/* The pending entry of a string of one byte, the one after a clear code. */
+inline Pending pending_of_literal(unsigned c) {
+    return Pending{c, 2u | NO_CODE << 16};
+}
+
+/* The bit of its last piece where the last byte of the pending entry of word `word` goes. */
+inline unsigned shift_of(uint32_t word) {
+    return 8 * ((word - 1) & 7);
+}
+
+/*
+ * Defines entry `code` as the pending entry (piece, word, shift) completed
+ * by its last byte `front`. The parts are passed one by one, not as a
+ * Pending: the compiler then keeps each in a register of its own.
+ */
+inline void define_entry(unsigned char* table, size_t code, uint64_t piece, uint32_t word,
+                         unsigned shift, unsigned front) {
+    store64(table + 8 * code, piece | static_cast<uint64_t>(front) << shift);
+    store32(table + WORDS_OFFSET + 4 * code, word);
+}
+
+/* Sets the pending entry (piece, word, shift) to the one after the string of `code`. */
+inline void pend_after(size_t code, uint64_t code_piece, uint32_t code_word, uint64_t& piece,
+                       uint32_t& word, unsigned& shift) {
+    shift = (code_word << 3) & 0x38;
+    if (shift != 0) [[likely]] {
+        /* It goes on in this piece: the same code before, one byte longer. */
+        piece = code_piece;
+        word = code_word + 1;
+    } else {
+        /* The piece being full, it starts a new one behind this code. */
+        piece = 0;
+        word = ((code_word & 0xFFFF) + 1) | static_cast<uint32_t>(code) << 16;
+    }
+}
+
+/*
  * The decoder's state between the phases of one code width. The hot loop
  * of a phase copies what it uses into locals, so that the compiler keeps
- * them in registers, and writes them back when the phase ends. Instead of
- * the previous string's entry, it keeps the entry the next code will
- * define, less its last byte: the piece that byte joins (0 when it starts
- * a new piece) and the length and code-before word of the entry. A new
- * entry is then one shift, one OR and two stores.
+ * them in registers, and writes them back when the phase ends.
  */
 struct Decoder {
     const ExpandIo* io;
@@ -195,8 +238,7 @@ struct Decoder {
     bool eof;
     unsigned char* op; /* where the next string goes in the output window */
     unsigned next;     /* the code the next code defines */
-    uint64_t pend_piece;
-    uint32_t pend_word;
+    Pending pend;
     USHORT rc; /* the failure that ended a phase */
 };
 
@@ -228,12 +270,11 @@ enum PhaseEnd { PHASE_WIDER, PHASE_CLEAR, PHASE_END, PHASE_FAILED };
  * byte of its last piece when that is the whole string, else the first
  * byte of the front piece found along the codes before.
  */
-[[gnu::noinline]] unsigned pending_front(unsigned char* table, uint64_t pend_piece,
-                                         uint32_t pend_word) {
+[[gnu::noinline]] unsigned pending_front(unsigned char* table, const Pending& pend) {
     const Dictionary d(table);
-    unsigned c = pend_word >> 16;
+    unsigned c = pend.word >> 16;
     if (c == NO_CODE)
-        return static_cast<unsigned char>(pend_piece);
+        return static_cast<unsigned char>(pend.piece);
     for (unsigned before; (before = load32(d.words + 4 * static_cast<size_t>(c)) >> 16) != NO_CODE;)
         c = before;
     return static_cast<unsigned char>(load64(d.pieces + 8 * static_cast<size_t>(c)));
@@ -253,29 +294,6 @@ enum PhaseEnd { PHASE_WIDER, PHASE_CLEAR, PHASE_END, PHASE_FAILED };
 enum Step { STEP_ON, STEP_CLEAR, STEP_END, STEP_FAILED };
 
 /*
- * Defines the pending entry, whose string ends in `front`: its last piece
- * is the pending piece with that byte added.
- */
-inline void define_entry(unsigned char* table, size_t next, uint64_t pend_piece, uint32_t pend_word,
-                         unsigned front) {
-    const Dictionary d(table);
-    unsigned shift = 8 * ((pend_word - 1) & 7);
-    store64(d.pieces + 8 * next, pend_piece | static_cast<uint64_t>(front) << shift);
-    store32(d.words + 4 * next, pend_word);
-}
-
-/*
- * The pending entry after the string of `code` (last piece `piece`,
- * word `word`): its last piece goes on, or a new one starts behind it.
- */
-inline void pend_after(unsigned code, uint64_t piece, uint32_t word, uint64_t* pend_piece,
-                       uint32_t* pend_word) {
-    bool more = (word & 7) != 0;
-    *pend_piece = more ? piece : 0;
-    *pend_word = ((word & 0xFFFF) + 1) | (more ? word & 0xFFFF0000u : code << 16);
-}
-
-/*
  * Decodes one code with the state in the decoder: any code, but the fast
  * path of a phase leaves it only a string longer than 8 bytes, the code
  * being defined right now, the clear and end codes and undefined codes.
@@ -289,6 +307,7 @@ inline void pend_after(unsigned code, uint64_t piece, uint32_t word, uint64_t* p
         return STEP_FAILED;
     const Dictionary dict(d->table);
     unsigned char* op = d->op;
+    Pending& pend = d->pend;
     uint64_t piece;
     uint32_t word;
     if (code < d->next) {
@@ -300,17 +319,17 @@ inline void pend_after(unsigned code, uint64_t piece, uint32_t word, uint64_t* p
         store64(op + ((len - 1) & ~7u), piece);
         unsigned front =
             len > 8 ? put_front_pieces(d->table, word, op) : static_cast<unsigned char>(piece);
-        define_entry(d->table, d->next, d->pend_piece, d->pend_word, front);
+        define_entry(d->table, d->next, pend.piece, pend.word, shift_of(pend.word), front);
     } else if (code == d->next) {
         /* The code being defined right now: previous string + its own first byte. */
         /* Its first byte is still in the output window unless the window was written out since. */
-        size_t prev_len = (d->pend_word & 0xFFFF) - 1;
+        size_t prev_len = (pend.word & 0xFFFF) - 1;
         unsigned front = static_cast<size_t>(op - d->out) >= prev_len
                              ? op[-static_cast<ptrdiff_t>(prev_len)]
-                             : pending_front(d->table, d->pend_piece, d->pend_word);
-        define_entry(d->table, code, d->pend_piece, d->pend_word, front);
+                             : pending_front(d->table, pend);
+        define_entry(d->table, code, pend.piece, pend.word, shift_of(pend.word), front);
         piece = load64(dict.pieces + 8 * static_cast<size_t>(code));
-        word = d->pend_word;
+        word = pend.word;
         store64(op + (((word & 0xFFFF) - 1) & ~7u), piece);
         if ((word & 0xFFFF) > 8)
             put_front_pieces(d->table, word, op);
@@ -318,7 +337,8 @@ inline void pend_after(unsigned code, uint64_t piece, uint32_t word, uint64_t* p
         d->rc = ERROR_INVALID_DATA; /* a code not yet defined */
         return STEP_FAILED;
     }
-    pend_after(code, piece, word, &d->pend_piece, &d->pend_word);
+    unsigned shift;
+    pend_after(code, piece, word, pend.piece, pend.word, shift);
     d->next++;
     d->op = op + (word & 0xFFFF);
     if (d->op > out_full && !flush_window(d))
@@ -381,19 +401,19 @@ template <unsigned W>
     size_t next;
     uint64_t pend_piece;
     uint32_t pend_word;
-    unsigned pend_shift; /* where the pending entry's last byte goes in its piece */
+    unsigned pend_shift;
     auto load_state = [&] {
         op = d->op;
         next = d->next;
-        pend_piece = d->pend_piece;
-        pend_word = d->pend_word;
-        pend_shift = 8 * ((pend_word - 1) & 7);
+        pend_piece = d->pend.piece;
+        pend_word = d->pend.word;
+        pend_shift = shift_of(pend_word);
     };
     auto save_state = [&] {
         d->op = op;
         d->next = static_cast<unsigned>(next);
-        d->pend_piece = pend_piece;
-        d->pend_word = pend_word;
+        d->pend.piece = pend_piece;
+        d->pend.word = pend_word;
     };
     load_state();
     Step step = STEP_ON;
@@ -431,22 +451,11 @@ template <unsigned W>
             if (code < next && len <= 8) [[likely]] {
                 /* A string of up to 8 bytes: its one piece. */
                 store64(op, piece);
-                store64(table + 8 * next,
-                        pend_piece | static_cast<uint64_t>(static_cast<unsigned char>(piece))
-                                         << pend_shift);
-                store32(table + WORDS_OFFSET + 4 * next, pend_word);
+                define_entry(table, next, pend_piece, pend_word, pend_shift,
+                             static_cast<unsigned char>(piece));
+                pend_after(code, piece, word, pend_piece, pend_word, pend_shift);
                 next++;
                 op += len;
-                /* The pending entry goes on in this piece (same code before, one byte longer)... */
-                pend_shift = (word << 3) & 0x38;
-                if (pend_shift != 0) [[likely]] {
-                    pend_piece = piece;
-                    pend_word = word + 1;
-                } else {
-                    /* ...or, the piece being full, starts a new one behind this code. */
-                    pend_piece = 0;
-                    pend_word = static_cast<uint32_t>(len + 1) | static_cast<uint32_t>(code) << 16;
-                }
             } else {
                 save_state();
                 step = decode_code(d, static_cast<unsigned>(code));
@@ -524,8 +533,7 @@ USHORT expand_stream(const ExpandIo* io, const ExpandBuffers* buffers) {
         if (d.op > d.out + EXPAND_WINDOW && !flush_window(&d))
             return d.rc;
         d.next = CODE_FIRST_FREE;
-        d.pend_piece = code;
-        d.pend_word = 2u | NO_CODE << 16;
+        d.pend = pending_of_literal(static_cast<unsigned>(code));
 
         PhaseEnd end = decode_phase<9>(&d);
         if (end == PHASE_WIDER)
