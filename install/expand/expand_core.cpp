@@ -13,13 +13,14 @@
  *
  * The decoding loop is one function per code width (9 to 12 bits), so the
  * width, its mask and the code that widens are constants there, and its
- * state stays in registers.
+ * state stays in registers. It takes the codes in groups from one 8-byte
+ * load and checks the windows' limits once per group (see decode_phase).
  *
  * The input window knows how many of its bytes came from the file, so a
  * code is decoded only from bits the file had; a stream that ends early is
  * invalid data, never decoded from stale bytes.
  */
-#include "expand/expand_core.h"
+#include "expand_core.h"
 
 #include <bit>
 #include <cstddef>
@@ -348,8 +349,9 @@ enum Step { STEP_ON, STEP_CLEAR, STEP_END, STEP_FAILED };
 
 /*
  * Reads and decodes one code of `width` bits with the state in the
- * decoder, refilling the input window when needed; the output window is
- * written out first when full, before the reader is called.
+ * decoder, refilling the input window when needed. The caller has written
+ * a full output window out before, so that the writes and reads come in
+ * the order of the codes.
  */
 [[gnu::noinline]] Step decode_careful(Decoder* d, unsigned width) {
     int code = read_code_slow(d, width);
