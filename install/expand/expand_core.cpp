@@ -13,7 +13,8 @@
  *
  * The decoding loop is one function per code width (9 to 12 bits), so the
  * width, its mask and the code that widens are constants there, and its
- * state stays in registers.
+ * state stays in registers. It takes the codes in groups from one 8-byte
+ * load and checks the windows' limits once per group (see decode_phase).
  *
  * The input window knows how many of its bytes came from the file, so a
  * code is decoded only from bits the file had; a stream that ends early is
@@ -35,6 +36,8 @@ constexpr unsigned CODE_CLEAR = 256;
 constexpr unsigned CODE_END = 257;
 constexpr unsigned CODE_FIRST_FREE = 258;
 constexpr unsigned NO_CODE = 0xFFFF;
+/* The length field of the clear and end codes: no string, and more than any string's length. */
+constexpr unsigned NO_STRING = 0xFFFF;
 /* A code starting at or past this byte may not have its three bytes in the window. */
 constexpr unsigned REFILL_BYTE = EXPAND_WINDOW - 3;
 
@@ -77,17 +80,21 @@ inline void store32(unsigned char* p, uint32_t v) {
     std::memcpy(p, &v, 4);
 }
 
-/* Makes entries 0-255 the one-byte strings. */
+/*
+ * Makes entries 0-255 the one-byte strings and every other entry empty:
+ * the fast path reads the entry of a code before it knows the code is
+ * defined, so no entry is ever left unset.
+ */
 void init_literals(const Dictionary& d) {
+    std::memset(d.pieces, 0, 8 * EXPAND_CODES);
+    std::memset(d.words, 0, 4 * EXPAND_CODES);
     for (unsigned c = 0; c < 256; c++) {
         store64(d.pieces + 8 * c, c);
         store32(d.words + 4 * c, 1u | NO_CODE << 16);
     }
-    /* The clear and end codes have length 0: the decoding loop tells them from strings by that. */
-    store64(d.pieces + 8 * CODE_CLEAR, 0);
-    store32(d.words + 4 * CODE_CLEAR, 0);
-    store64(d.pieces + 8 * CODE_END, 0);
-    store32(d.words + 4 * CODE_END, 0);
+    /* The clear and end codes: the length test of the fast path sends them to decode_code(). */
+    store32(d.words + 4 * CODE_CLEAR, NO_STRING);
+    store32(d.words + 4 * CODE_END, NO_STRING);
 }
 
 /* The input window between refills. */
@@ -170,13 +177,56 @@ inline uint32_t safe_end(uint32_t avail) {
 }
 
 /*
+ * Instead of the previous string's entry, the decoder keeps the entry the
+ * next code will define, less its last byte: the piece that byte joins (0
+ * when it starts a new piece) and the length and code-before word of the
+ * entry. A new entry is then one shift, one OR and two stores.
+ */
+struct Pending {
+    uint64_t piece;
+    uint32_t word;
+};
+
+/* The pending entry of a string of one byte, the one after a clear code. */
+inline Pending pending_of_literal(unsigned c) {
+    return Pending{c, 2u | NO_CODE << 16};
+}
+
+/* The bit of its last piece where the last byte of the pending entry of word `word` goes. */
+inline unsigned shift_of(uint32_t word) {
+    return 8 * ((word - 1) & 7);
+}
+
+/*
+ * Defines entry `code` as the pending entry (piece, word, shift) completed
+ * by its last byte `front`. The parts are passed one by one, not as a
+ * Pending: the compiler then keeps each in a register of its own.
+ */
+inline void define_entry(unsigned char* table, size_t code, uint64_t piece, uint32_t word,
+                         unsigned shift, unsigned front) {
+    store64(table + 8 * code, piece | static_cast<uint64_t>(front) << shift);
+    store32(table + WORDS_OFFSET + 4 * code, word);
+}
+
+/* Sets the pending entry (piece, word, shift) to the one after the string of `code`. */
+inline void pend_after(size_t code, uint64_t code_piece, uint32_t code_word, uint64_t& piece,
+                       uint32_t& word, unsigned& shift) {
+    shift = (code_word << 3) & 0x38;
+    if (shift != 0) [[likely]] {
+        /* It goes on in this piece: the same code before, one byte longer. */
+        piece = code_piece;
+        word = code_word + 1;
+    } else {
+        /* The piece being full, it starts a new one behind this code. */
+        piece = 0;
+        word = ((code_word & 0xFFFF) + 1) | static_cast<uint32_t>(code) << 16;
+    }
+}
+
+/*
  * The decoder's state between the phases of one code width. The hot loop
  * of a phase copies what it uses into locals, so that the compiler keeps
- * them in registers, and writes them back when the phase ends. Instead of
- * the previous string's entry, it keeps the entry the next code will
- * define, less its last byte: the piece that byte joins (0 when it starts
- * a new piece) and the length and code-before word of the entry. A new
- * entry is then one shift, one OR and two stores.
+ * them in registers, and writes them back when the phase ends.
  */
 struct Decoder {
     const ExpandIo* io;
@@ -189,8 +239,7 @@ struct Decoder {
     bool eof;
     unsigned char* op; /* where the next string goes in the output window */
     unsigned next;     /* the code the next code defines */
-    uint64_t pend_piece;
-    uint32_t pend_word;
+    Pending pend;
     USHORT rc; /* the failure that ended a phase */
 };
 
@@ -222,12 +271,11 @@ enum PhaseEnd { PHASE_WIDER, PHASE_CLEAR, PHASE_END, PHASE_FAILED };
  * byte of its last piece when that is the whole string, else the first
  * byte of the front piece found along the codes before.
  */
-[[gnu::noinline]] unsigned pending_front(unsigned char* table, uint64_t pend_piece,
-                                         uint32_t pend_word) {
+[[gnu::noinline]] unsigned pending_front(unsigned char* table, const Pending& pend) {
     const Dictionary d(table);
-    unsigned c = pend_word >> 16;
+    unsigned c = pend.word >> 16;
     if (c == NO_CODE)
-        return static_cast<unsigned char>(pend_piece);
+        return static_cast<unsigned char>(pend.piece);
     for (unsigned before; (before = load32(d.words + 4 * static_cast<size_t>(c)) >> 16) != NO_CODE;)
         c = before;
     return static_cast<unsigned char>(load64(d.pieces + 8 * static_cast<size_t>(c)));
@@ -243,136 +291,198 @@ enum PhaseEnd { PHASE_WIDER, PHASE_CLEAR, PHASE_END, PHASE_FAILED };
     return true;
 }
 
+/* How decoding one code outside the fast path ended. */
+enum Step { STEP_ON, STEP_CLEAR, STEP_END, STEP_FAILED };
+
+/*
+ * Decodes one code with the state in the decoder: any code, but the fast
+ * path of a phase leaves it only a string longer than 8 bytes, the code
+ * being defined right now, the clear and end codes and undefined codes.
+ * The output window is written out first when it is full (the fast path
+ * checks that only once per refill of its bit buffer), and again when this
+ * string fills it, so that the fast path finds room behind it.
+ */
+[[gnu::noinline]] Step decode_code(Decoder* d, unsigned code) {
+    unsigned char* const out_full = d->out + EXPAND_WINDOW;
+    if (d->op > out_full && !flush_window(d))
+        return STEP_FAILED;
+    const Dictionary dict(d->table);
+    unsigned char* op = d->op;
+    Pending& pend = d->pend;
+    uint64_t piece;
+    uint32_t word;
+    if (code < d->next) {
+        piece = load64(dict.pieces + 8 * static_cast<size_t>(code));
+        word = load32(dict.words + 4 * static_cast<size_t>(code));
+        unsigned len = word & 0xFFFF;
+        if (len == NO_STRING)
+            return code == CODE_CLEAR ? STEP_CLEAR : STEP_END;
+        store64(op + ((len - 1) & ~7u), piece);
+        unsigned front =
+            len > 8 ? put_front_pieces(d->table, word, op) : static_cast<unsigned char>(piece);
+        define_entry(d->table, d->next, pend.piece, pend.word, shift_of(pend.word), front);
+    } else if (code == d->next) {
+        /* The code being defined right now: previous string + its own first byte. */
+        /* Its first byte is still in the output window unless the window was written out since. */
+        size_t prev_len = (pend.word & 0xFFFF) - 1;
+        unsigned front = static_cast<size_t>(op - d->out) >= prev_len
+                             ? op[-static_cast<ptrdiff_t>(prev_len)]
+                             : pending_front(d->table, pend);
+        define_entry(d->table, code, pend.piece, pend.word, shift_of(pend.word), front);
+        piece = load64(dict.pieces + 8 * static_cast<size_t>(code));
+        word = pend.word;
+        store64(op + (((word & 0xFFFF) - 1) & ~7u), piece);
+        if ((word & 0xFFFF) > 8)
+            put_front_pieces(d->table, word, op);
+    } else {
+        d->rc = ERROR_INVALID_DATA; /* a code not yet defined */
+        return STEP_FAILED;
+    }
+    unsigned shift;
+    pend_after(code, piece, word, pend.piece, pend.word, shift);
+    d->next++;
+    d->op = op + (word & 0xFFFF);
+    if (d->op > out_full && !flush_window(d))
+        return STEP_FAILED;
+    return STEP_ON;
+}
+
+/*
+ * Reads and decodes one code of `width` bits with the state in the
+ * decoder, refilling the input window when needed. The caller has written
+ * a full output window out before, so that the writes and reads come in
+ * the order of the codes.
+ */
+[[gnu::noinline]] Step decode_careful(Decoder* d, unsigned width) {
+    int code = read_code_slow(d, width);
+    if (code < 0)
+        return STEP_FAILED;
+    return decode_code(d, static_cast<unsigned>(code));
+}
+
+/*
+ * The bit position below which a group of codes may start whose last code
+ * starts `last` bits behind its first:
+ * its 8-byte load lies within the window's file bytes, and its codes start
+ * before the refill point, so that the window is refilled at the same code
+ * as when every code is read the careful way.
+ */
+inline uint32_t group_limit(uint32_t avail, unsigned last) {
+    uint32_t loads = avail >= 8 ? (avail - 7) * 8 : 0;
+    uint32_t starts = REFILL_BYTE * 8 - last;
+    return loads < starts ? loads : starts;
+}
+
 /*
  * Decodes codes of W bits until the dictionary's next free code reaches
  * 2^W, or a clear code, the end code or a failure ends the phase.
+ *
+ * The fast path takes GROUP codes at a time from one 8-byte load of the
+ * input window (57 bits at least) and checks once per group what it would
+ * otherwise check per code: that the 8 bytes came from the file, that the
+ * group cannot reach the code that widens, and that the output window is
+ * not full. Within a group a string of up to 8 bytes is one 8-byte store,
+ * so the output passes the full window by at most 8 * GROUP bytes before
+ * it is written out; every other code goes to decode_code(), which writes
+ * the window out around its longer string. The last codes of a phase and
+ * of an input window are decoded one at a time, the careful way.
  */
 template <unsigned W>
 [[gnu::noinline]] PhaseEnd decode_phase(Decoder* d) {
-    constexpr unsigned MASK = (1u << W) - 1;
-    constexpr unsigned WIDER = 1u << W;
-    unsigned char* const in = d->in;
-    const Dictionary dict(d->table);
+    constexpr size_t MASK = (1u << W) - 1;
+    constexpr size_t WIDER = 1u << W;
+    constexpr unsigned GROUP = 56 / W;
+    static_assert(8 * GROUP + 8 <= EXPAND_OUTPUT_SIZE - EXPAND_WINDOW,
+                  "a group's strings fit behind the full output window");
+    const unsigned char* const in = d->in;
+    unsigned char* const table = d->table;
     unsigned char* const out_full = d->out + EXPAND_WINDOW;
-    /*
-     * The codes come from a 64-bit bit buffer, filled 7 or 8 bytes at a
-     * time from ip while 8 file bytes are left in the window; the last
-     * codes of a window are read the slow way, and the buffer starts
-     * afresh behind them. `skip` is the bits of ip's byte already used
-     * while the buffer is empty after such a start.
-     */
-    const unsigned char* ip;
-    const unsigned char* ip_end;
-    uint64_t buf;
-    unsigned nbits;
-    unsigned skip;
-    auto restart = [&](uint32_t bitpos) {
-        ip = in + (bitpos >> 3);
-        ip_end = in + d->avail;
-        buf = 0;
-        nbits = 0;
-        skip = bitpos & 7;
-        if (ip_end - ip >= 8) {
-            buf = load64(ip) >> skip;
-            ip += 7;
-            nbits = 56 - skip;
-            skip = 0;
-        }
+    uint32_t bitpos = d->bitpos;
+    uint32_t group_end = group_limit(d->avail, (GROUP - 1) * W);
+    unsigned char* op;
+    size_t next;
+    uint64_t pend_piece;
+    uint32_t pend_word;
+    unsigned pend_shift;
+    auto load_state = [&] {
+        op = d->op;
+        next = d->next;
+        pend_piece = d->pend.piece;
+        pend_word = d->pend.word;
+        pend_shift = shift_of(pend_word);
     };
-    auto position = [&] { return static_cast<uint32_t>((ip - in) * 8) - nbits + skip; };
-    restart(d->bitpos);
-    unsigned char* op = d->op;
-    unsigned next = d->next;
-    uint64_t pend_piece = d->pend_piece;
-    uint32_t pend_word = d->pend_word;
-    PhaseEnd end = PHASE_WIDER;
+    auto save_state = [&] {
+        d->op = op;
+        d->next = static_cast<unsigned>(next);
+        d->pend.piece = pend_piece;
+        d->pend.word = pend_word;
+    };
+    load_state();
+    Step step = STEP_ON;
 
-    while (next < WIDER) {
-        unsigned code;
-        if (nbits < W && ip_end - ip >= 8) [[unlikely]] {
-            buf |= load64(ip) << nbits;
-            ip += (63 - nbits) >> 3;
-            nbits |= 56;
-        }
-        if (nbits >= W) [[likely]] {
-            code = static_cast<unsigned>(buf) & MASK;
-            buf >>= W;
-            nbits -= W;
-        } else {
-            d->bitpos = position();
-            int c = read_code_slow(d, W);
-            if (c < 0) {
-                end = PHASE_FAILED;
-                break;
-            }
-            code = static_cast<unsigned>(c);
-            restart(d->bitpos);
-        }
-        /* The byte the pending entry's string takes goes at this bit of its last piece. */
-        unsigned shift = 8 * ((pend_word - 1) & 7);
-        uint64_t piece;
-        uint32_t word;
-        if (code < next) [[likely]] {
-            piece = load64(dict.pieces + 8 * static_cast<size_t>(code));
-            word = load32(dict.words + 4 * static_cast<size_t>(code));
-            unsigned len = word & 0xFFFF;
-            unsigned front;
-            if (len - 1 < 8) [[likely]] {
-                /* A string of up to 8 bytes: its one piece. */
-                store64(op, piece);
-                front = static_cast<unsigned char>(piece);
-            } else if (len != 0) {
-                store64(op + ((len - 1) & ~7u), piece);
-                front = put_front_pieces(d->table, word, op);
-            } else {
-                end = code == CODE_CLEAR ? PHASE_CLEAR : PHASE_END;
-                break;
-            }
-            /* The entry this code defines: the previous string and this one's first byte. */
-            store64(dict.pieces + 8 * static_cast<size_t>(next),
-                    pend_piece | static_cast<uint64_t>(front) << shift);
-            store32(dict.words + 4 * static_cast<size_t>(next), pend_word);
-        } else if (code == next) {
-            /* The code being defined right now: previous string + its own first byte. */
-            /* Its first byte is still in the output window unless the window was written out since.
-             */
-            size_t prev_len = (pend_word & 0xFFFF) - 1;
-            unsigned front = static_cast<size_t>(op - d->out) >= prev_len
-                                 ? op[-static_cast<ptrdiff_t>(prev_len)]
-                                 : pending_front(d->table, pend_piece, pend_word);
-            piece = pend_piece | static_cast<uint64_t>(front) << shift;
-            word = pend_word;
-            store64(dict.pieces + 8 * static_cast<size_t>(next), piece);
-            store32(dict.words + 4 * static_cast<size_t>(next), word);
-            store64(op + (((word & 0xFFFF) - 1) & ~7u), piece);
-            if ((word & 0xFFFF) > 8)
-                put_front_pieces(d->table, word, op);
-        } else {
-            d->rc = ERROR_INVALID_DATA; /* a code not yet defined */
-            end = PHASE_FAILED;
-            break;
-        }
-        /* The pending entry after this string: its last piece goes on, or a new one starts. */
-        bool more = (word & 7) != 0;
-        pend_piece = more ? piece : 0;
-        pend_word = ((word & 0xFFFF) + 1) | (more ? word & 0xFFFF0000u : code << 16);
-        next++;
-        op += word & 0xFFFF;
+    for (;;) {
         if (op > out_full) [[unlikely]] {
             d->op = op;
             if (!flush_window(d)) {
-                end = PHASE_FAILED;
+                step = STEP_FAILED;
                 break;
             }
             op = d->op;
         }
+        if (next > WIDER - GROUP || bitpos >= group_end) [[unlikely]] {
+            if (next == WIDER)
+                break;
+            save_state();
+            d->bitpos = bitpos;
+            step = decode_careful(d, W);
+            load_state();
+            bitpos = d->bitpos;
+            group_end = group_limit(d->avail, (GROUP - 1) * W);
+            if (step != STEP_ON)
+                break;
+            continue;
+        }
+        uint64_t buf = load64(in + (bitpos >> 3)) >> (bitpos & 7);
+#pragma GCC unroll 8
+        for (unsigned i = 0; i < GROUP; i++) {
+            size_t code = buf & MASK;
+            buf >>= W;
+            uint64_t piece = load64(table + 8 * code);
+            uint32_t word = load32(table + WORDS_OFFSET + 4 * code);
+            size_t len = word & 0xFFFF;
+            if (code < next && len <= 8) [[likely]] {
+                /* A string of up to 8 bytes: its one piece. */
+                store64(op, piece);
+                define_entry(table, next, pend_piece, pend_word, pend_shift,
+                             static_cast<unsigned char>(piece));
+                pend_after(code, piece, word, pend_piece, pend_word, pend_shift);
+                next++;
+                op += len;
+            } else {
+                save_state();
+                step = decode_code(d, static_cast<unsigned>(code));
+                load_state();
+                if (step != STEP_ON) {
+                    bitpos += (i + 1) * W;
+                    goto done;
+                }
+            }
+        }
+        bitpos += GROUP * W;
     }
-    d->bitpos = position();
-    d->op = op;
-    d->next = next;
-    d->pend_piece = pend_piece;
-    d->pend_word = pend_word;
-    return end;
+done:
+    d->bitpos = bitpos;
+    save_state();
+    switch (step) {
+    case STEP_ON:
+        return PHASE_WIDER;
+    case STEP_CLEAR:
+        return PHASE_CLEAR;
+    case STEP_END:
+        return PHASE_END;
+    default:
+        return PHASE_FAILED;
+    }
 }
 
 /* Reads one code of `width` bits outside the phases: the code, or -1 with the failure in d->rc. */
@@ -425,8 +535,7 @@ USHORT expand_stream(const ExpandIo* io, const ExpandBuffers* buffers) {
         if (d.op > d.out + EXPAND_WINDOW && !flush_window(&d))
             return d.rc;
         d.next = CODE_FIRST_FREE;
-        d.pend_piece = code;
-        d.pend_word = 2u | NO_CODE << 16;
+        d.pend = pending_of_literal(static_cast<unsigned>(code));
 
         PhaseEnd end = decode_phase<9>(&d);
         if (end == PHASE_WIDER)

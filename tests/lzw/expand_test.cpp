@@ -179,6 +179,69 @@ TEST(ExpandOutput, WrittenInWholeWindowsAndTheRest) {
     }
 }
 
+/* The write sizes of `size` bytes of output: whole windows of 8192 bytes and the rest. */
+std::vector<size_t> windows_of(size_t size) {
+    std::vector<size_t> sizes(size / EXPAND_WINDOW, EXPAND_WINDOW);
+    if (size % EXPAND_WINDOW != 0)
+        sizes.push_back(size % EXPAND_WINDOW);
+    return sizes;
+}
+
+TEST(ExpandOutput, ShortStringsPastTheFullWindowThenAnyCode) {
+    /*
+     * One-byte strings fill the output window and pass its end by up to 8
+     * bytes; the first run's length `shift` moves the string that passes
+     * it to every place within a group of codes read at once. Behind
+     * them comes the code being defined, the end code, an undefined code,
+     * or (packed data) strings longer than 8 bytes. The output is whole and
+     * written in 8 KB windows; a failure leaves written exactly the windows
+     * that strings had passed before it.
+     */
+    enum Behind { DEFINED_NOW, END_CODE, UNDEFINED, LONG_STRINGS };
+    for (unsigned shift = 0; shift < 6; shift++)
+        for (unsigned filled = 8190; filled <= 8200; filled++)
+            for (Behind behind : {DEFINED_NOW, END_CODE, UNDEFINED, LONG_STRINGS}) {
+                MemoryRun m;
+                std::vector<unsigned char> expected;
+                USHORT want = NO_ERROR;
+                if (behind == LONG_STRINGS) {
+                    expected = random_bytes(filled, filled * 8 + shift);
+                    expected.insert(expected.end(), 300, 'x');
+                    m.stream = lzw_pack_stream(expected.data(), expected.size());
+                } else {
+                    LiteralStream ls;
+                    ls.literals(3000 + shift);
+                    ls.literals(3000, 1);
+                    ls.literals(filled - 6000 - shift, 2);
+                    unsigned next = 257 + ls.j; /* the code the next code defines */
+                    unsigned char last = ls.expected.back();
+                    if (behind == DEFINED_NOW) {
+                        ls.w.put(next, ls.next_width());
+                        ls.expected.insert(ls.expected.end(), {last, last});
+                        ls.j++;
+                    } else if (behind == UNDEFINED) {
+                        ls.w.put(next + 1, ls.next_width());
+                        want = ERROR_INVALID_DATA;
+                    }
+                    if (behind != UNDEFINED)
+                        ls.end();
+                    /* Codes behind the last, never decoded, so that it is read with those before
+                     * it. */
+                    for (int k = 0; k < 8; k++)
+                        ls.w.put(0, 12);
+                    m.stream = ls.w.bytes;
+                    expected = ls.expected;
+                    if (want != NO_ERROR) /* a window is written once a string passes its end */
+                        expected.resize((expected.size() - 1) / EXPAND_WINDOW * EXPAND_WINDOW);
+                }
+                SCOPED_TRACE("shift " + std::to_string(shift) + ", filled " +
+                             std::to_string(filled) + ", case " + std::to_string(behind));
+                ASSERT_EQ(m.run(), want);
+                EXPECT_EQ(m.output, expected);
+                EXPECT_EQ(m.write_sizes, windows_of(expected.size()));
+            }
+}
+
 TEST(ExpandInvalid, StreamsThatBreakTheFormatGive13) {
     struct Case {
         const char* what;
