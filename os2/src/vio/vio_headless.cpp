@@ -50,6 +50,11 @@ std::string vio_format_screen(const VioState& st, int n) {
     size_t rows = st.rows > 0 ? static_cast<size_t>(st.rows) : 0;
     size_t stored = st.cells.size() / 2;
     const uint8_t* cells = st.cells.data();
+    /* How many of row r's cells the storage holds. */
+    auto stored_in_row = [&](size_t r) -> size_t {
+        size_t first = r * cols;
+        return first >= stored ? 0 : std::min(cols, stored - first);
+    };
     char head[48];
     int head_len = std::snprintf(head, sizeof head, "=== screen %d\n", n);
     if (head_len < 0 || static_cast<size_t>(head_len) >= sizeof head)
@@ -66,11 +71,16 @@ std::string vio_format_screen(const VioState& st, int n) {
     std::memcpy(p, head, static_cast<size_t>(head_len));
     p += head_len;
     for (size_t r = 0; r < rows; r++) {
-        size_t i = r * cols;
-        for (size_t c = 0; c < cols; c++, i++) {
-            uint8_t ch = i < stored ? cells[i * 2] : 0;
+        size_t have = stored_in_row(r);
+        const uint8_t* row = have > 0 ? cells + r * cols * 2 : nullptr;
+        for (size_t c = 0; c < have; c++) {
+            uint8_t ch = row[c * 2];
             std::memcpy(p, gt.glyph[ch], 4);
             p += gt.len[ch];
+        }
+        for (size_t c = have; c < cols; c++) {
+            std::memcpy(p, gt.glyph[0], 4);
+            p += gt.len[0];
         }
         *p++ = '\n';
     }
@@ -78,11 +88,16 @@ std::string vio_format_screen(const VioState& st, int n) {
     p += 9;
     static const char hex[] = "0123456789abcdef";
     for (size_t r = 0; r < rows; r++) {
-        size_t i = r * cols;
-        for (size_t c = 0; c < cols; c++, i++) {
-            uint8_t a = i < stored ? cells[i * 2 + 1] : 0;
+        size_t have = stored_in_row(r);
+        const uint8_t* row = have > 0 ? cells + r * cols * 2 : nullptr;
+        for (size_t c = 0; c < have; c++) {
+            uint8_t a = row[c * 2 + 1];
             *p++ = hex[a >> 4];
             *p++ = hex[a & 15];
+        }
+        for (size_t c = have; c < cols; c++) {
+            *p++ = '0';
+            *p++ = '0';
         }
         *p++ = '\n';
     }
