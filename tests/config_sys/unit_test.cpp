@@ -276,11 +276,17 @@ TEST_F(ConfigUnit, MergeLibpath) {
     }
 }
 
+/* search_drive for one name: 1 with its path in out, else 0. */
+static USHORT search_one(char* out, size_t size, const char* name) {
+    DriveSearch s{name, out, size, false};
+    return search_drive(&s, 1, "C:");
+}
+
 TEST_F(ConfigUnit, SearchDriveFindsDeepFilesAndSkipsTooDeepTrees) {
     char out[CCHMAXPATH] = "";
-    EXPECT_EQ(search_drive(out, sizeof out, "C:", "KEYBOARD.DCP"), 1);
+    EXPECT_EQ(search_one(out, sizeof out, "KEYBOARD.DCP"), 1);
     EXPECT_STREQ(out, "C:\\OS2\\KEYBOARD.DCP");
-    EXPECT_EQ(search_drive(out, sizeof out, "C:", "NOWHERE.DCP"), 0);
+    EXPECT_EQ(search_one(out, sizeof out, "NOWHERE.DCP"), 0);
 
     /* A tree deeper than a path can name: the file at its bottom is not reached. */
     std::string deep = "C:";
@@ -289,12 +295,25 @@ TEST_F(ConfigUnit, SearchDriveFindsDeepFilesAndSkipsTooDeepTrees) {
     fs::create_directories(machine->host(deep));
     machine->put(deep + "\\DEEP.DCP", "x");
     machine->put("C:\\LEVEL2\\LEVEL10\\MID.DCP", "x");
-    EXPECT_EQ(search_drive(out, sizeof out, "C:", "DEEP.DCP"), 0);
-    EXPECT_EQ(search_drive(out, sizeof out, "C:", "MID.DCP"), 1);
+    EXPECT_EQ(search_one(out, sizeof out, "DEEP.DCP"), 0);
+    EXPECT_EQ(search_one(out, sizeof out, "MID.DCP"), 1);
     EXPECT_STREQ(out, "C:\\LEVEL2\\LEVEL10\\MID.DCP");
     /* Every search handle was given back. */
     for (int i = 0; i < 3; i++)
-        EXPECT_EQ(search_drive(out, sizeof out, "C:", "MID.DCP"), 1);
+        EXPECT_EQ(search_one(out, sizeof out, "MID.DCP"), 1);
+
+    /* Several names in one walk: each gets its own place, a missing one stays unfound. */
+    char kbd[CCHMAXPATH] = "", mid[CCHMAXPATH] = "", none[CCHMAXPATH] = "";
+    DriveSearch names[] = {{"KEYBOARD.DCP", kbd, sizeof kbd, false},
+                           {"NOWHERE.DCP", none, sizeof none, false},
+                           {"MID.DCP", mid, sizeof mid, false}};
+    EXPECT_EQ(search_drive(names, 3, "C:"), 2);
+    EXPECT_TRUE(names[0].Found);
+    EXPECT_FALSE(names[1].Found);
+    EXPECT_TRUE(names[2].Found);
+    EXPECT_STREQ(kbd, "C:\\OS2\\KEYBOARD.DCP");
+    EXPECT_STREQ(none, "");
+    EXPECT_STREQ(mid, "C:\\LEVEL2\\LEVEL10\\MID.DCP");
 }
 
 /* find_config_file: any size, "protshell" anywhere, also across the pieces it reads. */
