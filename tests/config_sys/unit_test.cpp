@@ -75,13 +75,31 @@ std::vector<std::string> lines_of(TestMachine& m, const std::string& bytes, USHO
     return lines;
 }
 
-TEST_F(ConfigUnit, ReadLineEveryLineEnd) {
-    using V = std::vector<std::string>;
-    struct Case {
-        const char* what;
-        std::string bytes;
-        V lines;
-    } cases[] = {
+/* The lines read_lines puts in a table for bytes. */
+std::vector<std::string> table_of(TestMachine& m, const std::string& bytes) {
+    m.put("C:\\LINES.TXT", bytes);
+    LineTable table{};
+    EXPECT_EQ(read_lines("C:\\LINES.TXT", &table), 0);
+    std::vector<std::string> lines;
+    for (USHORT i = 0; i < table.Count; i++)
+        lines.emplace_back(table.Text[i], table.Length[i]);
+    lines_free(&table);
+    return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+struct LineEndCase {
+    const char* what;
+    std::string bytes;
+    Lines lines;
+};
+
+/* Every kind of line end, and the same around the 4096-byte pieces read_lines reads. */
+std::vector<LineEndCase> line_end_cases() {
+    using V = Lines;
+    std::string piece(4095, 'x');
+    return {
         {"CR LF", "a\r\nbc\r\n", V{"a", "bc"}},
         {"LF alone", "a\nbc\n", V{"a", "bc"}},
         {"lone CR", "a\rbc\r", V{"a", "bc"}},
@@ -100,10 +118,18 @@ TEST_F(ConfigUnit, ReadLineEveryLineEnd) {
         {"NUL inside kept", std::string("a\0b\r\n", 5), V{std::string("a\0b", 3)}},
         {"empty file", "", V{}},
         {"CR LF LF is an empty line", "a\r\n\n", V{"a", ""}},
+        {"CR LF across two pieces", piece + "\r\ny", V{piece, "y"}},
+        {"lone CR at the end of a piece", piece + "\rz", V{piece, "z"}},
+        {"a line across two pieces", "a\r\n" + piece + "bc\r\n", V{"a", piece + "bc"}},
     };
-    for (const Case& c : cases) {
+}
+
+/* read_line with the file pointer after each line, and read_lines in pieces, split alike. */
+TEST_F(ConfigUnit, ReadLineEveryLineEnd) {
+    for (const LineEndCase& c : line_end_cases()) {
+        EXPECT_EQ(table_of(*machine, c.bytes), c.lines) << c.what;
         USHORT rc = 0;
-        EXPECT_EQ(lines_of(*machine, c.bytes, 100, &rc), c.lines) << c.what;
+        EXPECT_EQ(lines_of(*machine, c.bytes, 5000, &rc), c.lines) << c.what;
         EXPECT_EQ(rc, LINE_END_OF_FILE) << c.what;
     }
 }
