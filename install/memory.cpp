@@ -21,7 +21,8 @@ std::map<void*, SEL>& memory_blocks() {
 
 } // namespace
 
-/* Allocates and clears one segment; 0 for size means 65536 bytes. */
+/* Allocates one cleared segment (DosAllocSeg hands them out zero-filled);
+ * 0 for size means 65536 bytes. */
 void* allocate_quiet(USHORT* rc, unsigned size) {
     SEL sel = 0;
     USHORT code;
@@ -39,7 +40,6 @@ void* allocate_quiet(USHORT* rc, unsigned size) {
         *rc = code;
     if (code != NO_ERROR)
         return nullptr;
-    memset(p, 0, size == 0 ? 65536 : size);
     memory_blocks()[p] = sel;
     return p;
 }

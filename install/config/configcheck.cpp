@@ -143,11 +143,14 @@ void directory_text(char* out, size_t size, const char* drive, const char* dir) 
         snprintf(out, size, "%s\\", drive);
 }
 
-/* The path of a code-page table on the boot drive, or its usual place. */
-void table_path(char* out, size_t size, const char* name) {
+/* The paths of the code-page tables on the boot drive, found in one walk, or their usual place. */
+void table_paths(DriveSearch* tables, size_t count) {
     char root[3] = {boot_letter(), ':', '\0'};
-    if (search_drive(out, size, root, name) == 0)
-        snprintf(out, size, "%c:\\%s\\%s", boot_letter(), insint(IN_OS2), name);
+    search_drive(tables, count, root);
+    for (size_t i = 0; i < count; i++)
+        if (!tables[i].Found)
+            snprintf(tables[i].Out, tables[i].Size, "%c:\\%s\\%s", boot_letter(), insint(IN_OS2),
+                     tables[i].Name);
 }
 
 /* Case-insensitive search for "protshell" in the open file, read in pieces. */
@@ -190,8 +193,11 @@ void config_texts(ConfigTexts* texts) {
                  cb.ProgramDir);
     else
         snprintf(texts->PersonalDir, sizeof texts->PersonalDir, "%s", cb.TargetDrive);
-    table_path(texts->KbdPath, sizeof texts->KbdPath, insint(IN_KEYBOARD_DCP));
-    table_path(texts->ScrPath, sizeof texts->ScrPath, insint(IN_VIOTBL_DCP));
+    DriveSearch tables[] = {
+        {insint(IN_KEYBOARD_DCP), texts->KbdPath, sizeof texts->KbdPath, false},
+        {insint(IN_VIOTBL_DCP), texts->ScrPath, sizeof texts->ScrPath, false},
+    };
+    table_paths(tables, sizeof tables / sizeof tables[0]);
 }
 
 USHORT find_config_file(char* path, size_t size) {
@@ -346,40 +352,78 @@ USHORT merge_libpath(const char* line, const char* directory, char** out) {
     return NO_ERROR;
 }
 
-USHORT search_drive(char* out, size_t size, const char* directory, const char* name) {
+namespace {
+
+/* Looks for the names not found yet in directory itself; true when all are found now. */
+bool search_directory(DriveSearch* names, size_t count, const char* directory) {
+    bool all = true;
+    for (size_t i = 0; i < count; i++) {
+        DriveSearch& s = names[i];
+        if (s.Found)
+            continue;
+        char path[CCHMAXPATH];
+        int n = snprintf(path, sizeof path, "%s\\%s", directory, s.Name);
+        if (n < 0 || (size_t)n >= sizeof path) {
+            all = false;
+            continue;
+        }
+        HDIR dir = HDIR_CREATE;
+        FILEFINDBUF found;
+        USHORT count_found = 1;
+        if (DosFindFirst(path, &dir, FILE_NORMAL, &found, sizeof found, &count_found, 0) ==
+            NO_ERROR) {
+            DosFindClose(dir);
+            if (count_found > 0 && (size_t)n < s.Size) {
+                snprintf(s.Out, s.Size, "%s", path);
+                s.Found = true;
+            }
+        }
+        all = all && s.Found;
+    }
+    return all;
+}
+
+/* How many of names are found. */
+USHORT search_found(const DriveSearch* names, size_t count) {
+    USHORT n = 0;
+    for (size_t i = 0; i < count; i++)
+        n = (USHORT)(n + (names[i].Found ? 1 : 0));
+    return n;
+}
+
+/* search_drive below directory; true when all names are found. */
+bool search_tree(DriveSearch* names, size_t count, const char* directory) {
+    if (search_directory(names, count, directory))
+        return true;
     char path[CCHMAXPATH];
-    int n = snprintf(path, sizeof path, "%s\\%s", directory, name);
+    int n = snprintf(path, sizeof path, "%s\\*.*", directory);
     if (n < 0 || (size_t)n >= sizeof path)
-        return 0;
+        return false;
     HDIR dir = HDIR_CREATE;
     FILEFINDBUF found;
-    USHORT count = 1;
-    if (DosFindFirst(path, &dir, FILE_NORMAL, &found, sizeof found, &count, 0) == NO_ERROR) {
-        DosFindClose(dir);
-        if (count > 0 && (size_t)n < size) {
-            snprintf(out, size, "%s", path);
-            return 1;
-        }
-    }
-
-    snprintf(path, sizeof path, "%s\\*.*", directory);
-    dir = HDIR_CREATE;
-    count = 1;
-    if (DosFindFirst(path, &dir, FILE_DIRECTORY, &found, sizeof found, &count, 0) != NO_ERROR)
-        return 0;
-    USHORT hit = 0;
-    while (hit == 0 && count > 0) {
+    USHORT count_found = 1;
+    if (DosFindFirst(path, &dir, FILE_DIRECTORY, &found, sizeof found, &count_found, 0) != NO_ERROR)
+        return false;
+    bool all = false;
+    while (!all && count_found > 0) {
         bool dots = strcmp(found.achName, ".") == 0 || strcmp(found.achName, "..") == 0;
         if (found.attrFile == FILE_DIRECTORY && !dots) {
             char sub[CCHMAXPATH];
             int m = snprintf(sub, sizeof sub, "%s\\%s", directory, found.achName);
             /* A tree deeper than a path can name is left out. */
             if (m > 0 && (size_t)m < sizeof sub)
-                hit = search_drive(out, size, sub, name);
+                all = search_tree(names, count, sub);
         }
-        if (hit == 0 && DosFindNext(dir, &found, sizeof found, &count) != NO_ERROR)
+        if (!all && DosFindNext(dir, &found, sizeof found, &count_found) != NO_ERROR)
             break;
     }
     DosFindClose(dir);
-    return hit;
+    return all;
+}
+
+} // namespace
+
+USHORT search_drive(DriveSearch* names, size_t count, const char* directory) {
+    search_tree(names, count, directory);
+    return search_found(names, count);
 }

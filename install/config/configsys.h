@@ -106,11 +106,20 @@ USHORT check_statements(const LineTable* table, SHORT* indexes, USHORT* flags,
  */
 USHORT merge_libpath(const char* line, const char* directory, char** out);
 
+/* One file looked for by search_drive: its name, where its path goes, and whether it was found. */
+struct DriveSearch {
+    const char* Name;
+    char* Out;
+    size_t Size;
+    bool Found;
+};
+
 /*
- * Looks for the file name in directory and below it (depth first);
- * returns 1 with the full path in out, 0 when it is not there.
+ * Looks for each file name in directory and below it (depth first) in one
+ * walk: each one found gets the first directory of that order holding it,
+ * its full path in Out and Found set. Returns how many are found.
  */
-USHORT search_drive(char* out, size_t size, const char* directory, const char* name);
+USHORT search_drive(DriveSearch* names, size_t count, const char* directory);
 
 /* Writes the line table to the boot drive's CONFIG.VRL; 0 or 1. The name is left in cb.Buf[0]. */
 USHORT write_alternative_config();

@@ -1,7 +1,8 @@
 /*
- * The line reader and writer and the line table (lines.h). The reader
+ * The line reader and writer and the line table (lines.h). read_line
  * takes one character at a time, so the file pointer is always right
- * after the line it returned.
+ * after the line it returned; read_lines, which reads the whole file,
+ * takes it in pieces and splits the lines by the same rules.
  */
 #include "lines.h"
 
@@ -27,6 +28,83 @@ void step_back(HFILE handle, const char* name) {
     USHORT rc;
     while ((rc = DosChgFilePtr(handle, -1, FILE_CURRENT, &at)) != NO_ERROR)
         report_error(rc, name, REPORT_ASK);
+}
+
+enum : USHORT { LINE_READ_PIECE = 4096 };
+
+/* Where the line splitter takes its bytes: the file itself, a byte per
+ * read, or pieces of it read ahead when the whole file is read anyway. */
+struct LineSource {
+    LineSource(HFILE handle, const char* name, bool buffered)
+        : Handle(handle), Name(name), Buffered(buffered) {}
+    HFILE Handle;
+    const char* Name;
+    bool Buffered;
+    USHORT Have = 0;
+    USHORT At = 0;
+    UCHAR Piece[LINE_READ_PIECE];
+};
+
+/* The next byte into *c; false at the end of the file. Errors are retried. */
+bool source_get(LineSource* src, UCHAR* c) {
+    if (!src->Buffered)
+        return read_byte(src->Handle, c, src->Name) != 0;
+    if (src->At == src->Have) {
+        USHORT got = 0;
+        USHORT rc;
+        while ((rc = DosRead(src->Handle, src->Piece, LINE_READ_PIECE, &got)) != NO_ERROR)
+            report_error(rc, src->Name, REPORT_ASK);
+        src->Have = got;
+        src->At = 0;
+        if (got == 0)
+            return false;
+    }
+    *c = src->Piece[src->At++];
+    return true;
+}
+
+/* Gives back the byte source_get just returned. */
+void source_unget(LineSource* src) {
+    if (!src->Buffered)
+        step_back(src->Handle, src->Name);
+    else
+        src->At--;
+}
+
+/* One line from src, as read_line says. */
+USHORT line_from(LineSource* src, char* buffer, USHORT* length) {
+    USHORT limit = *length;
+    USHORT n = 0;
+    bool started = false;
+    *length = 0;
+    buffer[0] = '\0';
+    for (;;) {
+        UCHAR c = 0;
+        if (!source_get(src, &c))
+            break;
+        if (c == 26)
+            continue; /* Ctrl-Z is an end mark or padding, never text */
+        if (c == '\r') {
+            UCHAR next = 0;
+            if (source_get(src, &next) && next != '\n')
+                source_unget(src);
+            started = true;
+            break;
+        } else if (c == '\n') {
+            started = true;
+            break;
+        }
+        started = true;
+        if (n >= limit) {
+            buffer[n] = '\0';
+            *length = n;
+            return LINE_TOO_LONG;
+        }
+        buffer[n++] = (char)c;
+    }
+    buffer[n] = '\0';
+    *length = n;
+    return started ? (USHORT)NO_ERROR : (USHORT)LINE_END_OF_FILE;
 }
 
 /* Writes n bytes; returns 0, the system's code or ERROR_DISK_FULL for a short write. */
@@ -84,38 +162,8 @@ char* lines_copy(LineTable* table, const char* text, USHORT length) {
 } // namespace
 
 USHORT read_line(char* buffer, USHORT* length, HFILE handle, const char* name) {
-    USHORT limit = *length;
-    USHORT n = 0;
-    bool started = false;
-    *length = 0;
-    buffer[0] = '\0';
-    for (;;) {
-        UCHAR c = 0;
-        if (read_byte(handle, &c, name) == 0)
-            break;
-        if (c == 26)
-            continue; /* Ctrl-Z is an end mark or padding, never text */
-        if (c == '\r') {
-            UCHAR next = 0;
-            if (read_byte(handle, &next, name) != 0 && next != '\n')
-                step_back(handle, name);
-            started = true;
-            break;
-        } else if (c == '\n') {
-            started = true;
-            break;
-        }
-        started = true;
-        if (n >= limit) {
-            buffer[n] = '\0';
-            *length = n;
-            return LINE_TOO_LONG;
-        }
-        buffer[n++] = (char)c;
-    }
-    buffer[n] = '\0';
-    *length = n;
-    return started ? (USHORT)NO_ERROR : (USHORT)LINE_END_OF_FILE;
+    LineSource src(handle, name, false);
+    return line_from(&src, buffer, length);
 }
 
 USHORT write_line(const char* text, USHORT length, HFILE handle, const char* /*name*/) {
@@ -174,9 +222,10 @@ USHORT read_lines(const char* path, LineTable* table) {
         report_error(rc, path, REPORT_ASK);
     char* buffer = static_cast<char*>(allocate(&rc, LINE_MAX_CHARS + 1));
     USHORT result = buffer == nullptr ? (USHORT)ERROR_NOT_ENOUGH_MEMORY : (USHORT)NO_ERROR;
+    LineSource src(handle, path, true);
     while (result == NO_ERROR) {
         USHORT length = LINE_MAX_CHARS;
-        rc = read_line(buffer, &length, handle, path);
+        rc = line_from(&src, buffer, &length);
         if (rc == LINE_END_OF_FILE)
             break;
         result = rc != NO_ERROR ? rc : lines_append(table, buffer, length);

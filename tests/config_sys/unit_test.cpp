@@ -75,13 +75,31 @@ std::vector<std::string> lines_of(TestMachine& m, const std::string& bytes, USHO
     return lines;
 }
 
-TEST_F(ConfigUnit, ReadLineEveryLineEnd) {
-    using V = std::vector<std::string>;
-    struct Case {
-        const char* what;
-        std::string bytes;
-        V lines;
-    } cases[] = {
+/* The lines read_lines puts in a table for bytes. */
+std::vector<std::string> table_of(TestMachine& m, const std::string& bytes) {
+    m.put("C:\\LINES.TXT", bytes);
+    LineTable table{};
+    EXPECT_EQ(read_lines("C:\\LINES.TXT", &table), 0);
+    std::vector<std::string> lines;
+    for (USHORT i = 0; i < table.Count; i++)
+        lines.emplace_back(table.Text[i], table.Length[i]);
+    lines_free(&table);
+    return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+struct LineEndCase {
+    const char* what;
+    std::string bytes;
+    Lines lines;
+};
+
+/* Every kind of line end, and the same around the 4096-byte pieces read_lines reads. */
+std::vector<LineEndCase> line_end_cases() {
+    using V = Lines;
+    std::string piece(4095, 'x');
+    return {
         {"CR LF", "a\r\nbc\r\n", V{"a", "bc"}},
         {"LF alone", "a\nbc\n", V{"a", "bc"}},
         {"lone CR", "a\rbc\r", V{"a", "bc"}},
@@ -100,10 +118,18 @@ TEST_F(ConfigUnit, ReadLineEveryLineEnd) {
         {"NUL inside kept", std::string("a\0b\r\n", 5), V{std::string("a\0b", 3)}},
         {"empty file", "", V{}},
         {"CR LF LF is an empty line", "a\r\n\n", V{"a", ""}},
+        {"CR LF across two pieces", piece + "\r\ny", V{piece, "y"}},
+        {"lone CR at the end of a piece", piece + "\rz", V{piece, "z"}},
+        {"a line across two pieces", "a\r\n" + piece + "bc\r\n", V{"a", piece + "bc"}},
     };
-    for (const Case& c : cases) {
+}
+
+/* read_line with the file pointer after each line, and read_lines in pieces, split alike. */
+TEST_F(ConfigUnit, ReadLineEveryLineEnd) {
+    for (const LineEndCase& c : line_end_cases()) {
+        EXPECT_EQ(table_of(*machine, c.bytes), c.lines) << c.what;
         USHORT rc = 0;
-        EXPECT_EQ(lines_of(*machine, c.bytes, 100, &rc), c.lines) << c.what;
+        EXPECT_EQ(lines_of(*machine, c.bytes, 5000, &rc), c.lines) << c.what;
         EXPECT_EQ(rc, LINE_END_OF_FILE) << c.what;
     }
 }
@@ -276,11 +302,17 @@ TEST_F(ConfigUnit, MergeLibpath) {
     }
 }
 
+/* search_drive for one name: 1 with its path in out, else 0. */
+static USHORT search_one(char* out, size_t size, const char* name) {
+    DriveSearch s{name, out, size, false};
+    return search_drive(&s, 1, "C:");
+}
+
 TEST_F(ConfigUnit, SearchDriveFindsDeepFilesAndSkipsTooDeepTrees) {
     char out[CCHMAXPATH] = "";
-    EXPECT_EQ(search_drive(out, sizeof out, "C:", "KEYBOARD.DCP"), 1);
+    EXPECT_EQ(search_one(out, sizeof out, "KEYBOARD.DCP"), 1);
     EXPECT_STREQ(out, "C:\\OS2\\KEYBOARD.DCP");
-    EXPECT_EQ(search_drive(out, sizeof out, "C:", "NOWHERE.DCP"), 0);
+    EXPECT_EQ(search_one(out, sizeof out, "NOWHERE.DCP"), 0);
 
     /* A tree deeper than a path can name: the file at its bottom is not reached. */
     std::string deep = "C:";
@@ -289,12 +321,25 @@ TEST_F(ConfigUnit, SearchDriveFindsDeepFilesAndSkipsTooDeepTrees) {
     fs::create_directories(machine->host(deep));
     machine->put(deep + "\\DEEP.DCP", "x");
     machine->put("C:\\LEVEL2\\LEVEL10\\MID.DCP", "x");
-    EXPECT_EQ(search_drive(out, sizeof out, "C:", "DEEP.DCP"), 0);
-    EXPECT_EQ(search_drive(out, sizeof out, "C:", "MID.DCP"), 1);
+    EXPECT_EQ(search_one(out, sizeof out, "DEEP.DCP"), 0);
+    EXPECT_EQ(search_one(out, sizeof out, "MID.DCP"), 1);
     EXPECT_STREQ(out, "C:\\LEVEL2\\LEVEL10\\MID.DCP");
     /* Every search handle was given back. */
     for (int i = 0; i < 3; i++)
-        EXPECT_EQ(search_drive(out, sizeof out, "C:", "MID.DCP"), 1);
+        EXPECT_EQ(search_one(out, sizeof out, "MID.DCP"), 1);
+
+    /* Several names in one walk: each gets its own place, a missing one stays unfound. */
+    char kbd[CCHMAXPATH] = "", mid[CCHMAXPATH] = "", none[CCHMAXPATH] = "";
+    DriveSearch names[] = {{"KEYBOARD.DCP", kbd, sizeof kbd, false},
+                           {"NOWHERE.DCP", none, sizeof none, false},
+                           {"MID.DCP", mid, sizeof mid, false}};
+    EXPECT_EQ(search_drive(names, 3, "C:"), 2);
+    EXPECT_TRUE(names[0].Found);
+    EXPECT_FALSE(names[1].Found);
+    EXPECT_TRUE(names[2].Found);
+    EXPECT_STREQ(kbd, "C:\\OS2\\KEYBOARD.DCP");
+    EXPECT_STREQ(none, "");
+    EXPECT_STREQ(mid, "C:\\LEVEL2\\LEVEL10\\MID.DCP");
 }
 
 /* find_config_file: any size, "protshell" anywhere, also across the pieces it reads. */

@@ -159,8 +159,11 @@ static std::string msg_insert(const std::string& text, PCHAR* table, USHORT coun
 
 USHORT DosGetMessage(PCHAR* ppchVTable, USHORT usVCount, PCHAR pchBuf, USHORT cbBuf,
                      USHORT usMsgNum, PCSZ pszFileName, PUSHORT pcbMsg) {
-    std::string args = std::to_string(usVCount) + "," + std::to_string(cbBuf) + "," +
-                       std::to_string(usMsgNum) + "," + (pszFileName ? pszFileName : "(null)");
+    /* Catalogues are read a text at a time: the trace line is made only when traced. */
+    std::string args;
+    if (os2::call_trace_enabled())
+        args = std::to_string(usVCount) + "," + std::to_string(cbBuf) + "," +
+               std::to_string(usMsgNum) + "," + (pszFileName ? pszFileName : "(null)");
     USHORT rc = NO_ERROR;
     std::string text;
     /* Rules match the file the call resolved to, as for the file calls;
@@ -182,7 +185,9 @@ USHORT DosGetMessage(PCHAR* ppchVTable, USHORT usVCount, PCHAR pchBuf, USHORT cb
         return code;
     }
     if (rc == NO_ERROR) {
-        text = msg_insert(text, ppchVTable, usVCount);
+        /* Without insertion strings every %n stays as it is. */
+        if (usVCount > 0 && ppchVTable)
+            text = msg_insert(text, ppchVTable, usVCount);
         size_t n = text.size() < cbBuf ? text.size() : cbBuf;
         std::memcpy(pchBuf, text.data(), n);
         *pcbMsg = static_cast<USHORT>(n);

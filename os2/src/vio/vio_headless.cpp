@@ -16,36 +16,71 @@
 #include <cstring>
 #include <algorithm>
 
-std::string vio_format_screen(const VioState& st, int n) {
-    int cp = os2_current_codepage();
-    /* Each byte's UTF-8 form under the code page, made once per screen
-     * rather than once per cell. */
+namespace {
+
+/* Each byte's UTF-8 form under one code page. */
+struct GlyphTable {
+    int cp = -1;
     char glyph[256][4] = {};
-    uint8_t glyph_len[256];
-    for (int b = 0; b < 256; b++) {
-        std::string g;
-        utf8_append(g, vio_cell_char(cp, static_cast<uint8_t>(b)));
-        glyph_len[b] = static_cast<uint8_t>(std::min<size_t>(g.size(), 4));
-        std::memcpy(glyph[b], g.data(), glyph_len[b]);
+    uint8_t len[256] = {};
+};
+
+/* The table for cp, made again only when the code page changes. */
+const GlyphTable& glyph_table(int cp) {
+    static GlyphTable t;
+    if (t.cp != cp) {
+        for (int b = 0; b < 256; b++) {
+            std::string g;
+            utf8_append(g, vio_cell_char(cp, static_cast<uint8_t>(b)));
+            t.len[b] = static_cast<uint8_t>(std::min<size_t>(g.size(), 4));
+            std::memset(t.glyph[b], 0, 4);
+            std::memcpy(t.glyph[b], g.data(), t.len[b]);
+        }
+        t.cp = cp;
     }
+    return t;
+}
+
+} // namespace
+
+std::string vio_format_screen(const VioState& st, int n) {
+    const GlyphTable& gt = glyph_table(os2_current_codepage());
     /* Cells outside the grid's storage read as zero bytes, as vio_cell has them. */
     size_t cols = st.cols > 0 ? static_cast<size_t>(st.cols) : 0;
     size_t rows = st.rows > 0 ? static_cast<size_t>(st.rows) : 0;
     size_t stored = st.cells.size() / 2;
-    auto cell = [&](size_t r, size_t c, int k) -> uint8_t {
-        size_t i = r * cols + c;
-        return i < stored ? st.cells[i * 2 + k] : 0;
+    const uint8_t* cells = st.cells.data();
+    /* How many of row r's cells the storage holds. */
+    auto stored_in_row = [&](size_t r) -> size_t {
+        size_t first = r * cols;
+        return first >= stored ? 0 : std::min(cols, stored - first);
     };
-    std::string head = "=== screen " + std::to_string(n) + "\n";
-    std::string out(head.size() + rows * (cols * 4 + 1) + 9 + rows * (cols * 2 + 1), '\0');
+    char head[48];
+    int head_len = std::snprintf(head, sizeof head, "=== screen %d\n", n);
+    if (head_len < 0 || static_cast<size_t>(head_len) >= sizeof head)
+        head_len = 0;
+    char tail[64];
+    int tail_len = std::snprintf(tail, sizeof tail, "--- cursor %d %d %s\n", st.cur_row, st.cur_col,
+                                 st.cursor.attr == 0xFFFF ? "off" : "on");
+    if (tail_len < 0 || static_cast<size_t>(tail_len) >= sizeof tail)
+        tail_len = 0;
+    std::string out;
+    out.resize(static_cast<size_t>(head_len) + rows * (cols * 4 + 1) + 9 + rows * (cols * 2 + 1) +
+               static_cast<size_t>(tail_len));
     char* p = out.data();
-    std::memcpy(p, head.data(), head.size());
-    p += head.size();
+    std::memcpy(p, head, static_cast<size_t>(head_len));
+    p += head_len;
     for (size_t r = 0; r < rows; r++) {
-        for (size_t c = 0; c < cols; c++) {
-            uint8_t ch = cell(r, c, 0);
-            std::memcpy(p, glyph[ch], 4);
-            p += glyph_len[ch];
+        size_t have = stored_in_row(r);
+        const uint8_t* row = have > 0 ? cells + r * cols * 2 : nullptr;
+        for (size_t c = 0; c < have; c++) {
+            uint8_t ch = row[c * 2];
+            std::memcpy(p, gt.glyph[ch], 4);
+            p += gt.len[ch];
+        }
+        for (size_t c = have; c < cols; c++) {
+            std::memcpy(p, gt.glyph[0], 4);
+            p += gt.len[0];
         }
         *p++ = '\n';
     }
@@ -53,18 +88,23 @@ std::string vio_format_screen(const VioState& st, int n) {
     p += 9;
     static const char hex[] = "0123456789abcdef";
     for (size_t r = 0; r < rows; r++) {
-        for (size_t c = 0; c < cols; c++) {
-            uint8_t a = cell(r, c, 1);
+        size_t have = stored_in_row(r);
+        const uint8_t* row = have > 0 ? cells + r * cols * 2 : nullptr;
+        for (size_t c = 0; c < have; c++) {
+            uint8_t a = row[c * 2 + 1];
             *p++ = hex[a >> 4];
             *p++ = hex[a & 15];
         }
+        for (size_t c = have; c < cols; c++) {
+            *p++ = '0';
+            *p++ = '0';
+        }
         *p++ = '\n';
     }
+    std::memcpy(p, tail, static_cast<size_t>(tail_len));
+    p += tail_len;
     out.resize(static_cast<size_t>(p - out.data()));
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "--- cursor %d %d %s\n", st.cur_row, st.cur_col,
-                  st.cursor.attr == 0xFFFF ? "off" : "on");
-    return out + buf;
+    return out;
 }
 
 HeadlessBackend::HeadlessBackend(std::vector<KeyEvent> keys, std::string transcript_path,
