@@ -308,6 +308,42 @@ TEST(FsEas, SetQueryEnumerateAndRemove) {
     DosClose(hf);
 }
 
+/* Values and name lists longer than a first small read come back whole,
+ * and short ones exactly (no bytes of a buffer with them). Two files: a
+ * host file holds some 4 KB of attributes in all. */
+TEST(FsEas, LongValuesAndLongNameListsComeBackWhole) {
+    TestMachine m;
+    std::vector<std::pair<std::string, std::string>> values, names;
+    for (size_t text : {1, 1020, 1021, 1500}) {
+        std::string v = "\xFD\xFF";
+        v += static_cast<char>(text & 0xff);
+        v += static_cast<char>(text >> 8);
+        v += std::string(text, 'v');
+        values.push_back({"TEXT." + std::to_string(text), v});
+    }
+    /* Names enough that their host list passes a kilobyte. */
+    for (int i = 0; i < 45; i++)
+        names.push_back({"NAME.NUMBER." + std::to_string(i), std::string("\xFD\xFF\x01\x00z", 5)});
+    for (const auto* eas : {&values, &names}) {
+        HFILE hf;
+        USHORT action;
+        ASSERT_EQ(DosOpen("C:\\LONG.DAT", &hf, &action, 0, 0, FILE_CREATE, RW_NONE, 0), NO_ERROR);
+        std::vector<unsigned char> list = fea_list(*eas);
+        EAOP op{nullptr, reinterpret_cast<PFEALIST>(list.data()), 0};
+        ASSERT_EQ(DosSetFileInfo(hf, 2, &op, sizeof op), NO_ERROR);
+        for (const auto& [name, value] : *eas)
+            EXPECT_EQ(query_ea(hf, name), value) << name;
+        std::vector<unsigned char> buf(60000);
+        ULONG count = 0xFFFF;
+        ASSERT_EQ(DosEnumAttribute(ENUMEA_REFTYPE_FHANDLE, &hf, 1, buf.data(),
+                                   static_cast<ULONG>(buf.size()), &count, 1, 0),
+                  NO_ERROR);
+        EXPECT_EQ(count, eas->size());
+        DosClose(hf);
+        ASSERT_EQ(DosDelete("C:\\LONG.DAT", 0), NO_ERROR);
+    }
+}
+
 TEST(FsErrors, ClassesActionsAndLoci) {
     TestMachine m;
     struct Case {

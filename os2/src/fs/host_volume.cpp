@@ -938,6 +938,37 @@ uint16_t HostVolume::set_attr(const std::string& path, uint8_t attr) {
     return NO_ERROR;
 }
 
+/*
+ * The value of one xattr of a host file (with name null: the list of its
+ * xattr names) into out; false when there is none or it cannot be read.
+ * Values are small as a rule: one call into a buffer on the stack does,
+ * and only a longer one is asked for its size first.
+ */
+bool read_xattr(const std::string& host, const char* name, std::string& out) {
+    char small[1024];
+    ssize_t n = name ? getxattr(host.c_str(), name, small, sizeof small)
+                     : listxattr(host.c_str(), small, sizeof small);
+    if (n >= 0) {
+        out.assign(small, static_cast<size_t>(n));
+        return name != nullptr || n > 0;
+    }
+    /* Longer than the buffer (it may grow again before the second call). */
+    for (int tries = 0; errno == ERANGE && tries < 3; tries++) {
+        n = name ? getxattr(host.c_str(), name, nullptr, 0) : listxattr(host.c_str(), nullptr, 0);
+        if (n < 0) {
+            return false;
+        }
+        out.assign(static_cast<size_t>(n), '\0');
+        n = name ? getxattr(host.c_str(), name, out.data(), out.size())
+                 : listxattr(host.c_str(), out.data(), out.size());
+        if (n >= 0) {
+            out.resize(static_cast<size_t>(n));
+            return name != nullptr || n > 0;
+        }
+    }
+    return false;
+}
+
 /* The extended attributes kept as user.os2.ea.NAME. */
 uint16_t HostVolume::ea_list(const std::string& path, std::vector<VolEa>& out) {
     out.clear();
@@ -947,16 +978,10 @@ uint16_t HostVolume::ea_list(const std::string& path, std::vector<VolEa>& out) {
         return rc;
     }
     const std::string& host = f.host;
-    ssize_t n = listxattr(host.c_str(), nullptr, 0);
-    if (n <= 0) {
+    std::string names;
+    if (!read_xattr(host, nullptr, names)) {
         return NO_ERROR;
     }
-    std::string names(static_cast<size_t>(n), '\0');
-    n = listxattr(host.c_str(), names.data(), names.size());
-    if (n < 0) {
-        return NO_ERROR;
-    }
-    names.resize(static_cast<size_t>(n));
     std::vector<std::string> found;
     for (size_t i = 0; i < names.size();) {
         std::string name = names.c_str() + i;
@@ -967,18 +992,11 @@ uint16_t HostVolume::ea_list(const std::string& path, std::vector<VolEa>& out) {
     }
     std::sort(found.begin(), found.end());
     for (const std::string& x : found) {
-        ssize_t len = getxattr(host.c_str(), x.c_str(), nullptr, 0);
-        if (len < 0) {
-            continue;
-        }
         VolEa ea;
-        ea.name = x.substr(sizeof EA_PREFIX - 1);
-        ea.value.resize(static_cast<size_t>(len));
-        len = getxattr(host.c_str(), x.c_str(), ea.value.data(), ea.value.size());
-        if (len < 0) {
+        if (!read_xattr(host, x.c_str(), ea.value)) {
             continue;
         }
-        ea.value.resize(static_cast<size_t>(len));
+        ea.name = x.substr(sizeof EA_PREFIX - 1);
         out.push_back(std::move(ea));
     }
     return NO_ERROR;

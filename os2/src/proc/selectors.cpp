@@ -7,7 +7,6 @@
 #include "proc/selectors.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <vector>
@@ -19,33 +18,26 @@ const size_t SEL_MAX_INDEX = 8191;
 
 /*
  * All segments live in one reservation of 64 KiB slots, slot i for
- * selector index i, so that a segment costs no mapping of its own. A
- * slot's accessible span follows its segment's size; a freed slot keeps
- * its span and is zero-filled again when its index is handed out anew, so
- * allocations that repeat their sizes need no host call at all.
+ * selector index i, so that a segment costs no mapping of its own. Slots
+ * are made accessible whole, SLOT_BATCH at a time, the first time one of
+ * them is handed out: one host call for many segments, and none when a
+ * segment changes its size. A slot never handed out is all zeros as the
+ * host gave it; one handed out before is zero-filled again for the new
+ * segment, and what a segment grows by is zero-filled, since an earlier
+ * segment of the slot may have written there (also past its own size:
+ * its whole slot was accessible).
  */
 struct Segment {
     char* base = nullptr; /* start of the slot, null when free */
     size_t size = 0;
-    size_t open = 0;    /* bytes of the slot accessible now, also while free */
-    bool dirty = false; /* the open bytes may hold an earlier segment's data */
+    bool dirty = false; /* the slot may hold an earlier segment's data */
 };
+
+const size_t SLOT_BATCH = 64;
 
 std::vector<Segment> segments(1); /* index 0 is never used */
 char* reservation = nullptr;
-
-/* The host page size. */
-size_t page_size() {
-    static size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    return page;
-}
-
-/* Bytes of the mapping that are accessible for a segment of size bytes. */
-size_t sel_span(size_t size) {
-    size_t page = page_size();
-    size_t span = (size + page - 1) / page * page;
-    return span > SEG_SPAN ? SEG_SPAN : span;
-}
+size_t slots_open = 0; /* slots [0, slots_open) are accessible */
 
 /* The table entry of a selector, or null. */
 Segment* sel_lookup(SEL sel) {
@@ -57,13 +49,17 @@ Segment* sel_lookup(SEL sel) {
     return &segments[index];
 }
 
-/* Makes exactly the first `span` bytes of a slot accessible; false when the host refuses. */
-bool set_open(char* slot, size_t& open, size_t span) {
-    if (span > open && mprotect(slot + open, span - open, PROT_READ | PROT_WRITE) != 0)
+/* Makes slot `index` accessible, with the next ones of its batch; false when the host refuses. */
+bool open_slot(size_t index) {
+    if (index < slots_open)
+        return true;
+    size_t end = (index / SLOT_BATCH + 1) * SLOT_BATCH;
+    if (end > SEL_MAX_INDEX + 1)
+        end = SEL_MAX_INDEX + 1;
+    if (mprotect(reservation + slots_open * SEG_SPAN, (end - slots_open) * SEG_SPAN,
+                 PROT_READ | PROT_WRITE) != 0)
         return false;
-    if (span < open)
-        mprotect(slot + span, open - span, PROT_NONE);
-    open = span;
+    slots_open = end;
     return true;
 }
 
@@ -85,15 +81,14 @@ SEL sel_create(size_t size) {
             return 0;
         reservation = static_cast<char*>(r);
     }
+    if (!open_slot(index))
+        return 0;
     if (index == segments.size())
         segments.emplace_back();
     Segment& seg = segments[index];
     char* slot = reservation + index * SEG_SPAN;
-    size_t span = sel_span(size);
-    if (!set_open(slot, seg.open, span))
-        return 0;
     if (seg.dirty)
-        std::memset(slot, 0, span);
+        std::memset(slot, 0, size);
     seg.base = slot;
     seg.size = size;
     seg.dirty = true;
@@ -115,9 +110,7 @@ bool sel_resize(SEL sel, size_t size) {
     Segment* seg = sel_lookup(sel);
     if (seg == nullptr || size == 0 || size > SEG_SPAN)
         return false;
-    if (!set_open(seg->base, seg->open, sel_span(size)))
-        return false;
-    /* Pages opened again may hold an earlier segment's bytes. */
+    /* What grows may hold an earlier segment's bytes, or this one's from before it shrank. */
     if (size > seg->size)
         std::memset(seg->base + seg->size, 0, size - seg->size);
     seg->size = size;

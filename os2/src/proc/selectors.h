@@ -2,10 +2,10 @@
  * The selector table: every segment the layer hands to a program (by
  * DosAllocSeg, and the information and environment segments) has a
  * 16-bit selector here. A segment is a 64 KiB slot of one host
- * reservation of which only the segment's size (in whole pages) is
- * accessible, so a segment keeps its address when it grows and a program
- * that runs past its end faults at the next page. A freed slot stays
- * accessible until its index is handed out again, zero-filled.
+ * reservation, so a segment keeps its address when it grows and no offset
+ * a 16-bit program can form reaches another segment. The slot is
+ * accessible whole, whatever the segment's size; a freed slot is
+ * zero-filled when its index is handed out again.
  */
 #pragma once
 
