@@ -115,3 +115,27 @@ TEST(Segments, BadArgumentsAreRefused) {
     EXPECT_EQ(DosAllocSeg(10, &sel, 0x0100), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(sel, 0);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+
+/* Under AddressSanitizer a segment ends at its size, to the byte, also after a resize. */
+TEST(Segments, UnderTheSanitizerASegmentEndsAtItsSize) {
+    SEL sel = 0;
+    ASSERT_EQ(DosAllocSeg(1000, &sel, SEG_NONSHARED), NO_ERROR);
+    char* p = static_cast<char*>(MAKEP(sel, 0));
+    EXPECT_FALSE(__asan_address_is_poisoned(p + 999));
+    EXPECT_TRUE(__asan_address_is_poisoned(p + 1000));
+    ASSERT_EQ(DosReallocSeg(5000, sel), NO_ERROR);
+    EXPECT_FALSE(__asan_address_is_poisoned(p + 4999));
+    EXPECT_TRUE(__asan_address_is_poisoned(p + 5000));
+    ASSERT_EQ(DosReallocSeg(10, sel), NO_ERROR);
+    EXPECT_FALSE(__asan_address_is_poisoned(p + 9));
+    EXPECT_TRUE(__asan_address_is_poisoned(p + 10));
+    EXPECT_EQ(DosFreeSeg(sel), NO_ERROR);
+    ASSERT_EQ(DosAllocSeg(0, &sel, SEG_NONSHARED), NO_ERROR);
+    p = static_cast<char*>(MAKEP(sel, 0));
+    EXPECT_FALSE(__asan_address_is_poisoned(p + 65535));
+    EXPECT_EQ(DosFreeSeg(sel), NO_ERROR);
+}
+#endif

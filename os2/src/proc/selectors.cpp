@@ -6,6 +6,7 @@
  */
 #include "proc/selectors.h"
 
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
 #include <cstring>
@@ -63,6 +64,19 @@ bool open_slot(size_t index) {
     return true;
 }
 
+/*
+ * Slots are accessible whole, so a run past a segment's end would go
+ * unnoticed on the host; under AddressSanitizer the bytes of the slot past
+ * the segment's size are poisoned, so that such a run stops there, to the
+ * byte. Nothing in other builds.
+ */
+void mark_segment_end(char* slot, size_t size) {
+    ASAN_UNPOISON_MEMORY_REGION(slot, size);
+    ASAN_POISON_MEMORY_REGION(slot + size, SEG_SPAN - size);
+    (void)slot;
+    (void)size;
+}
+
 } // namespace
 
 /* Creates a zero-filled segment of size bytes (1..65536); 0 when none is left. */
@@ -87,6 +101,7 @@ SEL sel_create(size_t size) {
         segments.emplace_back();
     Segment& seg = segments[index];
     char* slot = reservation + index * SEG_SPAN;
+    mark_segment_end(slot, size);
     if (seg.dirty)
         std::memset(slot, 0, size);
     seg.base = slot;
@@ -110,6 +125,7 @@ bool sel_resize(SEL sel, size_t size) {
     Segment* seg = sel_lookup(sel);
     if (seg == nullptr || size == 0 || size > SEG_SPAN)
         return false;
+    mark_segment_end(seg->base, size);
     /* What grows may hold an earlier segment's bytes, or this one's from before it shrank. */
     if (size > seg->size)
         std::memset(seg->base + seg->size, 0, size - seg->size);
