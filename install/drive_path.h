@@ -18,6 +18,9 @@ inline USHORT drive_number(char letter) {
     return (USHORT)((UCHAR)letter - 'A' + 1);
 }
 
+/* A buffer that holds any path current_dir_path gives ("X:\" and the directory). */
+enum { DIR_PATH_SIZE = CCHMAXPATH + 4 };
+
 /*
  * The current drive and directory as "X:\DIR" (X:\ at a root) into out of
  * size bytes. NO_ERROR, or the code of the call that failed, with out "".

@@ -33,7 +33,6 @@ enum {
     ANSWER_SIZE = 80, /* answers, proposals and the values stored from them, NUL included */
     FIELD_WIDTH = 60,
     FIELD_COLUMN = 12,
-    DIR_PATH_SIZE = CCHMAXPATH + 4, /* a remembered current directory, "X:\" included */
 };
 
 /* One of the four directories: catalogue numbers of its texts. */

@@ -108,7 +108,7 @@ void startup_handles() {
 void startup_check_directory() {
     /* No screen is taken yet to offer a retry on: a failed query leaves the
      * path empty, which ends the run as a start from elsewhere does. */
-    char current[CCHMAXPATH + 4];
+    char current[DIR_PATH_SIZE];
     current_dir_path(current, sizeof current);
 
     char program[CCHMAXPATH];

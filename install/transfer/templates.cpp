@@ -33,7 +33,7 @@
 /* Makes PALETTES, MASTERS and SYMBOLS in the program directory (graphics servers). */
 void make_template_dirs() {
     /* As at the start of the drive screen: a failed query is shown and asked again. */
-    char start[CCHMAXPATH + 4];
+    char start[DIR_PATH_SIZE];
     USHORT rc;
     while ((rc = current_dir_path(start, sizeof start)) != NO_ERROR)
         report_error(rc, instext(TX_NAME_CURRENT_DRIVE), REPORT_ASK);
