@@ -12,6 +12,7 @@
  */
 #include "machine.h"
 
+#include "proc/read_whole.h"
 #include "proc/start_paths.h"
 
 #include <toml++/toml.h>
@@ -23,7 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,10 +54,7 @@ std::string resolve_path(const std::string& dir, const std::string& p) {
         return p;
     }
     /* Written relative to the folder: "../disks/x" for disks beside it. */
-    std::string out = std::filesystem::path(dir + "/" + p).lexically_normal().string();
-    while (out.size() > 1 && out.back() == '/')
-        out.pop_back();
-    return out;
+    return normal_host_path(dir + "/" + p);
 }
 
 /* The machine folder as the settings name it: without trailing "/", and
@@ -453,26 +450,16 @@ bool read_settings_file(const std::string& file, std::string& text, FileStamp& s
     }
     stamp = stamp_of(st);
     text.clear();
-    char buf[16384];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            err = where + "cannot be read (" + std::strerror(errno) + ")";
-            close(fd);
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        text.append(buf, static_cast<size_t>(n));
-        if (text.size() > static_cast<size_t>(MACHINE_TOML_MAX)) {
-            close(fd);
-            err = where + "is larger than 1 MB";
-            return false;
-        }
+    bool too_long = false;
+    if (!read_whole_fd(fd, static_cast<size_t>(MACHINE_TOML_MAX), text, &too_long)) {
+        err = where + "cannot be read (" + std::strerror(errno) + ")";
+        close(fd);
+        return false;
+    }
+    if (too_long) {
+        close(fd);
+        err = where + "is larger than 1 MB";
+        return false;
     }
     close(fd);
     return true;

@@ -6,7 +6,9 @@
 
 #include "machine.h"
 #include "os2.h"
+#include "proc/read_whole.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,6 +196,50 @@ TEST(MachineLoad, OnlyABoundedRegularFileIsRead) {
         EXPECT_FALSE(machine_load(f.dir, m, err)) << c.what;
         EXPECT_EQ(err, file + ":0: machine.toml: " + c.says) << c.what;
     }
+}
+
+/* Disk paths written relative to the machine folder come back as the
+ * folder's path with "." and ".." worked out, as the file names them. */
+TEST(MachinePaths, RelativePathsAreWorkedOutLexically) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"/m/./disks/a", "/m/disks/a"},
+        {"/m/../disks/a", "/disks/a"},
+        {"/m//disks///a/", "/m/disks/a"},
+        {"/m/x/../../..", "/"},
+        {"/../..", "/"},
+        {"m/../../disks", "../disks"},
+        {"m/..", "."},
+        {"./", "."},
+        {"../../a/./b/..", "../../a"},
+        {"/", "/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(normal_host_path(c.in), c.out) << c.in;
+    }
+}
+
+/* A whole-file read stops past its limit, whatever the file claims. */
+TEST(MachinePaths, WholeReadsStopPastTheirLimit) {
+    int fd = open("/dev/zero", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::string text;
+    bool too_long = false;
+    EXPECT_TRUE(read_whole_fd(fd, 100000, text, &too_long));
+    close(fd);
+    EXPECT_TRUE(too_long);
+    EXPECT_LE(text.size(), 100000u + 16384u);
+    Folder f;
+    f.toml("[system]\n");
+    fd = open((f.dir + "/machine.toml").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    text = "kept:";
+    EXPECT_TRUE(read_whole_fd(fd, 100, text, &too_long));
+    close(fd);
+    EXPECT_FALSE(too_long);
+    EXPECT_EQ(text, "kept:[system]\n");
 }
 
 TEST(MachineUseDeathTest, BadMachineEndsWithExitCode1) {

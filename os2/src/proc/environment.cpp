@@ -8,12 +8,13 @@
 #include "proc/environment.h"
 #include "nls/codepage.h"
 #include "proc/proc_call.h"
+#include "proc/read_whole.h"
 #include "proc/selectors.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,8 +27,13 @@ unsigned env_generation = 0; /* machine_generation() the block was built for */
 /* The words after the program name on the host command line. */
 std::vector<std::string> env_host_args() {
     std::vector<std::string> args;
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string all;
+    int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        bool too_long = false;
+        read_whole_fd(fd, ENV_MAX, all, &too_long);
+        close(fd);
+    }
     size_t pos = all.find('\0');
     while (pos != std::string::npos && pos + 1 < all.size()) {
         size_t end = all.find('\0', pos + 1);

@@ -8,6 +8,7 @@
  * writes anything.
  */
 #include "proc/program_name.h"
+#include "proc/read_whole.h"
 #include "vio/transcript_out.h"
 #include "vio/vio_state.h"
 
@@ -21,8 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,17 +138,23 @@ static void load_key_script() {
         std::fprintf(stderr, "%s: the key script %s %s\n", program_name().c_str(), path, wrong);
         std::exit(1);
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    bool too_long = false;
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 || !read_whole_fd(fd, static_cast<size_t>(KEY_SCRIPT_MAX), text, &too_long)) {
         std::fprintf(stderr, "%s: cannot read the key script %s: %s\n", program_name().c_str(),
                      path, std::strerror(errno));
         std::exit(1);
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    close(fd);
+    if (too_long) {
+        std::fprintf(stderr, "%s: the key script %s is larger than 16 MB\n", program_name().c_str(),
+                     path);
+        std::exit(1);
+    }
     check_transcript();
     KeyScriptError err;
-    if (!keyscript_parse(text.str(), keys_events, err)) {
+    if (!keyscript_parse(text, keys_events, err)) {
         std::fprintf(stderr, "%s:%d:%d: key script: expected %s\n", path, err.line, err.column,
                      err.expected.c_str());
         std::exit(1);
