@@ -276,7 +276,7 @@ static uint16_t read_file(FsHandle& h, char* out, USHORT cb, USHORT* got) {
         if (h.buf_len > 0 && at >= h.buf_off && at < h.buf_off + h.buf_len) {
             size_t from = static_cast<size_t>(at - h.buf_off);
             size_t n = std::min<size_t>(cb - done, h.buf_len - from);
-            std::memcpy(out + done, h.buf.data() + from, n);
+            std::memcpy(out + done, h.buf.get() + from, n);
             done += n;
             continue;
         }
@@ -296,12 +296,12 @@ static uint16_t read_file(FsHandle& h, char* out, USHORT cb, USHORT* got) {
             done += n;
             break;
         }
-        if (h.buf.size() < READ_BUFFER) {
-            h.buf.resize(READ_BUFFER);
+        if (!h.buf) {
+            h.buf.reset(new char[READ_BUFFER]);
         }
         uint32_t n = 0;
         h.buf_len = 0;
-        rc = h.file->read(at, h.buf.data(), READ_BUFFER, &n);
+        rc = h.file->read(at, h.buf.get(), READ_BUFFER, &n);
         if (rc != NO_ERROR) {
             return rc;
         }

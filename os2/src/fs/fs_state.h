@@ -65,8 +65,9 @@ struct FsHandle {
     uint64_t pos = 0;
     /* Read buffer: bytes [buf_off, buf_off + buf_len) of the file, valid
      * while no write that may reach it happened since it was filled. Its
-     * storage is kept from one fill to the next. */
-    std::vector<char> buf;
+     * storage (16 KB, not cleared: a fill writes what is read)
+     * is kept from one fill to the next. */
+    std::unique_ptr<char[]> buf;
     size_t buf_len = 0;
     uint64_t buf_off = 0;
     uint64_t buf_stamp = 0;

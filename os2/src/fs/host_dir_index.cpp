@@ -254,7 +254,10 @@ void HostDirIndex::changed(const std::string& dir, bool was_current, const std::
         }
     }
     if (!added.empty() && added[0] != '.' && fs_name_from_host(added, name)) {
-        x.doubled |= !x.names.emplace(fs_upper(name), added).second;
+        /* A name renamed over is there already: only another host name
+         * for the same OS/2 name makes two. */
+        auto [n, fresh] = x.names.emplace(fs_upper(name), added);
+        x.doubled |= !fresh && n->second != added;
     }
     x.mtime = mtime;
     x.ctime = ctime;

@@ -588,6 +588,15 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
                 *status = hs;
             }
             found_now_[path] = Resolved{host, folder, found, hs};
+            if (S_ISDIR(st.st_mode)) {
+                /* A walk into this folder later in the call starts here. */
+                folders_now_[path] = host;
+                DirStatus ds;
+                ds.st = st;
+                ds.clock = clock;
+                ds.have = true;
+                keep_status(host, ds);
+            }
             return NO_ERROR;
         }
         start = sep + 1;

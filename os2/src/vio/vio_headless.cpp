@@ -124,7 +124,10 @@ void HeadlessBackend::append(const std::string& text) {
 }
 
 void HeadlessBackend::snapshot() {
-    append(vio_format_screen(vio_state(), ++screens_));
+    ++screens_;
+    /* A screen nobody receives is not written out. */
+    if (test_mode_ || !path_.empty())
+        append(vio_format_screen(vio_state(), screens_));
     dirty_ = false;
 }
 
