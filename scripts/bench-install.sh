@@ -8,7 +8,10 @@
 # plus `cp` of every plain file into an empty folder. Best of several
 # rounds each, the ratios installation / reference, and the peak resident
 # memory of the run (GNU time's maximum resident set, which covers the
-# installer started by os2vm, else wait4's). Not part of CI.
+# installer started by os2vm, else wait4's). The installation runs as a
+# user's headless run does, without a screen transcript; the same run
+# writing its transcript to /dev/null (as the tests' runs write theirs) is
+# measured beside it and reported too. Not part of CI.
 #
 #   bash scripts/bench-install.sh [BUILD_DIR]   (default: build-bench)
 #
@@ -64,9 +67,10 @@ tool("os2vm", "new", template, "--version", "20.10")
 for disk in disks + disks[:1]:
     tool("os2vm", "insert", template, "A:", disk)
 machine = work + "/machine"
-env = dict(os.environ, OS2_KEYS=keys, OS2_SCREENS="/dev/null")
-for name in ("OS2_TRACE", "OS2_FAULTS", "OS2_RECORD", "OS2_MACHINE"):
+env = dict(os.environ, OS2_KEYS=keys)
+for name in ("OS2_SCREENS", "OS2_TRACE", "OS2_FAULTS", "OS2_RECORD", "OS2_MACHINE"):
     env.pop(name, None)
+env_screens = dict(env, OS2_SCREENS="/dev/null")
 run = [os.path.join(bin_dir, "os2vm"), "run", machine, "--cwd", "A:\\", "A:\\INSTALL.EXE"]
 
 def fresh():
@@ -74,7 +78,7 @@ def fresh():
     shutil.rmtree(machine, ignore_errors=True)
     shutil.copytree(template, machine, symlinks=True)
 
-best_i = best_r = best_one = float("inf")
+best_i = best_s = best_r = best_one = float("inf")
 ref = work + "/ref"
 for _ in range(runs):
     fresh()
@@ -84,6 +88,14 @@ for _ in range(runs):
     if r.returncode != 0 or not os.path.exists(machine + "/drives/C/KRYX/KRYX.EXE"):
         sys.exit("bench-install: the installation ended with exit code %d" % r.returncode)
     best_i = min(best_i, t)
+    fresh()
+    t = time.perf_counter()
+    r = subprocess.run(run, env=env_screens, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    t = time.perf_counter() - t
+    if r.returncode != 0:
+        sys.exit("bench-install: the installation with a transcript ended with exit code %d"
+                 % r.returncode)
+    best_s = min(best_s, t)
 
     # The reference: the same files expanded or copied into an empty folder.
     best_r = min(best_r, unpack_and_copy(bin_dir, disks, ref))
@@ -96,7 +108,9 @@ fresh()
 peak = peak_rss_kb(run, env)
 ratio = best_i / best_one
 print("kryx 1.44 MB, %d disks: installation %.4f s, one-process reference %.4f s (ratio %.2f), "
+      "with a transcript to /dev/null %.4f s (ratio %.2f), "
       "lzw unpack + cp %.4f s (ratio %.2f), peak RSS %d KB (best of %d)"
-      % (len(disks), best_i, best_one, ratio, best_r, best_i / best_r, peak, runs))
+      % (len(disks), best_i, best_one, ratio, best_s, best_s / best_one, best_r, best_i / best_r,
+         peak, runs))
 sys.exit(1 if ratio > 1.5 or peak > 16384 else 0)
 PY
