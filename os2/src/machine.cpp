@@ -14,6 +14,7 @@
 
 #include "proc/read_whole.h"
 #include "proc/start_paths.h"
+#include "toml_text_check.h"
 
 #include <toml++/toml.h>
 
@@ -474,6 +475,12 @@ bool load_settings(const std::string& dir, const std::string& file, MachineConfi
     ctx.file = file;
     std::string text;
     if (!read_settings_file(file, text, stamp, err)) {
+        return false;
+    }
+    if (size_t bad = toml_text_unsafe_line(text)) {
+        err = ctx.file + ":" + std::to_string(bad) +
+              ": syntax: a character past ASCII outside a quoted string or comment (or right "
+              "after a backslash in a multi-line string)";
         return false;
     }
     toml::table root;

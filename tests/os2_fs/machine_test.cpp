@@ -7,6 +7,7 @@
 #include "machine.h"
 #include "os2.h"
 #include "proc/read_whole.h"
+#include "toml_text_check.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -219,6 +220,42 @@ TEST(MachinePaths, RelativePathsAreWorkedOutLexically) {
     for (const auto& c : cases) {
         EXPECT_EQ(normal_host_path(c.in), c.out) << c.in;
     }
+}
+
+/* Characters past ASCII reach the TOML reader only inside strings and
+ * comments; anywhere else the file is refused first, with the line. */
+TEST(MachineLoad, CharactersPastAsciiOutsideStringsAreRefusedFirst) {
+    const struct {
+        const char* text;
+        size_t line;
+    } cases[] = {
+        {"a = \"\u00e9\"\n", 0},
+        {"a = '\u00e9'\n# \u00e9\n", 0},
+        {"a = \"x\\\"\u00e9\"\n", 0},
+        {"a = \"\"\"\n\u00e9\n\"\"\"\n", 0},
+        {"a = '''\u00e9'''\n", 0},
+        {"a = \"\"\"x\"\"\"\"\nb = 1\n", 0},
+        {"\u00e9 = 1\n", 1},
+        {"a = 1\nb = 1\u00e9\n", 2},
+        {"[s]\n[\u00e9]\n", 2},
+        {"a = \"open\n\u00e9 = 1\n", 2},
+        {"a = \"\"\"x\\\u00e9\"\"\"\n", 1},
+        {"a = \"\"\"x\\\n\n  \u00e9\"\"\"\n", 3},
+        {"a = \"\"\"x\\  \u00e9\"\"\"\n", 1},
+        {"a = \"\"\"x\"\"\"\"\"\nb = \u00e9\n", 2},
+        {"a = '''x''''\n\u00e9\n", 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(toml_text_unsafe_line(c.text), c.line) << c.text;
+    }
+    /* What the fuzzer found: a letter past ASCII after a bare key. */
+    Folder f;
+    f.toml("U\xC9\x8B[sqe");
+    MachineConfig m;
+    std::string err;
+    EXPECT_FALSE(machine_load(f.dir, m, err));
+    EXPECT_NE(err.find("/machine.toml:1: syntax: a character past ASCII"), std::string::npos)
+        << err;
 }
 
 /* A whole-file read stops past its limit, whatever the file claims. */
