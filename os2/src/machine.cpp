@@ -14,7 +14,7 @@
 
 #include "proc/read_whole.h"
 #include "proc/start_paths.h"
-#include "toml_text_check.h"
+#include "toml_ascii.h"
 
 #include <toml++/toml.h>
 
@@ -477,15 +477,15 @@ bool load_settings(const std::string& dir, const std::string& file, MachineConfi
     if (!read_settings_file(file, text, stamp, err)) {
         return false;
     }
-    if (size_t bad = toml_text_unsafe_line(text)) {
-        err = ctx.file + ":" + std::to_string(bad) +
-              ": syntax: a character past ASCII outside a quoted string or comment (or right "
-              "after a backslash in a multi-line string)";
+    std::string ascii;
+    size_t bad = 0;
+    if (!toml_ascii(text, ascii, &bad)) {
+        err = ctx.file + ":" + std::to_string(bad) + ": syntax: bytes that are not UTF-8";
         return false;
     }
     toml::table root;
     try {
-        root = toml::parse(text, ctx.file);
+        root = toml::parse(ascii, ctx.file);
     } catch (const toml::parse_error& e) {
         err = ctx.file + ":" + std::to_string(e.source().begin.line) +
               ": syntax: " + std::string(e.description());

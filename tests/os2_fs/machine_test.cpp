@@ -7,13 +7,16 @@
 #include "machine.h"
 #include "os2.h"
 #include "proc/read_whole.h"
-#include "toml_text_check.h"
+#include "toml_ascii.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <toml++/toml.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sys/wait.h>
@@ -222,40 +225,72 @@ TEST(MachinePaths, RelativePathsAreWorkedOutLexically) {
     }
 }
 
-/* Characters past ASCII reach the TOML reader only inside strings and
- * comments; anywhere else the file is refused first, with the line. */
-TEST(MachineLoad, CharactersPastAsciiOutsideStringsAreRefusedFirst) {
+/* The TOML reader gets settings text in ASCII: the same strings from it
+ * as from the file, on the same lines, and what it refused stays refused. */
+TEST(MachineLoad, TheReaderGetsTheSameSettingsInAscii) {
+    /* Each document holds a = the expected string (the original is not
+     * given to the reader: that is what the change is for). */
+    const struct {
+        const char* text;
+        const char* a;
+    } same[] = {
+        {"a = \"caf\u00e9\"\n", "caf\u00e9"},
+        {"a = 'caf\u00e9 \\ \"q\"'\n# \u00e9 here\nb = 'x'\n", "caf\u00e9 \\ \"q\""},
+        {"a = \"x\\\"\u00e9\\\\\"\n", "x\"\u00e9\\"},
+        {"a = \"\"\"\n\u00e9\u3000\n\"\"\"\n", "\u00e9\u3000\n"},
+        {"a = \"\"\"x\\\n\n  \u00e9\"\"\"\n", "x\u00e9"},
+        {"a = '''\nl\u00e9 \\ \"\"\" 'q' ''x'''''\n", "l\u00e9 \\ \"\"\" 'q' ''x''"},
+        {"a = \"\"\"x\"\"\"\"\"\nb = \"\\u00e9\U0001F600\"\n", "x\"\""},
+        {"a = '\u2c50'\n['k\u00e9y']\n\"\u00fc\" = 1\n", "\u2c50"},
+    };
+    for (const auto& c : same) {
+        std::string ascii;
+        size_t bad = 0;
+        ASSERT_TRUE(toml_ascii(c.text, ascii, &bad)) << c.text;
+        for (char ch : ascii)
+            ASSERT_LT(static_cast<unsigned char>(ch), 0x80) << ascii;
+        EXPECT_EQ(std::count(ascii.begin(), ascii.end(), '\n'),
+                  std::count(c.text, c.text + std::strlen(c.text), '\n'));
+        toml::table got = toml::parse(ascii);
+        EXPECT_EQ(got["a"].value_or(std::string("(none)")), c.a) << c.text << "\n-> " << ascii;
+    }
+    const char* refused[] = {
+        "\u00e9 = 1\n",        "a = 1\u00e9\n",
+        "[\u00e9]\n",          "a = 145766\"caf\u00e9\"\n",
+        "a = \"x\\\u00e9\"\n", "a = \"open\n\u00e9 = 1\n",
+        "a = 1 \u00e9\n",
+    };
+    for (const char* text : refused) {
+        std::string ascii;
+        size_t bad = 0;
+        ASSERT_TRUE(toml_ascii(text, ascii, &bad)) << text;
+        EXPECT_THROW(toml::parse(ascii), toml::parse_error) << text << "\n-> " << ascii;
+    }
     const struct {
         const char* text;
         size_t line;
-    } cases[] = {
-        {"a = \"\u00e9\"\n", 0},
-        {"a = '\u00e9'\n# \u00e9\n", 0},
-        {"a = \"x\\\"\u00e9\"\n", 0},
-        {"a = \"\"\"\n\u00e9\n\"\"\"\n", 0},
-        {"a = '''\u00e9'''\n", 0},
-        {"a = \"\"\"x\"\"\"\"\nb = 1\n", 0},
-        {"\u00e9 = 1\n", 1},
-        {"a = 1\nb = 1\u00e9\n", 2},
-        {"[s]\n[\u00e9]\n", 2},
-        {"a = \"open\n\u00e9 = 1\n", 2},
-        {"a = \"\"\"x\\\u00e9\"\"\"\n", 1},
-        {"a = \"\"\"x\\\n\n  \u00e9\"\"\"\n", 3},
-        {"a = \"\"\"x\\  \u00e9\"\"\"\n", 1},
-        {"a = \"\"\"x\"\"\"\"\"\nb = \u00e9\n", 2},
-        {"a = '''x''''\n\u00e9\n", 2},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(toml_text_unsafe_line(c.text), c.line) << c.text;
+    } not_utf8[] = {{"a = \"\xff\"\n", 1},
+                    {"a = 1\n# \xC3\n", 2},
+                    {"a = '\xED\xA0\x80'\n", 1},
+                    {"a = \"\xC0\xAF\"\n", 1},
+                    {"a = \"\"\"\n\n\\\xC3\"\"\"\n", 3}};
+    for (const auto& c : not_utf8) {
+        std::string ascii;
+        size_t bad = 0;
+        EXPECT_FALSE(toml_ascii(c.text, ascii, &bad)) << c.text;
+        EXPECT_EQ(bad, c.line) << c.text;
     }
-    /* What the fuzzer found: a letter past ASCII after a bare key. */
-    Folder f;
-    f.toml("U\xC9\x8B[sqe");
-    MachineConfig m;
-    std::string err;
-    EXPECT_FALSE(machine_load(f.dir, m, err));
-    EXPECT_NE(err.find("/machine.toml:1: syntax: a character past ASCII"), std::string::npos)
-        << err;
+    /* What the fuzzer found: a letter past ASCII after a bare key, and
+     * one in a string glued to a number. */
+    for (const char* text : {"U\xC9\x8B[sqe", "[system]\nrows = 25\"caf\xC3\xA9\"\n"}) {
+        Folder f;
+        f.toml(text);
+        MachineConfig m;
+        std::string err;
+        EXPECT_FALSE(machine_load(f.dir, m, err));
+        EXPECT_NE(err.find("/machine.toml:"), std::string::npos) << err;
+        EXPECT_NE(err.find(": syntax: "), std::string::npos) << err;
+    }
 }
 
 /* A whole-file read stops past its limit, whatever the file claims. */

@@ -1,0 +1,154 @@
+/* TOML text in ASCII for the reader (see toml_ascii.h). */
+#include "toml_ascii.h"
+
+#include <cstdio>
+
+namespace os2 {
+
+namespace {
+
+/* The character that starts at t[i] when it is past ASCII: its code point
+ * and length; false for bytes that are not UTF-8 (overlong forms and
+ * surrogates included). */
+bool utf8_char(const std::string& t, size_t i, char32_t& cp, size_t& len) {
+    unsigned char b = static_cast<unsigned char>(t[i]);
+    char32_t min;
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2, cp = b & 0x1F, min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3, cp = b & 0x0F, min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4, cp = b & 0x07, min = 0x10000;
+    } else {
+        return false;
+    }
+    if (i + len > t.size())
+        return false;
+    for (size_t k = 1; k < len; k++) {
+        unsigned char c = static_cast<unsigned char>(t[i + k]);
+        if ((c & 0xC0) != 0x80)
+            return false;
+        cp = cp << 6 | (c & 0x3F);
+    }
+    return cp >= min && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+}
+
+void escape(char32_t cp, std::string& out) {
+    char buf[16];
+    int n = cp <= 0xFFFF ? std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(cp))
+                         : std::snprintf(buf, sizeof buf, "\\U%08X", static_cast<unsigned>(cp));
+    if (n > 0 && static_cast<size_t>(n) < sizeof buf)
+        out.append(buf, static_cast<size_t>(n));
+}
+
+/* How many times c stands in a row from i on. */
+size_t run_of(const std::string& t, size_t i, char c) {
+    size_t n = 0;
+    while (i + n < t.size() && t[i + n] == c)
+        n++;
+    return n;
+}
+
+} // namespace
+
+bool toml_ascii(const std::string& t, std::string& out, size_t* bad_line) {
+    enum { Plain, Comment, Basic, Literal, MultiBasic, MultiLiteral } in = Plain;
+    out.clear();
+    out.reserve(t.size() + t.size() / 8);
+    size_t line = 1;
+    for (size_t i = 0; i < t.size(); i++) {
+        char c = t[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            char32_t cp;
+            size_t len;
+            if (!utf8_char(t, i, cp, len)) {
+                *bad_line = line;
+                return false;
+            }
+            if (in == Plain || in == Comment)
+                out += '?';
+            else
+                escape(cp, out);
+            i += len - 1;
+            continue;
+        }
+        if (c == '\n') {
+            line++;
+            out += c;
+            if (in == Comment || in == Basic || in == Literal)
+                in = Plain; /* a single-line string left open: the reader says so */
+            continue;
+        }
+        switch (in) {
+        case Plain:
+            if (c == '#') {
+                in = Comment;
+                out += c;
+            } else if (c == '"' || c == '\'') {
+                bool multi = run_of(t, i, c) >= 3;
+                in = c == '"' ? (multi ? MultiBasic : Basic) : (multi ? MultiLiteral : Literal);
+                out += multi ? "\"\"\"" : "\"";
+                if (multi)
+                    i += 2;
+            } else {
+                out += c;
+            }
+            break;
+        case Comment:
+            out += c;
+            break;
+        case Basic:
+        case MultiBasic:
+            if (c == '\\' && i + 1 < t.size() && !(in == Basic && t[i + 1] == '\n')) {
+                /* An escape keeps its character; one past ASCII (no escape
+                 * of TOML's) stays wrong as "\?". */
+                out += c;
+                char32_t cp;
+                size_t len;
+                if (static_cast<unsigned char>(t[i + 1]) < 0x80) {
+                    line += t[i + 1] == '\n';
+                    out += t[++i];
+                } else if (utf8_char(t, i + 1, cp, len)) {
+                    out += '?';
+                    i += len;
+                } else {
+                    *bad_line = line;
+                    return false;
+                }
+            } else if (c == '"' && in == Basic) {
+                out += c;
+                in = Plain;
+            } else if (c == '"' && run_of(t, i, '"') >= 3) {
+                /* Up to two quotes of the string's own stand before the closing three. */
+                size_t n = run_of(t, i, '"');
+                n = n > 5 ? 5 : n;
+                out.append(n, '"');
+                i += n - 1;
+                in = Plain;
+            } else {
+                out += c;
+            }
+            break;
+        case Literal:
+        case MultiLiteral:
+            /* The same characters in a string in double quotes. */
+            if (c == '\'' && (in == Literal || run_of(t, i, '\'') >= 3)) {
+                size_t n = in == Literal ? 1 : run_of(t, i, '\'');
+                n = n > 5 ? 5 : n;
+                out.append(n - (in == Literal ? 1 : 3), '\'');
+                out += in == Literal ? "\"" : "\"\"\"";
+                i += n - 1;
+                in = Plain;
+            } else if (c == '\\' || c == '"') {
+                out += '\\';
+                out += c;
+            } else {
+                out += c;
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+} // namespace os2

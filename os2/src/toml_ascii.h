@@ -1,0 +1,23 @@
+/*
+ * Settings text made plain ASCII before the TOML reader sees it. The reader
+ * tests characters past ASCII for being whitespace wherever it expects
+ * whitespace or the end of a token, and that test is unsound for some of
+ * them (U+00A1 to U+0499, such as "é", and U+2C4E to U+3047): given one
+ * there, its behaviour is undefined. Here every character past ASCII in a
+ * string becomes its \u escape (a literal string becomes the same string in
+ * double quotes), one in a comment or outside any string becomes "?". The
+ * reader reads the same settings from the new text, on the same lines; a
+ * file it refused it still refuses.
+ */
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace os2 {
+
+/* The ASCII form of TOML text in out; false with the line (from 1) of the
+ * first byte that does not belong to a UTF-8 character. */
+bool toml_ascii(const std::string& text, std::string& out, size_t* bad_line);
+
+} // namespace os2
