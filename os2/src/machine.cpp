@@ -479,8 +479,8 @@ bool load_settings(const std::string& dir, const std::string& file, MachineConfi
     }
     std::string ascii;
     size_t bad = 0;
-    if (!toml_ascii(text, ascii, &bad)) {
-        err = ctx.file + ":" + std::to_string(bad) + ": syntax: bytes that are not UTF-8";
+    if (const char* wrong = toml_ascii(text, ascii, &bad)) {
+        err = ctx.file + ":" + std::to_string(bad) + ": syntax: " + wrong;
         return false;
     }
     toml::table root;

@@ -49,21 +49,57 @@ size_t run_of(const std::string& t, size_t i, char c) {
     return n;
 }
 
+const char NOT_UTF8[] = "bytes that are not UTF-8";
+
+bool bare_key_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+}
+
+/* What follows a table header's opening brackets (and the whitespace
+ * around them) is a key, or the closing bracket the reader refuses itself;
+ * the reader takes anything else for a key unchecked. */
+bool table_key_follows(const std::string& t, size_t i) {
+    size_t j = i + 1;
+    auto blanks = [&] {
+        while (j < t.size() && (t[j] == ' ' || t[j] == '\t'))
+            j++;
+    };
+    blanks();
+    if (j < t.size() && t[j] == '[') {
+        j++;
+        blanks();
+    }
+    if (j >= t.size())
+        return true; /* the end: the reader says so */
+    char c = t[j];
+    return bare_key_char(c) || c == '"' || c == '\'' || c == ']';
+}
+
 } // namespace
 
-bool toml_ascii(const std::string& t, std::string& out, size_t* bad_line) {
+const char* toml_ascii(const std::string& t, std::string& out, size_t* bad_line) {
     enum { Plain, Comment, Basic, Literal, MultiBasic, MultiLiteral } in = Plain;
     out.clear();
     out.reserve(t.size() + t.size() / 8);
     size_t line = 1;
+    size_t depth = 0;       /* brackets and braces open in a value */
+    bool line_start = true; /* nothing but whitespace on the line yet */
     for (size_t i = 0; i < t.size(); i++) {
         char c = t[i];
+        bool header = in == Plain && line_start && depth == 0 && c == '[';
+        if (header && !table_key_follows(t, i)) {
+            *bad_line = line;
+            return "a table header that does not begin with a key";
+        }
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            line_start = false;
         if (static_cast<unsigned char>(c) >= 0x80) {
             char32_t cp;
             size_t len;
             if (!utf8_char(t, i, cp, len)) {
                 *bad_line = line;
-                return false;
+                return NOT_UTF8;
             }
             if (in == Plain || in == Comment)
                 out += '?';
@@ -74,6 +110,7 @@ bool toml_ascii(const std::string& t, std::string& out, size_t* bad_line) {
         }
         if (c == '\n') {
             line++;
+            line_start = true;
             out += c;
             if (in == Comment || in == Basic || in == Literal)
                 in = Plain; /* a single-line string left open: the reader says so */
@@ -83,6 +120,14 @@ bool toml_ascii(const std::string& t, std::string& out, size_t* bad_line) {
         case Plain:
             if (c == '#') {
                 in = Comment;
+                out += c;
+            } else if (header) {
+                out += c; /* a table header: its brackets are not a value's */
+            } else if (c == '[' || c == '{') {
+                depth++;
+                out += c;
+            } else if (c == ']' || c == '}') {
+                depth -= depth > 0;
                 out += c;
             } else if (c == '"' || c == '\'') {
                 bool multi = run_of(t, i, c) >= 3;
@@ -113,7 +158,7 @@ bool toml_ascii(const std::string& t, std::string& out, size_t* bad_line) {
                     i += len;
                 } else {
                     *bad_line = line;
-                    return false;
+                    return NOT_UTF8;
                 }
             } else if (c == '"' && in == Basic) {
                 out += c;
@@ -148,7 +193,7 @@ bool toml_ascii(const std::string& t, std::string& out, size_t* bad_line) {
             break;
         }
     }
-    return true;
+    return nullptr;
 }
 
 } // namespace os2

@@ -7,7 +7,9 @@
  * string becomes its \u escape (a literal string becomes the same string in
  * double quotes), one in a comment or outside any string becomes "?". The
  * reader reads the same settings from the new text, on the same lines; a
- * file it refused it still refuses.
+ * file it refused it still refuses. A table header whose brackets are not
+ * followed by a key is refused here: the reader would take what follows
+ * for one unchecked.
  */
 #pragma once
 
@@ -16,8 +18,9 @@
 
 namespace os2 {
 
-/* The ASCII form of TOML text in out; false with the line (from 1) of the
- * first byte that does not belong to a UTF-8 character. */
-bool toml_ascii(const std::string& text, std::string& out, size_t* bad_line);
+/* The ASCII form of TOML text in out; null, or what is wrong and the
+ * line (from 1) where: bytes that are not UTF-8, a table header without
+ * its key. */
+const char* toml_ascii(const std::string& text, std::string& out, size_t* bad_line);
 
 } // namespace os2

@@ -246,7 +246,7 @@ TEST(MachineLoad, TheReaderGetsTheSameSettingsInAscii) {
     for (const auto& c : same) {
         std::string ascii;
         size_t bad = 0;
-        ASSERT_TRUE(toml_ascii(c.text, ascii, &bad)) << c.text;
+        ASSERT_EQ(toml_ascii(c.text, ascii, &bad), nullptr) << c.text;
         for (char ch : ascii)
             ASSERT_LT(static_cast<unsigned char>(ch), 0x80) << ascii;
         EXPECT_EQ(std::count(ascii.begin(), ascii.end(), '\n'),
@@ -255,16 +255,33 @@ TEST(MachineLoad, TheReaderGetsTheSameSettingsInAscii) {
         EXPECT_EQ(got["a"].value_or(std::string("(none)")), c.a) << c.text << "\n-> " << ascii;
     }
     const char* refused[] = {
-        "\u00e9 = 1\n",        "a = 1\u00e9\n",
-        "[\u00e9]\n",          "a = 145766\"caf\u00e9\"\n",
-        "a = \"x\\\u00e9\"\n", "a = \"open\n\u00e9 = 1\n",
+        "\u00e9 = 1\n",
+        "a = 1\u00e9\n",
+        "a = 145766\"caf\u00e9\"\n",
+        "a = \"x\\\u00e9\"\n",
+        "a = \"open\n\u00e9 = 1\n",
         "a = 1 \u00e9\n",
     };
     for (const char* text : refused) {
         std::string ascii;
         size_t bad = 0;
-        ASSERT_TRUE(toml_ascii(text, ascii, &bad)) << text;
+        ASSERT_EQ(toml_ascii(text, ascii, &bad), nullptr) << text;
         EXPECT_THROW(toml::parse(ascii), toml::parse_error) << text << "\n-> " << ascii;
+    }
+    /* Brackets that open a value are no table header, at any line's start. */
+    for (const char* text : {"a = [\n  [+1, 2],\n  [{x = 1}],\n]\n[t]\nb = {c = [\n[-1]]}\n",
+                             "[[a]]\n[ \"q\" ]\n[[ b ]]\n"}) {
+        std::string ascii;
+        size_t bad = 0;
+        ASSERT_EQ(toml_ascii(text, ascii, &bad), nullptr) << text;
+        EXPECT_NO_THROW(toml::parse(ascii)) << text;
+    }
+    /* A table header must begin with its key: the reader would not look. */
+    for (const char* text : {"[\u00e9]\n", "[!]\n", "a = 1\n[[ ?]]\n", "  [=]\n", "[[[a]]]\n"}) {
+        std::string ascii;
+        size_t bad = 0;
+        EXPECT_STREQ(toml_ascii(text, ascii, &bad), "a table header that does not begin with a key")
+            << text;
     }
     const struct {
         const char* text;
@@ -277,7 +294,7 @@ TEST(MachineLoad, TheReaderGetsTheSameSettingsInAscii) {
     for (const auto& c : not_utf8) {
         std::string ascii;
         size_t bad = 0;
-        EXPECT_FALSE(toml_ascii(c.text, ascii, &bad)) << c.text;
+        EXPECT_STREQ(toml_ascii(c.text, ascii, &bad), "bytes that are not UTF-8") << c.text;
         EXPECT_EQ(bad, c.line) << c.text;
     }
     /* What the fuzzer found: a letter past ASCII after a bare key, and
