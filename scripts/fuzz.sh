@@ -5,11 +5,14 @@
 # targets run side by side, as many at once as there are cores (FUZZ_JOBS
 # overrides), since each uses one core. Any crash, hang, leak or sanitizer
 # report fails the script, with the crash inputs kept and the log's end shown.
+# The targets are optimized but keep assertions (no NDEBUG), so that an
+# input reaching a library's "cannot happen" check is found too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-40}
 jobs=${FUZZ_JOBS:-$(nproc)}
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON -DSANITIZE=ON -DWERROR=ON >/dev/null
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" -DFUZZ=ON -DSANITIZE=ON -DWERROR=ON >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_targets
 shopt -s nullglob
 targets=(build-fuzz/fuzz/*_fuzz)

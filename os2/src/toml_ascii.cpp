@@ -83,11 +83,11 @@ const char* toml_ascii(const std::string& t, std::string& out, size_t* bad_line)
     out.clear();
     out.reserve(t.size() + t.size() / 8);
     size_t line = 1;
-    size_t depth = 0;       /* brackets and braces open in a value */
+    std::string open;       /* the brackets and braces open in a value, innermost last */
     bool line_start = true; /* nothing but whitespace on the line yet */
     for (size_t i = 0; i < t.size(); i++) {
         char c = t[i];
-        bool header = in == Plain && line_start && depth == 0 && c == '[';
+        bool header = in == Plain && line_start && open.empty() && c == '[';
         if (header && !table_key_follows(t, i)) {
             *bad_line = line;
             return "a table header that does not begin with a key";
@@ -124,10 +124,16 @@ const char* toml_ascii(const std::string& t, std::string& out, size_t* bad_line)
             } else if (header) {
                 out += c; /* a table header: its brackets are not a value's */
             } else if (c == '[' || c == '{') {
-                depth++;
+                open += c;
                 out += c;
             } else if (c == ']' || c == '}') {
-                depth -= depth > 0;
+                if (c == '}' && !open.empty() && open.back() == '[') {
+                    /* The reader would take it for an array's value unchecked. */
+                    *bad_line = line;
+                    return "a brace that closes no inline table";
+                }
+                if (!open.empty())
+                    open.pop_back();
                 out += c;
             } else if (c == '"' || c == '\'') {
                 bool multi = run_of(t, i, c) >= 3;

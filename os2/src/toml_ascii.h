@@ -7,9 +7,9 @@
  * string becomes its \u escape (a literal string becomes the same string in
  * double quotes), one in a comment or outside any string becomes "?". The
  * reader reads the same settings from the new text, on the same lines; a
- * file it refused it still refuses. A table header whose brackets are not
- * followed by a key is refused here: the reader would take what follows
- * for one unchecked.
+ * file it refused it still refuses. Two mistakes the reader would not
+ * check before it relies on them are refused here: a table header whose
+ * brackets are not followed by a key, and a closing brace inside an array.
  */
 #pragma once
 
@@ -20,7 +20,7 @@ namespace os2 {
 
 /* The ASCII form of TOML text in out; null, or what is wrong and the
  * line (from 1) where: bytes that are not UTF-8, a table header without
- * its key. */
+ * its key, a brace that closes no inline table. */
 const char* toml_ascii(const std::string& text, std::string& out, size_t* bad_line);
 
 } // namespace os2

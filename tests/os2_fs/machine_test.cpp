@@ -283,6 +283,12 @@ TEST(MachineLoad, TheReaderGetsTheSameSettingsInAscii) {
         EXPECT_STREQ(toml_ascii(text, ascii, &bad), "a table header that does not begin with a key")
             << text;
     }
+    /* A brace where an array's value belongs: the reader would not look. */
+    for (const char* text : {"a = [}\n", "a = [1,}\n", "a = [\n# }\n}\n", "a = [[}]]\n"}) {
+        std::string ascii;
+        size_t bad = 0;
+        EXPECT_STREQ(toml_ascii(text, ascii, &bad), "a brace that closes no inline table") << text;
+    }
     const struct {
         const char* text;
         size_t line;
