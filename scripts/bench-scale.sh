@@ -94,8 +94,10 @@ def template(disks, c_files):
         filled_c(t, c_files)
     return t
 
-env = dict(os.environ, OS2_KEYS=keys, OS2_SCREENS="/dev/null")
-for name in ("OS2_TRACE", "OS2_FAULTS", "OS2_RECORD", "OS2_MACHINE"):
+# As a user's headless run: no screen transcript (bench-install.sh reports
+# the run that writes one too).
+env = dict(os.environ, OS2_KEYS=keys)
+for name in ("OS2_SCREENS", "OS2_TRACE", "OS2_FAULTS", "OS2_RECORD", "OS2_MACHINE"):
     env.pop(name, None)
 machine = os.path.join(work, "machine")
 
