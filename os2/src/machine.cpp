@@ -534,6 +534,37 @@ bool load_settings(const std::string& dir, const std::string& file, MachineConfi
 
 } // namespace
 
+std::string normal_host_path(const std::string& path) {
+    bool absolute = !path.empty() && path[0] == '/';
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t end = path.find('/', i);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string part = path.substr(i, end - i);
+        i = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..") {
+                parts.pop_back();
+                continue;
+            }
+            if (absolute)
+                continue;
+        }
+        parts.push_back(part);
+    }
+    std::string out = absolute ? "/" : "";
+    for (size_t k = 0; k < parts.size(); k++) {
+        if (k > 0)
+            out += '/';
+        out += parts[k];
+    }
+    return out.empty() ? "." : out;
+}
+
 /* Reads and checks DIR/machine.toml (see machine.h). */
 bool machine_load(const std::string& dir, MachineConfig& out, std::string& err) {
     return machine_load_file(dir, machine_folder(dir) + "/machine.toml", out, err);

@@ -69,6 +69,12 @@ struct MachineConfig {
     DriveConfig drives[MACHINE_DRIVES];                   /* index 0 = A: */
 };
 
+/* A path's lexical normal form, as machine.toml's relative paths are
+ * read: "." and empty parts dropped, "NAME/.." taken out, ".." at the root
+ * of an absolute path dropped; no trailing "/" but for "/" itself, "." for
+ * nothing left of a relative path. */
+std::string normal_host_path(const std::string& path);
+
 /*
  * Reads DIR/machine.toml into out. On failure returns false with a message
  * "FILE:LINE: KEY: what is wrong" in err and touches no file.

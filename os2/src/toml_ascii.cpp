@@ -1,6 +1,8 @@
 /* TOML text in ASCII for the reader (see toml_ascii.h). */
 #include "toml_ascii.h"
 
+#include "nls/codepage.h"
+
 #include <cstdio>
 
 namespace os2 {
@@ -8,29 +10,13 @@ namespace os2 {
 namespace {
 
 /* The character that starts at t[i] when it is past ASCII: its code point
- * and length; false for bytes that are not UTF-8 (overlong forms and
- * surrogates included). */
+ * and length; false for bytes that are not UTF-8 (utf8_next gives U+FFFD
+ * for those, one byte on; a U+FFFD of the text takes three). */
 bool utf8_char(const std::string& t, size_t i, char32_t& cp, size_t& len) {
-    unsigned char b = static_cast<unsigned char>(t[i]);
-    char32_t min;
-    if (b >= 0xC2 && b <= 0xDF) {
-        len = 2, cp = b & 0x1F, min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        len = 3, cp = b & 0x0F, min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        len = 4, cp = b & 0x07, min = 0x10000;
-    } else {
-        return false;
-    }
-    if (i + len > t.size())
-        return false;
-    for (size_t k = 1; k < len; k++) {
-        unsigned char c = static_cast<unsigned char>(t[i + k]);
-        if ((c & 0xC0) != 0x80)
-            return false;
-        cp = cp << 6 | (c & 0x3F);
-    }
-    return cp >= min && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    size_t next = i;
+    cp = utf8_next(t, &next);
+    len = next - i;
+    return !(cp == 0xFFFD && len == 1);
 }
 
 void escape(char32_t cp, std::string& out) {

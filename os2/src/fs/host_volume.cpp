@@ -567,18 +567,17 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
         if (!last && !S_ISDIR(st.st_mode)) {
             return ERROR_PATH_NOT_FOUND;
         }
-        if (!last) {
-            /* The folder's status serves the lookups in it during this call. */
+        std::string folder = host;
+        host = next;
+        if (S_ISDIR(st.st_mode)) {
+            /* A folder's status serves the lookups in it during this call,
+             * and a walk into it later in the call starts here. */
+            folders_now_[last ? path : path.substr(0, sep)] = host;
             DirStatus ds;
             ds.st = st;
             ds.clock = clock;
             ds.have = true;
-            keep_status(next, ds);
-        }
-        std::string folder = host;
-        host = next;
-        if (!last) {
-            folders_now_[path.substr(0, sep)] = host;
+            keep_status(host, ds);
         }
         if (leaf_host) {
             *leaf_host = found;
@@ -588,15 +587,6 @@ uint16_t HostVolume::resolve(const std::string& path, std::string& host, bool* l
                 *status = hs;
             }
             found_now_[path] = Resolved{host, folder, found, hs};
-            if (S_ISDIR(st.st_mode)) {
-                /* A walk into this folder later in the call starts here. */
-                folders_now_[path] = host;
-                DirStatus ds;
-                ds.st = st;
-                ds.clock = clock;
-                ds.have = true;
-                keep_status(host, ds);
-            }
             return NO_ERROR;
         }
         start = sep + 1;

@@ -11,8 +11,3 @@
  * out. More than max bytes sets *too_long and stops there; a read error
  * returns false with errno set. Interrupted reads are made again. */
 bool read_whole_fd(int fd, size_t max, std::string& out, bool* too_long);
-
-/* The path's lexical normal form: "." and empty parts dropped, "NAME/.."
- * taken out, ".." at the root of an absolute path dropped; no trailing
- * "/" but for "/" itself, "." for nothing left of a relative path. */
-std::string normal_host_path(const std::string& path);
