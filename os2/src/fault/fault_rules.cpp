@@ -11,6 +11,7 @@
  * pass because nothing was injected.
  */
 #include "fault/fault_rules.h"
+#include "fs/fs_state.h"
 
 #include "machine.h"
 #include "os2.h"
@@ -213,6 +214,9 @@ void fault_reload() {
 /* Ends the process as a power failure would: only the terminal is given back. */
 [[noreturn]] void fault_kill(const char* call, const char* name, const char* how) {
     trace_write(call, name ? name : "", how);
+    /* What the program wrote before is with the host, as it would be after
+     * a real end at this call. */
+    fs_flush_writes();
     if (g_before_kill) {
         g_before_kill();
     }

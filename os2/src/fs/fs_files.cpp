@@ -482,8 +482,11 @@ USHORT DosClose(HFILE hf) {
         h->used = false;
         return fs_done("DosClose", args, NO_ERROR);
     }
+    /* The handle closes even when the data it held could not be written;
+     * the failure is the answer. */
+    uint16_t rc = h->file ? h->file->flush() : NO_ERROR;
     fs_free_handle(hf);
-    return fs_done("DosClose", args, NO_ERROR);
+    return fs_done("DosClose", args, rc);
 }
 
 /* Raises the limit of open handles (up to 255). */

@@ -278,6 +278,9 @@ std::string fs_quote(const char* s) {
 /* The volume now in a drive (see fs_state.h). */
 uint16_t fs_volume(int drive, std::shared_ptr<Volume>& vol, int* disk) {
     fs_begin();
+    /* A call that names a path, or a program it starts, may look at a file
+     * whose written data a handle still holds: that goes to the host first. */
+    fs_flush_writes();
     if (!fs_drive_exists(drive)) {
         return ERROR_INVALID_DRIVE;
     }
@@ -354,6 +357,8 @@ uint16_t fs_handle_ready(const FsHandle& h, bool touch) {
     if (h.std_fd >= 0) {
         return NO_ERROR;
     }
+    /* Another handle of the same file may hold data written through it. */
+    fs_flush_writes(&h);
     if (h.vol) {
         h.vol->begin_call();
     }
@@ -421,6 +426,8 @@ uint16_t fs_new_handle() {
 /* Closes a handle's file. */
 void fs_free_handle(uint16_t hf) {
     if (hf < g.handles.size()) {
+        /* The file before its volume: a file's end may need the volume. */
+        g.handles[hf].file.reset();
         g.handles[hf] = FsHandle{};
     }
 }
@@ -452,24 +459,41 @@ uint64_t& fs_write_stamp() {
     return g.write_stamp;
 }
 
+/* True when handles a and b may reach the same file: the same volume, or
+ * host folders one inside the other (an image, whose file may lie in any
+ * folder, may meet anything). */
+static bool may_share_files(const FsHandle& a, const FsHandle& b) {
+    if (a.vol == b.vol || !a.vol || !b.vol) {
+        return true;
+    }
+    std::string x = a.vol->host_root(), y = b.vol->host_root();
+    return x.empty() || y.empty() || x.compare(0, y.size(), y) == 0 ||
+           y.compare(0, x.size(), x) == 0;
+}
+
 /* A write through a handle (see fs_state.h): another handle's buffer may
- * hold the same file when it reads the same volume, or a host folder
- * inside or around this one's. */
+ * hold the same file when it may reach the same files. */
 void fs_wrote_through(FsHandle& h) {
     h.buf_len = 0;
     for (FsHandle& o : g.handles) {
         if (&o == &h || !o.used || o.std_fd >= 0 || o.buf_len == 0) {
             continue;
         }
-        if (o.vol == h.vol || !o.vol || !h.vol) {
+        if (may_share_files(o, h)) {
             g.write_stamp++;
             return;
         }
-        std::string a = o.vol->host_root(), b = h.vol->host_root();
-        if (a.empty() || b.empty() || a.compare(0, b.size(), b) == 0 ||
-            b.compare(0, a.size(), a) == 0) {
-            g.write_stamp++;
-            return;
+    }
+}
+
+/* Hands held write data to the host (see fs_state.h). */
+void fs_flush_writes(const FsHandle* near) {
+    for (FsHandle& o : g.handles) {
+        if (&o == near || !o.used || !o.file || !o.file->holds_data()) {
+            continue;
+        }
+        if (near == nullptr || may_share_files(o, *near)) {
+            o.file->flush();
         }
     }
 }

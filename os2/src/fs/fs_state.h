@@ -53,9 +53,9 @@ bool fs_drive_exists(int drive);
 /* An open file. */
 struct FsHandle {
     bool used = false;
-    int std_fd = -1; /* 0, 1, 2: the host's standard streams */
+    int std_fd = -1;             /* 0, 1, 2: the host's standard streams */
+    std::shared_ptr<Volume> vol; /* before file: the file goes first */
     std::unique_ptr<VolFile> file;
-    std::shared_ptr<Volume> vol;
     int drive = 0;
     int disk = -1;
     std::string path;    /* volume path */
@@ -87,6 +87,11 @@ uint64_t& fs_write_stamp();
 /* A write through handle h: its own read buffer goes, and the others' when
  * one of them may hold the same file. */
 void fs_wrote_through(FsHandle& h);
+/* Hands the data that writes hold back (VolFile::flush) to the host: every
+ * handle's, or with `near`, that of the handles other than near that may
+ * reach the same files. A failure stays with the file it belongs to, for
+ * its handle's next call. */
+void fs_flush_writes(const FsHandle* near = nullptr);
 
 /* Checks that an open handle's disk is still in its drive: 0, 21 (drive
  * empty or the disk folder gone), 34 (another disk in the drive). With

@@ -192,11 +192,14 @@ class HostFile : public VolFile {
   public:
     HostFile(HostVolume* vol, int fd, std::string path, uint64_t size, bool read_only)
         : vol_(vol), fd_(fd), path_(path), size_(size), read_only_(read_only) {}
-    ~HostFile() override { close(fd_); }
+    ~HostFile() override;
     uint16_t read(uint64_t off, void* buf, uint32_t len, uint32_t* got) override;
     uint16_t write(uint64_t off, const void* buf, uint32_t len, uint32_t* done) override;
     uint16_t truncate(uint64_t size) override;
+    uint16_t flush() override;
+    bool holds_data() const override { return held_len_ > 0; }
     uint64_t size() override {
+        hand_over();
         struct stat st;
         if (fstat(fd_, &st) == 0) {
             size_ = static_cast<uint64_t>(st.st_size);
@@ -205,6 +208,9 @@ class HostFile : public VolFile {
     }
     uint16_t set_times(int64_t created, int64_t accessed, int64_t written) override;
     uint16_t stat(VolEntry& out) override {
+        if (uint16_t rc = hand_over()) {
+            return rc;
+        }
         HostStat hs;
         if (host_stat(fd_, "", AT_EMPTY_PATH, hs) != 0) {
             return errno_code(errno);
@@ -220,6 +226,10 @@ class HostFile : public VolFile {
 
   private:
     AttrCache& vol_attrs();
+    uint16_t write_through(uint64_t off, const char* p, uint32_t len, uint32_t* done);
+    /* Before a call that looks at the file: the data held goes to the
+     * host; 0, or the failure when handing it over fails now. */
+    uint16_t hand_over() { return held_len_ > 0 ? flush() : NO_ERROR; }
 
     HostVolume* vol_;
     int fd_;
@@ -228,6 +238,16 @@ class HostFile : public VolFile {
      * protection when it was opened: a write needs no status call. */
     uint64_t size_;
     bool read_only_;
+    /* Data of consecutive writes not yet handed to the host: the bytes at
+     * [held_off_, held_off_ + held_len_), one host write per HOLD_BYTES
+     * instead of one per write. A host failure met handing them over is
+     * the answer of every write, truncation and flush from then on: data
+     * the program was told was written is lost. */
+    static constexpr uint32_t HOLD_BYTES = 65536;
+    std::unique_ptr<char[]> held_;
+    uint32_t held_len_ = 0;
+    uint64_t held_off_ = 0;
+    uint16_t failed_ = NO_ERROR;
 };
 
 class HostVolume : public Volume {
@@ -298,6 +318,12 @@ class HostVolume : public Volume {
      * drive again before it answers less than `want`. */
     uint64_t room_after(uint64_t size, uint64_t want);
     void account(uint64_t old_size, uint64_t new_size);
+    /* The files of this volume that hold written data back: a measure of
+     * the drive hands it to the host first, so that it counts. */
+    void holds(HostFile* f) { holding_.push_back(f); }
+    void released(HostFile* f) {
+        holding_.erase(std::remove(holding_.begin(), holding_.end(), f), holding_.end());
+    }
     /* A file's contents or size changed: its status found this call no longer stands. */
     void note_file_change() {
         if (!found_now_.empty()) {
@@ -364,6 +390,7 @@ class HostVolume : public Volume {
     void measure_worker(MeasureWork& w) const;
 
     std::string root_;
+    std::vector<HostFile*> holding_;
     uint64_t capacity_;
     uint32_t cluster_;
     /* The space the files occupy: measured at every DosQFSInfo, kept up to
@@ -1145,6 +1172,10 @@ void HostVolume::measure_worker(MeasureWork& w) const {
 /* Measures the space the files occupy now. A drive of many folders is
  * walked by a few threads, which are gone when this returns. */
 uint64_t HostVolume::used() {
+    std::vector<HostFile*> files = holding_;
+    for (HostFile* f : files) {
+        f->flush(); /* a failure stays with the file */
+    }
     MeasureWork w;
     w.folders.emplace_back(root_, 0);
     /* Alone until there are folders enough to share. */
@@ -1224,6 +1255,9 @@ void HostVolume::account(uint64_t old_size, uint64_t new_size) {
 /* Reads at an offset, as much as there is. */
 uint16_t HostFile::read(uint64_t off, void* buf, uint32_t len, uint32_t* got) {
     *got = 0;
+    if (uint16_t rc = hand_over()) {
+        return rc;
+    }
     char* p = static_cast<char*>(buf);
     while (*got < len) {
         ssize_t n = pread(fd_, p + *got, len - *got, static_cast<off_t>(off + *got));
@@ -1241,11 +1275,16 @@ uint16_t HostFile::read(uint64_t off, void* buf, uint32_t len, uint32_t* got) {
     return NO_ERROR;
 }
 
-/* Writes at an offset, only as much as the volume has room for. */
+/* Writes at an offset, only as much as the volume has room for. What
+ * continues the data held is held too, up to HOLD_BYTES; the room on the
+ * drive is checked and counted at once all the same. */
 uint16_t HostFile::write(uint64_t off, const void* buf, uint32_t len, uint32_t* done) {
     *done = 0;
     if (read_only_) {
         return ERROR_WRITE_PROTECT;
+    }
+    if (failed_ != NO_ERROR) {
+        return failed_;
     }
     uint64_t cur = size_;
     uint64_t end = off + len;
@@ -1258,6 +1297,38 @@ uint16_t HostFile::write(uint64_t off, const void* buf, uint32_t len, uint32_t* 
         }
     }
     const char* p = static_cast<const char*>(buf);
+    if (held_len_ > 0 && (off != held_off_ + held_len_ || held_len_ + len > HOLD_BYTES)) {
+        if (uint16_t rc = flush()) {
+            return rc;
+        }
+    }
+    if (len >= HOLD_BYTES || len == 0) {
+        uint16_t rc = write_through(off, p, len, done);
+        if (rc != NO_ERROR) {
+            return rc;
+        }
+    } else {
+        if (!held_) {
+            held_.reset(new char[HOLD_BYTES]);
+        }
+        if (held_len_ == 0) {
+            held_off_ = off;
+            vol_->holds(this);
+        }
+        std::memcpy(held_.get() + held_len_, p, len);
+        held_len_ += len;
+        *done = len;
+    }
+    uint64_t now = std::max(cur, off + *done);
+    size_ = now;
+    vol_->account(cur, now);
+    vol_->note_file_change();
+    return NO_ERROR;
+}
+
+/* Hands len bytes at off to the host now; short when the host's disk fills. */
+uint16_t HostFile::write_through(uint64_t off, const char* p, uint32_t len, uint32_t* done) {
+    *done = 0;
     while (*done < len) {
         ssize_t n = pwrite(fd_, p + *done, len - *done, static_cast<off_t>(off + *done));
         if (n < 0) {
@@ -1271,17 +1342,46 @@ uint16_t HostFile::write(uint64_t off, const void* buf, uint32_t len, uint32_t* 
         }
         *done += static_cast<uint32_t>(n);
     }
-    uint64_t now = std::max(cur, off + *done);
-    size_ = now;
-    vol_->account(cur, now);
-    vol_->note_file_change();
     return NO_ERROR;
+}
+
+/* Hands the data held to the host. Writes had answered for it already, so
+ * any shortfall is a failure, and it stays the file's answer. */
+uint16_t HostFile::flush() {
+    if (held_len_ == 0) {
+        return failed_;
+    }
+    uint32_t len = held_len_, done = 0;
+    held_len_ = 0;
+    vol_->released(this);
+    uint16_t rc = write_through(held_off_, held_.get(), len, &done);
+    if (rc == NO_ERROR && done < len) {
+        rc = ERROR_DISK_FULL;
+    }
+    if (rc != NO_ERROR) {
+        failed_ = rc;
+        struct stat st;
+        if (fstat(fd_, &st) == 0) {
+            vol_->account(size_, static_cast<uint64_t>(st.st_size));
+            size_ = static_cast<uint64_t>(st.st_size);
+        }
+        vol_->note_file_change();
+    }
+    return failed_;
+}
+
+HostFile::~HostFile() {
+    flush();
+    close(fd_);
 }
 
 /* Sets the size; growing needs the room. */
 uint16_t HostFile::truncate(uint64_t size) {
     if (read_only_) {
         return ERROR_WRITE_PROTECT;
+    }
+    if (uint16_t rc = flush()) {
+        return rc; /* also a failure met before */
     }
     /* The size as this handle knows it, as for a write. */
     uint64_t cur = size_;
@@ -1302,6 +1402,10 @@ uint16_t HostFile::set_times(int64_t created, int64_t accessed, int64_t written)
     (void)created; /* a host file's birth time cannot be set */
     if (read_only_) {
         return ERROR_WRITE_PROTECT;
+    }
+    /* The data held goes first: its write would move the time again. */
+    if (uint16_t rc = hand_over()) {
+        return rc;
     }
     struct timespec ts[2];
     host_times(accessed, written, ts);

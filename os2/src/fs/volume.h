@@ -74,6 +74,14 @@ class VolFile {
         (void)written;
         return ERROR_NOT_SUPPORTED;
     }
+    /* A file may hold back the data of consecutive writes and hand it to
+     * the host in larger pieces, as a disk cache does. This hands over
+     * what it holds: 0, or the failure of the host (29, or 112 when the
+     * host's own disk is full) for data a write had accepted, now or
+     * before; the file's writes answer with that failure from then on. */
+    virtual uint16_t flush() { return NO_ERROR; }
+    /* True while the file holds written data that flush() would hand over. */
+    virtual bool holds_data() const { return false; }
 };
 
 class Volume {
