@@ -209,6 +209,39 @@ TEST(FatFiles, WrittenFilesReadBackAfterReopening) {
     EXPECT_EQ(img->free_clusters(), 2847 - used);
 }
 
+/* Two files grown in turns, so that their clusters alternate in runs of
+ * one to three: reads of any length from any offset take the right
+ * clusters, across runs and within them. */
+TEST(FatFiles, FilesInScatteredClustersReadRight) {
+    TempDir t;
+    auto img = new_image(t / "f.img");
+    FatEntry a, b;
+    ASSERT_EQ(img->create("A.BIN", 0, FatStamp{}, a), NO_ERROR);
+    ASSERT_EQ(img->create("B.BIN", 0, FatStamp{}, b), NO_ERROR);
+    std::string da = pattern(30000, 5), db = pattern(30000, 9);
+    uint32_t done, at = 0;
+    for (int round = 0; at < da.size(); round++) {
+        uint32_t n = std::min<uint32_t>(512 * (1 + round % 3), (uint32_t)da.size() - at);
+        ASSERT_EQ(img->write(a, at, da.data() + at, n, &done), NO_ERROR);
+        ASSERT_EQ(img->write(b, at, db.data() + at, n, &done), NO_ERROR);
+        at += n;
+    }
+    for (const auto& [name, data] : {std::pair{"A.BIN", da}, std::pair{"B.BIN", db}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(get_file(*img, name), data);
+        FatEntry e;
+        ASSERT_EQ(img->stat(name, e), NO_ERROR);
+        for (uint32_t off : {0u, 1u, 511u, 512u, 1500u, 4097u, 29000u}) {
+            for (uint32_t len : {1u, 512u, 1025u, 8192u, 40000u}) {
+                std::string got(len, '\0');
+                uint32_t n = 0;
+                ASSERT_EQ(img->read(e, off, got.data(), len, &n), NO_ERROR);
+                EXPECT_EQ(got.substr(0, n), data.substr(off, len)) << off << " " << len;
+            }
+        }
+    }
+}
+
 TEST(FatFiles, WritesInPiecesGapsAndTruncation) {
     TempDir t;
     auto img = new_image(t / "f.img");

@@ -35,7 +35,16 @@ uint16_t FatImage::read(const FatEntry& file, uint32_t offset, void* buf, uint32
         if (ci >= clusters.size())
             return ERROR_READ_FAULT; /* the chain ends before the size does */
         uint32_t in = pos % cluster_bytes_;
-        uint32_t piece = std::min(cluster_bytes_ - in, end - pos);
+        /* Clusters that follow each other in the chain and in the image
+         * are read in one piece: one host read, not one per cluster. */
+        size_t last = ci;
+        uint64_t span = cluster_bytes_ - in;
+        while (span < end - pos && last + 1 < clusters.size() &&
+               clusters[last + 1] == clusters[last] + 1) {
+            last++;
+            span += cluster_bytes_;
+        }
+        uint32_t piece = (uint32_t)std::min<uint64_t>(span, end - pos);
         if ((rc = pread_all(cluster_offset(clusters[ci]) + in, p, piece)) != 0)
             return rc;
         p += piece;

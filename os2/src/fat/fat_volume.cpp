@@ -15,6 +15,7 @@
 
 #include <ctime>
 #include <cstring>
+#include <cstdlib>
 #include <map>
 #include <tuple>
 #include <mutex>
@@ -119,8 +120,10 @@ bool os2_name_ok(const std::string& name) {
 
 class FatVolume : public Volume {
   public:
-    FatVolume(std::shared_ptr<fat::FatImage> img, std::string host_path, ino_t ino, dev_t dev)
-        : img_(std::move(img)), host_path_(std::move(host_path)), ino_(ino), dev_(dev) {}
+    FatVolume(std::shared_ptr<fat::FatImage> img, std::string host_path, std::string real_path,
+              ino_t ino, dev_t dev)
+        : img_(std::move(img)), host_path_(std::move(host_path)), real_path_(std::move(real_path)),
+          ino_(ino), dev_(dev) {}
 
     /* The entries of a directory without "." and "..". */
     uint16_t list(const std::string& dir, std::vector<VolEntry>& out) override {
@@ -260,9 +263,12 @@ class FatVolume : public Volume {
         return ::stat(host_path_.c_str(), &st) == 0 && st.st_ino == ino_ && st.st_dev == dev_;
     }
 
+    std::string host_image() const override { return real_path_; }
+
   private:
     std::shared_ptr<fat::FatImage> img_;
     std::string host_path_;
+    std::string real_path_; /* "" when the file has more names than one */
     ino_t ino_;
     dev_t dev_;
 };
@@ -296,7 +302,16 @@ std::unique_ptr<Volume> open_image_volume(const std::string& host_path, std::str
         shared = std::shared_ptr<fat::FatImage>(std::move(img));
         open_images[key] = shared;
     }
-    return std::make_unique<FatVolume>(shared, host_path, st.st_ino, st.st_dev);
+    /* Where the image lies, so that a write elsewhere is known not to
+     * reach it; a file of several names could be reached by any. */
+    std::string real;
+    if (st.st_nlink == 1) {
+        if (char* r = realpath(host_path.c_str(), nullptr)) {
+            real = r;
+            std::free(r);
+        }
+    }
+    return std::make_unique<FatVolume>(shared, host_path, real, st.st_ino, st.st_dev);
 }
 
 } // namespace os2

@@ -459,16 +459,30 @@ uint64_t& fs_write_stamp() {
     return g.write_stamp;
 }
 
-/* True when handles a and b may reach the same file: the same volume, or
- * host folders one inside the other (an image, whose file may lie in any
- * folder, may meet anything). */
+/* True when host path p is dir or lies below it. */
+static bool at_or_below(const std::string& p, const std::string& dir) {
+    if (dir.empty() || p.compare(0, dir.size(), dir) != 0) {
+        return false;
+    }
+    return p.size() == dir.size() || dir.back() == '/' || p[dir.size()] == '/';
+}
+
+/* True when handles a and b may reach the same file: the same volume,
+ * host folders one inside the other, an image file inside the other's
+ * folder or the same image twice. A volume whose place on the host is not
+ * known may meet anything. */
 static bool may_share_files(const FsHandle& a, const FsHandle& b) {
     if (a.vol == b.vol || !a.vol || !b.vol) {
         return true;
     }
     std::string x = a.vol->host_root(), y = b.vol->host_root();
-    return x.empty() || y.empty() || x.compare(0, y.size(), y) == 0 ||
-           y.compare(0, x.size(), x) == 0;
+    if (x.empty()) {
+        x = a.vol->host_image();
+    }
+    if (y.empty()) {
+        y = b.vol->host_image();
+    }
+    return x.empty() || y.empty() || at_or_below(x, y) || at_or_below(y, x);
 }
 
 /* A write through a handle (see fs_state.h): another handle's buffer may

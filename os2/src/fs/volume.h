@@ -147,6 +147,9 @@ class Volume {
     /* The host folder a folder volume stands for; "" for an image, whose
      * files no other volume can reach. */
     virtual std::string host_root() const { return ""; }
+    /* The host file an image volume stands for, links resolved; "" for a
+     * folder volume, and for an image whose file has other names too. */
+    virtual std::string host_image() const { return ""; }
     /* True when the volume still is what it was opened on (a disk folder
      * or image still present). */
     virtual bool present() = 0;
